@@ -1,0 +1,98 @@
+#include "platform.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace quillmap::platform {
+
+namespace {
+std::vector<std::string>& stored_arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+}  // namespace
+
+void remember_arguments(int argc, char** argv) {
+  auto& stored = stored_arguments();
+  stored.clear();
+  stored.reserve(static_cast<std::size_t>(argc > 0 ? argc : 0));
+  for (int i = 0; i < argc; ++i) stored.emplace_back(argv[i]);
+}
+
+const std::vector<std::string>& arguments() { return stored_arguments(); }
+
+std::optional<std::string> environment_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+int stream_descriptor(Stream stream) {
+  return stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+}
+
+bool is_terminal(Stream stream) { return ::isatty(stream_descriptor(stream)) == 1; }
+
+std::string error_text(int code) {
+  char buffer[256];
+  // The GNU strerror_r may return a static string instead of filling the buffer.
+#if defined(__GLIBC__) && defined(_GNU_SOURCE)
+  const char* description = ::strerror_r(code, buffer, sizeof buffer);
+#else
+  const char* description = ::strerror_r(code, buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
+#endif
+  std::string text(description);
+  text += " (os error ";
+  text += std::to_string(code);
+  text += ')';
+  return text;
+}
+
+void ignore_broken_pipe_signal() { ::signal(SIGPIPE, SIG_IGN); }
+
+OpenResult open_for_reading(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {-1, errno};
+  return {fd, 0};
+}
+
+OpenResult create_for_writing(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {-1, errno};
+  return {fd, 0};
+}
+
+void close_file(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+ReadResult read_some(int fd, char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, capacity);
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
+WriteResult write_some(int fd, const char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), 0};
+    if (errno != EINTR) return {0, errno};
+  }
+}
+
+void exit_process(int status) { std::exit(status); }
+
+}  // namespace quillmap::platform

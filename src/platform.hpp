@@ -1,0 +1,56 @@
+// The operating-system seam: process arguments, environment, terminals, files and the
+// text of system errors. Everything else in quillmap is plain computation.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmap::platform {
+
+enum class Stream { Output, Error };
+
+// Called once by the process entry point; arguments() hands them out later.
+void remember_arguments(int argc, char** argv);
+// Every process argument as raw bytes, the program path first.
+const std::vector<std::string>& arguments();
+
+std::optional<std::string> environment_variable(const char* name);
+bool is_terminal(Stream stream);
+
+// "{description} (os error {code})", the form every file error is shown in.
+std::string error_text(int code);
+
+// A closed pipe must become EPIPE, not a death by signal.
+void ignore_broken_pipe_signal();
+
+struct OpenResult {
+  int fd = -1;     // valid when error is 0
+  int error = 0;   // errno of the failed call
+};
+OpenResult open_for_reading(const std::string& path);
+// Creates or truncates, mode 0666 before the umask.
+OpenResult create_for_writing(const std::string& path);
+void close_file(int fd);
+
+struct ReadResult {
+  std::size_t count = 0;  // 0 with error 0 means end of input
+  int error = 0;
+};
+// One read(2), repeated only when interrupted by a signal.
+ReadResult read_some(int fd, char* buffer, std::size_t capacity);
+
+struct WriteResult {
+  std::size_t count = 0;
+  int error = 0;
+};
+// One write(2), repeated only when interrupted by a signal.
+WriteResult write_some(int fd, const char* data, std::size_t size);
+
+int stream_descriptor(Stream stream);
+
+[[noreturn]] void exit_process(int status);
+
+}  // namespace quillmap::platform

@@ -1,0 +1,9 @@
+// The run driver: one straight pass from the command line to the written document.
+#pragma once
+
+namespace quillmap {
+
+// Runs the whole job and returns the exit status.
+int run(int argc, char** argv);
+
+}  // namespace quillmap
