@@ -1,35 +1,159 @@
 #include "geometry/number_text.hpp"
 
 #include <charconv>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quillmap::geometry {
 
 namespace {
 
-// 1.8e308 written out in full takes 309 digits; leave room for sign and decimals.
-constexpr std::size_t kBufferSize = 400;
+constexpr char kDigitPairs[] =
+    "00010203040506070809"
+    "10111213141516171819"
+    "20212223242526272829"
+    "30313233343536373839"
+    "40414243444546474849"
+    "50515253545556575859"
+    "60616263646566676869"
+    "70717273747576777879"
+    "80818283848586878889"
+    "90919293949596979899";
 
-bool append_non_finite(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
+constexpr int kExponentBias = 1075;  // value = significand * 2^(biased exponent - 1075)
+
+struct Parts {
+  bool negative;
+  int biased_exponent;         // 0 for zero and subnormals, 2047 for NaN and infinities
+  std::uint64_t significand;   // with the hidden bit for normal values
+};
+
+Parts split(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  Parts parts{(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7ff), bits & kFractionMask};
+  if (parts.biased_exponent != 0) parts.significand |= std::uint64_t{1} << 52;
+  return parts;
+}
+
+char* write_text(char* out, const char* text, std::size_t size) {
+  std::memcpy(out, text, size);
+  return out + size;
+}
+
+// NaN carries no sign in the document; the infinities do.
+char* write_non_finite(char* out, const Parts& parts) {
+  if ((parts.significand & kFractionMask) != 0) return write_text(out, "NaN", 3);
+  return parts.negative ? write_text(out, "-inf", 4) : write_text(out, "inf", 3);
+}
+
+int digit_count(std::uint64_t value) {
+  int count = 1;
+  while (value >= 10000) {
+    value /= 10000;
+    count += 4;
+  }
+  return count + (value >= 10) + (value >= 100) + (value >= 1000);
+}
+
+// Fills the digits from the right, two at a time, straight into place.
+char* write_unsigned(char* out, std::uint64_t value) {
+  char* const end = out + digit_count(value);
+  char* p = end;
+  while (value >= 100) {
+    const auto pair = static_cast<unsigned>(value % 100);
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * pair, 2);
+  }
+  if (value >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * value, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + value);
+  }
+  return end;
+}
+
+// The double as a whole number, when it is integral and below 2^64.
+bool integral_value(const Parts& parts, std::uint64_t& value) {
+  if (parts.biased_exponent == 0) {
+    if (parts.significand != 0) return false;  // subnormals are never integral
+    value = 0;
     return true;
   }
-  if (std::isinf(value)) {
-    out += value < 0 ? "-inf" : "inf";
+  const int shift = parts.biased_exponent - kExponentBias;
+  if (shift >= 0) {
+    if (shift > 11) return false;  // 2^64 or more
+    value = parts.significand << shift;
     return true;
   }
-  return false;
+  if (shift <= -53) return false;  // below 1
+  const std::uint64_t fraction = parts.significand & ((std::uint64_t{1} << -shift) - 1);
+  if (fraction != 0) return false;
+  value = parts.significand >> -shift;
+  return true;
 }
 
 }  // namespace
 
+char* write_two_decimals_reference(char* out, double value) {
+  const Parts parts = split(value);
+  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed, 2).ptr;
+}
+
+char* write_shortest_reference(char* out, double value) {
+  const Parts parts = split(value);
+  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed).ptr;
+}
+
+// The value is s * 2^-k with s < 2^53 and k > 0 whenever it has a fraction, so
+// s * 100 < 2^60 is exact in 64 bits, and the hundredths are that product shifted right
+// by k, rounded on the bits shifted out: the correctly rounded result by construction,
+// with no floating-point step that could round twice.
+char* write_two_decimals(char* out, double value) {
+  const Parts parts = split(value);
+  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  const int shift = parts.biased_exponent == 0 ? -1074 : parts.biased_exponent - kExponentBias;
+  if (shift > 11) return write_two_decimals_reference(out, value);  // 2^64 or more
+  if (parts.negative) *out++ = '-';
+  if (shift >= 0) {
+    out = write_unsigned(out, parts.significand << shift);
+    return write_text(out, ".00", 3);
+  }
+  std::uint64_t hundredths = 0;
+  const int drop = -shift;
+  // Below 2^(drop - 1) the product is under one half of a hundredth.
+  if (drop <= 60) {
+    const std::uint64_t product = parts.significand * 100;
+    hundredths = product >> drop;
+    const std::uint64_t rest = product & ((std::uint64_t{1} << drop) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+    if (rest > half || (rest == half && (hundredths & 1) != 0)) ++hundredths;
+  }
+  out = write_unsigned(out, hundredths / 100);
+  *out++ = '.';
+  return write_text(out, kDigitPairs + 2 * (hundredths % 100), 2);
+}
+
+// Below 2^53 neighbouring doubles are at most 1 apart, so no other decimal text with as
+// few digits reads back as an integral value: its own digits are the shortest form.
+char* write_shortest(char* out, double value) {
+  const Parts parts = split(value);
+  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  std::uint64_t whole;
+  if (integral_value(parts, whole) && whole < (std::uint64_t{1} << 53)) {
+    if (parts.negative) *out++ = '-';
+    return write_unsigned(out, whole);
+  }
+  return write_shortest_reference(out, value);
+}
+
 void append_two_decimals(std::string& out, double value) {
-  if (append_non_finite(out, value)) return;
-  char buffer[kBufferSize];
-  const auto result =
-      std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed, 2);
-  out.append(buffer, result.ptr);
+  char buffer[kNumberTextCapacity];
+  out.append(buffer, write_two_decimals(buffer, value));
 }
 
 std::string two_decimals(double value) {
@@ -39,10 +163,8 @@ std::string two_decimals(double value) {
 }
 
 void append_shortest(std::string& out, double value) {
-  if (append_non_finite(out, value)) return;
-  char buffer[kBufferSize];
-  const auto result = std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed);
-  out.append(buffer, result.ptr);
+  char buffer[kNumberTextCapacity];
+  out.append(buffer, write_shortest(buffer, value));
 }
 
 std::string shortest(double value) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -28,6 +31,14 @@ TEST(TwoDecimals, RoundsFromTheExactBinaryValue) {
       {-0.0, "-0.00"},
       {-0.001, "-0.00"},
       {-1.2246467991473532e-16, "-0.00"},
+      {4503599627370495.5, "4503599627370495.50"},  // the last values with a fraction
+      {9007199254740992.0, "9007199254740992.00"},
+      {18446744073709549568.0, "18446744073709549568.00"},  // the largest below 2^64
+      {18446744073709551616.0, "18446744073709551616.00"},
+      {0.0078125, "0.01"},  // 2^-7: 0.78 hundredths
+      {-0.0048828125, "-0.00"},  // 2^-8 + 2^-10 (0.49 hundredths)
+      {5e-324, "0.00"},
+      {-5e-324, "-0.00"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {-std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "inf"},
@@ -45,12 +56,53 @@ TEST(Shortest, ReadsBackExactlyWithoutExponent) {
       {1e21, "1000000000000000000000"},
       {1.5e-7, "0.00000015"},
       {282.5, "282.5"},
+      {-270, "-270"},
+      {9007199254740991.0, "9007199254740991"},
+      {9007199254740992.0, "9007199254740992"},
       {-0.0, "-0"},
       {std::numeric_limits<double>::quiet_NaN(), "NaN"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
   };
   for (const Case& c : cases) EXPECT_EQ(shortest(c.value), c.expected) << c.value;
+}
+
+// The writers take their own paths for whole numbers, fractions and values beyond 2^64;
+// against the general formatter they must agree on every finite double. A separate proof
+// program runs this over hundreds of millions of values; this keeps a sample in the suite.
+TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
+  std::uint64_t state = 0x5eed;
+  auto next = [&state] {
+    state += 0x9e3779b97f4a7c15ULL;
+    std::uint64_t x = state;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+  };
+  auto to_chars = [](double value, auto... precision) {
+    char buffer[kNumberTextCapacity];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      std::chars_format::fixed, precision...);
+    return std::string(buffer, result.ptr);
+  };
+  int mismatches = 0;
+  for (int i = 0; i < 300000 && mismatches < 5; ++i) {
+    const std::uint64_t r = next();
+    double value;
+    switch (i % 3) {
+      case 0: std::memcpy(&value, &r, sizeof value); break;  // any bit pattern
+      case 1: value = static_cast<double>(static_cast<std::int64_t>(r) >> 40) / 8; break;  // ties
+      default: value = std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 80) - 80);
+    }
+    if (!std::isfinite(value)) continue;
+    const std::string two = to_chars(value, 2);
+    const std::string short_form = to_chars(value);
+    if (two_decimals(value) != two || shortest(value) != short_form) {
+      ADD_FAILURE() << "bits " << r << ": " << two_decimals(value) << " / " << shortest(value)
+                    << " instead of " << two << " / " << short_form;
+      ++mismatches;
+    }
+  }
 }
 
 }  // namespace

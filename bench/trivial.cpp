@@ -1,0 +1,2 @@
+// Starts and exits: what any C++ program pays before it does anything.
+int main() { return 0; }
