@@ -167,19 +167,20 @@ void write_specification(const Machine& machine, std::FILE* out) {
   std::fputs("  ]\n}\n", out);
 }
 
-// Positions are quillmap's own, in points, with y turned upwards as the graph format has
+// Positions are quillmap's own, doubled and in points, with y turned upwards as the graph format has
 // it; -n2 takes them as they are and only routes the edges and places the labels.
 void write_graph(const Machine& machine, std::FILE* out) {
   std::fputs(
       "digraph machine {\n"
-      "  node [shape=circle, width=0.22, fixedsize=true, fontsize=8];\n"
+      "  node [shape=circle, width=0.4, fixedsize=true, fontsize=8];\n"
       "  edge [fontsize=6, arrowsize=0.3];\n"
       "  start [label=\"\", style=invis, width=0.01, pos=\"0,0!\"];\n",
       out);
   for (std::size_t state = 0; state < machine.row.size(); ++state) {
-    std::fprintf(out, "  %s [%spos=\"%zu,-%zu!\"];\n", name(state).c_str(),
+    const long long y = -static_cast<long long>(machine.row[state] * 32);
+    std::fprintf(out, "  %s [%spos=\"%zu,%lld!\"];\n", name(state).c_str(),
                  machine.accepting[state] ? "shape=doublecircle, " : "",
-                 (machine.column[state] + 1) * 32, machine.row[state] * 32);
+                 (machine.column[state] + 1) * 64, 2 * y);
   }
   std::fputs("  start -> s0;\n", out);
   for (const Edge& edge : machine.edges) {
