@@ -172,7 +172,7 @@ void write_specification(const Machine& machine, std::FILE* out) {
 void write_graph(const Machine& machine, std::FILE* out) {
   std::fputs(
       "digraph machine {\n"
-      "  node [shape=circle, width=0.4, fixedsize=true, fontsize=8];\n"
+      "  node [shape=circle, width=0.45, fixedsize=true, fontsize=8];\n"
       "  edge [fontsize=6, arrowsize=0.3];\n"
       "  start [label=\"\", style=invis, width=0.01, pos=\"0,0!\"];\n",
       out);
