@@ -20,7 +20,9 @@ struct Ending {
 
 using Step = std::optional<Ending>;
 
-Step report(StyledText text) { return Ending{Ending::Kind::Report, std::move(text)}; }
+Step report(StyledText text) {
+  return Ending{Ending::Kind::Report, std::move(text)};
+}
 
 struct Pending {
   Argument option;
@@ -92,8 +94,7 @@ class CommandLineReader {
     }
     if (letter.code_point == 'h' || letter.code_point == 'V') {
       if (Step step = settle_pending()) return step;
-      return Ending{letter.code_point == 'h' ? Ending::Kind::ShortHelp : Ending::Kind::Version,
-                    {}};
+      return Ending{letter.code_point == 'h' ? Ending::Kind::ShortHelp : Ending::Kind::Version, {}};
     }
     if (letter.code_point == 'i' || letter.code_point == 'o') {
       if (Step step = settle_pending()) return step;
@@ -166,8 +167,7 @@ Exit ending_exit(const Ending& ending, const Environment& environment) {
       return Exit{render(short_help(environment.display_name), styled), platform::Stream::Output,
                   0};
     case Ending::Kind::LongHelp:
-      return Exit{render(long_help(environment.display_name), styled), platform::Stream::Output,
-                  0};
+      return Exit{render(long_help(environment.display_name), styled), platform::Stream::Output, 0};
     case Ending::Kind::Version:
       return Exit{version_line(), platform::Stream::Output, 0};
   }

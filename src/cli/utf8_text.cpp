@@ -7,8 +7,8 @@ namespace {
 constexpr char32_t replacement_character = 0xFFFD;
 
 struct LeadByte {
-  std::size_t length;           // bytes in the whole sequence; 0 for a byte no sequence starts with
-  unsigned char second_low;     // the second byte's range is narrower than 80..BF after some leads
+  std::size_t length;        // bytes in the whole sequence; 0 for a byte no sequence starts with
+  unsigned char second_low;  // the second byte's range is narrower than 80..BF after some leads
   unsigned char second_high;
 };
 

@@ -61,7 +61,8 @@ std::string report(std::string_view body) {
 }
 
 constexpr std::string_view full_usage = "\n\nUsage: quillmap.exe [OPTIONS] --input <INPUT>";
-constexpr std::string_view group_usage = "\n\nUsage: quillmap.exe <--input <INPUT>|--output <OUTPUT>>";
+constexpr std::string_view group_usage =
+    "\n\nUsage: quillmap.exe <--input <INPUT>|--output <OUTPUT>>";
 
 std::string unexpected(std::string_view shown, std::string_view rest) {
   return report("error: unexpected argument '" + std::string(shown) + "' found" +
@@ -77,8 +78,8 @@ std::string missing_output_value() {
 }
 
 std::string repeated(std::string_view display) {
-  return report("error: the argument '" + std::string(display) +
-                "' cannot be used multiple times" + std::string(full_usage));
+  return report("error: the argument '" + std::string(display) + "' cannot be used multiple times" +
+                std::string(full_usage));
 }
 
 struct EndingCase {
@@ -214,43 +215,69 @@ TEST(CommandLine, ReportsUnexpectedOperandsAndShortFlags) {
 
 TEST(CommandLine, ShowsUndecodableArgumentsWithReplacementCharacters) {
   expect_endings({
-      {{"\xff" "a\xe2\x82"}, unexpected("\xef\xbf\xbd" "a\xef\xbf\xbd", full_usage), Stream::Error, 2},
+      {{"\xff"
+        "a\xe2\x82"},
+       unexpected("\xef\xbf\xbd"
+                  "a\xef\xbf\xbd",
+                  full_usage),
+       Stream::Error,
+       2},
       // An undecodable cluster is rejected from the first undecodable byte on, as a whole.
-      {{"-\xff" "ab"}, unexpected("-\xef\xbf\xbd" "ab", full_usage), Stream::Error, 2},
+      {{"-\xff"
+        "ab"},
+       unexpected("-\xef\xbf\xbd"
+                  "ab",
+                  full_usage),
+       Stream::Error,
+       2},
       {{"-x\xff"}, unexpected("-x", full_usage), Stream::Error, 2},
       {{"-h\xff"}, std::string(short_help_text), Stream::Output, 0},
       {{"--in\xffput"},
-       unexpected("--in\xef\xbf\xbdput", "\n\n  note: argument '--input' exists" + std::string(group_usage)),
-       Stream::Error, 2},
+       unexpected("--in\xef\xbf\xbdput",
+                  "\n\n  note: argument '--input' exists" + std::string(group_usage)),
+       Stream::Error,
+       2},
       {{"--help=\xfe"},
        report("error: unexpected value '\xef\xbf\xbd' for '--help' found; no more were expected"
               "\n\nUsage: quillmap.exe --input <INPUT> --help"),
-       Stream::Error, 2},
+       Stream::Error,
+       2},
   });
 }
 
 TEST(CommandLine, ReportsUnknownLongOptionsWithSuggestionAndContextualUsage) {
   const std::string note_input = "\n\n  note: argument '--input' exists";
   expect_endings({
-      {{"--inptu", "spec.json"}, unexpected("--inptu", note_input + std::string(group_usage)),
-       Stream::Error, 2},
-      {{"--Input", "a"}, unexpected("--Input", note_input + std::string(group_usage)),
-       Stream::Error, 2},
+      {{"--inptu", "spec.json"},
+       unexpected("--inptu", note_input + std::string(group_usage)),
+       Stream::Error,
+       2},
+      {{"--Input", "a"},
+       unexpected("--Input", note_input + std::string(group_usage)),
+       Stream::Error,
+       2},
       {{"--hlp"},
-       unexpected("--hlp", "\n\n  note: argument '--help' exists\n\nUsage: quillmap.exe "
-                           "--input <INPUT> --help"),
-       Stream::Error, 2},
+       unexpected("--hlp",
+                  "\n\n  note: argument '--help' exists\n\nUsage: quillmap.exe "
+                  "--input <INPUT> --help"),
+       Stream::Error,
+       2},
       {{"--vers"},
-       unexpected("--vers", "\n\n  note: argument '--version' exists\n\nUsage: quillmap.exe "
-                            "--input <INPUT> --version"),
-       Stream::Error, 2},
+       unexpected("--vers",
+                  "\n\n  note: argument '--version' exists\n\nUsage: quillmap.exe "
+                  "--input <INPUT> --version"),
+       Stream::Error,
+       2},
       {{"-o", "x", "--hlp"},
-       unexpected("--hlp", "\n\n  note: argument '--help' exists\n\nUsage: quillmap.exe "
-                           "--help <--input <INPUT>|--output <OUTPUT>>"),
-       Stream::Error, 2},
+       unexpected("--hlp",
+                  "\n\n  note: argument '--help' exists\n\nUsage: quillmap.exe "
+                  "--help <--input <INPUT>|--output <OUTPUT>>"),
+       Stream::Error,
+       2},
       {{"--outzz"},
        unexpected("--outzz", "\n\n  note: argument '--output' exists" + std::string(group_usage)),
-       Stream::Error, 2},
+       Stream::Error,
+       2},
       {{"--bogus"}, unexpected("--bogus", full_usage), Stream::Error, 2},
       {{"--bogus=x"}, unexpected("--bogus", full_usage), Stream::Error, 2},
       {{"--=x"}, unexpected("--", full_usage), Stream::Error, 2},
@@ -266,35 +293,45 @@ TEST(CommandLine, ReportsUnknownLongOptionsWithSuggestionAndContextualUsage) {
 TEST(CommandLine, ReportsAValueAttachedToAFlag) {
   const auto unexpected_value = [](std::string_view value, std::string_view flag,
                                    std::string_view usage) {
-    return report("error: unexpected value '" + std::string(value) + "' for '" +
-                  std::string(flag) + "' found; no more were expected\n\nUsage: quillmap.exe " +
-                  std::string(usage));
+    return report("error: unexpected value '" + std::string(value) + "' for '" + std::string(flag) +
+                  "' found; no more were expected\n\nUsage: quillmap.exe " + std::string(usage));
   };
   expect_endings({
       {{"--help=x"}, unexpected_value("x", "--help", "--input <INPUT> --help"), Stream::Error, 2},
       {{"--help="}, unexpected_value("", "--help", "--input <INPUT> --help"), Stream::Error, 2},
-      {{"--version="}, unexpected_value("", "--version", "--input <INPUT> --version"),
-       Stream::Error, 2},
-      {{"--version=1=2"}, unexpected_value("1=2", "--version", "--input <INPUT> --version"),
-       Stream::Error, 2},
+      {{"--version="},
+       unexpected_value("", "--version", "--input <INPUT> --version"),
+       Stream::Error,
+       2},
+      {{"--version=1=2"},
+       unexpected_value("1=2", "--version", "--input <INPUT> --version"),
+       Stream::Error,
+       2},
       // Only settled options count; "-i a" is still pending here.
-      {{"-i", "a", "--help=x"}, unexpected_value("x", "--help", "--input <INPUT> --help"),
-       Stream::Error, 2},
+      {{"-i", "a", "--help=x"},
+       unexpected_value("x", "--help", "--input <INPUT> --help"),
+       Stream::Error,
+       2},
       {{"-i", "a", "-o", "b", "--help=x"},
        unexpected_value("x", "--help", "--help <--input <INPUT>|--output <OUTPUT>>"),
-       Stream::Error, 2},
+       Stream::Error,
+       2},
       {{"-ia", "--version=x"},
        unexpected_value("x", "--version", "--version <--input <INPUT>|--output <OUTPUT>>"),
-       Stream::Error, 2},
+       Stream::Error,
+       2},
       // Reported as soon as read: the pending option is never settled.
-      {{"-i", "--help=x"}, unexpected_value("x", "--help", "--input <INPUT> --help"),
-       Stream::Error, 2},
+      {{"-i", "--help=x"},
+       unexpected_value("x", "--help", "--input <INPUT> --help"),
+       Stream::Error,
+       2},
   });
 }
 
 TEST(CommandLine, ReportsTheMissingInput) {
-  const std::string missing = "error: the following required arguments were not provided:\n"
-                              "  --input <INPUT>\n\nUsage: quillmap.exe --input <INPUT>";
+  const std::string missing =
+      "error: the following required arguments were not provided:\n"
+      "  --input <INPUT>\n\nUsage: quillmap.exe --input <INPUT>";
   expect_endings({
       {{}, report(missing), Stream::Error, 2},
       {{"--"}, report(missing), Stream::Error, 2},

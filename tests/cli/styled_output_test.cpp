@@ -18,12 +18,9 @@ TEST(Styling, IsOnOnlyForATerminalThatWantsIt) {
     bool styled;
   };
   const Case cases[] = {
-      {true, std::nullopt, false, true},
-      {true, "xterm-256color", false, true},
-      {true, "", false, true},
-      {true, "Dumb", false, true},
-      {true, "dumb ", false, true},
-      {true, "dumb", false, false},
+      {true, std::nullopt, false, true}, {true, "xterm-256color", false, true},
+      {true, "", false, true},           {true, "Dumb", false, true},
+      {true, "dumb ", false, true},      {true, "dumb", false, false},
       {true, "xterm", true, false},  // NO_COLOR counts when present, even empty
       {false, "xterm", false, false},
   };
