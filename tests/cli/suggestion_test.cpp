@@ -53,6 +53,12 @@ TEST(Suggestion, ComputesInDoubleInTheWrittenOrder) {
   EXPECT_EQ(suggest_long_option("outzz"), Argument::Output);
 }
 
+TEST(Suggestion, GivesATieToTheLaterCandidate) {
+  EXPECT_EQ(similarity(U"iputut", U"input"), similarity(U"iputut", U"output"));
+  EXPECT_NEAR(similarity(U"iputut", U"output"), 0.8222, 0.00005);
+  EXPECT_EQ(suggest_long_option("iputut"), Argument::Output);
+}
+
 TEST(Suggestion, HandlesEmptyAndSingleCharacterNames) {
   EXPECT_EQ(similarity(U"", U""), 1.0);
   EXPECT_EQ(similarity(U"", U"help"), 0.0);
