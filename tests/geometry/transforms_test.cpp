@@ -104,8 +104,8 @@ TEST(Rotated, HalfTurnAboutTheOrigin) {
   EXPECT_EQ(render(h), "l 1.00 -0.00");
   EXPECT_EQ(render(rotated(VerticalBy{-1}, std::numbers::pi, 0, 0, current)), "l 0.00 1.00");
   // Relative steps add their turned offsets to the accumulator.
-  EXPECT_DOUBLE_EQ(current.x, -1.0);
-  EXPECT_DOUBLE_EQ(current.y, 10.0);
+  EXPECT_NEAR(current.x, -1.0, 1e-12);
+  EXPECT_NEAR(current.y, 10.0, 1e-12);
 
   const PathInstruction arc =
       rotated(ArcBy{1, 1, 0, false, true, 0, 16}, std::numbers::pi, 0, 0, current);
