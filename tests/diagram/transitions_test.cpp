@@ -21,6 +21,7 @@ PositionTable grid() {
 }
 
 struct Drawn {
+  std::vector<spec::Transition> transitions;  // the canvas borrows its labels
   std::string path;
   std::string text;
   Svg svg;
@@ -28,7 +29,8 @@ struct Drawn {
 
 Drawn draw(const spec::Transition& transition) {
   Drawn out;
-  const auto failure = draw_transitions({transition}, grid(), out.svg);
+  out.transitions = {transition};
+  const auto failure = draw_transitions(out.transitions, grid(), out.svg);
   EXPECT_EQ(failure, std::nullopt);
   out.path = geometry::render(out.svg.paths);
   for (const TextItem& item : out.svg.texts) append_render(out.text, item);
