@@ -43,7 +43,11 @@ TEST(CommandLineProcess, EndsWithTheRightStatusOnTheRightStream) {
   const Case cases[] = {
       {{"-h"}, 0, short_help_plain, ""},
       {{"-V"}, 0, "quillmap 0.1.0\n", ""},
-      {{"-i", "spec.json"}, 0, "", ""},
+      // Accepted: the run goes on to open the input.
+      {{"-i", "absent-spec.json"},
+       1,
+       "",
+       "Failed to open input file: No such file or directory (os error 2)\n"},
       {{"-i"}, 2, "", missing_value_plain},
       {{},
        2,
