@@ -40,7 +40,7 @@ std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMac
 }
 
 std::string render_document(const diagram::Svg& canvas) {
-  return diagram::render(diagram::scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre));
+  return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
 }
 
 int run(int argc, char** argv) {

@@ -139,16 +139,56 @@ std::string render(const TextItem& item) {
   return out;
 }
 
-void append_render(std::string& out, const Svg& svg) {
-  const double vx = svg.min_x - 8;
-  const double vy = svg.min_y - 8;
-  const double vw = (svg.max_x - svg.min_x) + 16;
-  const double vh = (svg.max_y - svg.min_y) + 16;
+namespace {
 
+struct Bounds {
+  double min_x, max_x, min_y, max_y;
+};
+
+// Scaling about a centre, shared by the scaled canvas and the document written from the
+// drawn canvas, so that the two cannot differ in a single digit.
+struct CanvasScaling {
+  double sx, sy, cx, cy;
+
+  Bounds bounds(const Svg& svg) const {
+    return Bounds{sx * (svg.min_x - cx) + cx, sx * (svg.max_x - cx) + cx,
+                  sy * (svg.min_y - cy) + cy, sy * (svg.max_y - cy) + cy};
+  }
+  PathInstruction instruction(const PathInstruction& instruction) const {
+    return geometry::scaled_independent(instruction, sx, sy, cx, cy);
+  }
+  TextItem item(const TextItem& item) const {
+    return TextItem{item.text, sx * (item.x - cx) + cx, sy * (item.y - cy) + cy,
+                    scaled_independent(item.extra, sx, sy, cx, cy)};
+  }
+};
+
+struct NoScaling {
+  Bounds bounds(const Svg& svg) const { return Bounds{svg.min_x, svg.max_x, svg.min_y, svg.max_y}; }
+  const PathInstruction& instruction(const PathInstruction& instruction) const { return instruction; }
+  const TextItem& item(const TextItem& item) const { return item; }
+};
+
+// Room for the document, known before it is written so the text is never moved while it
+// grows: a generous guess per element costs nothing beyond what is written, since pages
+// that are reserved but never touched take no memory. One byte more is left for the line
+// feed that follows the document on standard output.
+std::size_t document_capacity(const Svg& svg) {
   std::size_t text_bytes = 0;
   for (const TextItem& item : svg.texts) text_bytes += item.text.size();
-  out.reserve(out.size() + kFixedBytes + svg.paths.size() * kBytesPerInstruction +
-              svg.texts.size() * kBytesPerText + text_bytes);
+  return kFixedBytes + svg.paths.size() * kBytesPerInstruction +
+         svg.texts.size() * kBytesPerText + text_bytes + 1;
+}
+
+template <class Scaling>
+void append_document(std::string& out, const Svg& svg, const Scaling& scaling) {
+  const Bounds bounds = scaling.bounds(svg);
+  const double vx = bounds.min_x - 8;
+  const double vy = bounds.min_y - 8;
+  const double vw = (bounds.max_x - bounds.min_x) + 16;
+  const double vh = (bounds.max_y - bounds.min_y) + 16;
+
+  out.reserve(out.size() + document_capacity(svg));
 
   out += "<svg viewBox=\"";
   append_two_decimals(out, vx);
@@ -165,15 +205,30 @@ void append_render(std::string& out, const Svg& svg) {
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
-  geometry::append_render(out, std::span<const PathInstruction>(svg.paths));
+  bool first = true;
+  for (const PathInstruction& instruction : svg.paths) {
+    if (!first) out += ' ';
+    first = false;
+    geometry::append_render(out, scaling.instruction(instruction));
+  }
   out += "\"/>";
-  for (const TextItem& item : svg.texts) append_render(out, item);
+  for (const TextItem& item : svg.texts) append_render(out, scaling.item(item));
   out += "</svg>";
 }
+
+}  // namespace
+
+void append_render(std::string& out, const Svg& svg) { append_document(out, svg, NoScaling{}); }
 
 std::string render(const Svg& svg) {
   std::string out;
   append_render(out, svg);
+  return out;
+}
+
+std::string render_scaled(const Svg& svg, double factor, double cx, double cy) {
+  std::string out;
+  append_document(out, svg, CanvasScaling{factor, factor, cx, cy});
   return out;
 }
 
@@ -189,17 +244,16 @@ ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy) {
 }
 
 Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double cy) {
+  const CanvasScaling scaling{sx, sy, cx, cy};
+  const Bounds bounds = scaling.bounds(svg);
   Svg result;
-  result.min_x = sx * (svg.min_x - cx) + cx;
-  result.max_x = sx * (svg.max_x - cx) + cx;
-  result.min_y = sy * (svg.min_y - cy) + cy;
-  result.max_y = sy * (svg.max_y - cy) + cy;
+  result.min_x = bounds.min_x;
+  result.max_x = bounds.max_x;
+  result.min_y = bounds.min_y;
+  result.max_y = bounds.max_y;
   result.paths = geometry::scaled_independent(svg.paths, sx, sy, cx, cy);
   result.texts.reserve(svg.texts.size());
-  for (const TextItem& item : svg.texts) {
-    result.texts.push_back(TextItem{item.text, sx * (item.x - cx) + cx, sy * (item.y - cy) + cy,
-                                    scaled_independent(item.extra, sx, sy, cx, cy)});
-  }
+  for (const TextItem& item : svg.texts) result.texts.push_back(scaling.item(item));
   return result;
 }
 

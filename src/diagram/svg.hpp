@@ -58,6 +58,9 @@ std::string render(const TextItem& item);
 // The whole document on one line.
 void append_render(std::string& out, const Svg& svg);
 std::string render(const Svg& svg);
+// render(scaled(svg, factor, cx, cy)), byte for byte, without making the scaled canvas: each
+// bound, instruction and text item is scaled by the same arithmetic as it is written.
+std::string render_scaled(const Svg& svg, double factor, double cx, double cy);
 
 ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy);
 ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy);

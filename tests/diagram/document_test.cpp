@@ -24,8 +24,9 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
   EXPECT_EQ(canvas.min_y, -8);
   EXPECT_EQ(canvas.max_y, 8);
 
-  EXPECT_EQ(
-      render(scaled(canvas, 5, -8, -8)),
+  // The run writes the document straight from the drawn canvas, scaling as it goes; it must
+  // be the document of the scaled canvas to the byte.
+  constexpr std::string_view expected =
       "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" y=\"-16.00\" "
       "width=\"100%\" height=\"100%\" />"
       "<style>path{fill:none;stroke:black;stroke-linecap:round}"
@@ -39,7 +40,9 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
       "<text x=\"192.00\" y=\"32.00\" class=\"state\">a</text>"
       "<text x=\"352.00\" y=\"32.00\" class=\"state final\">b</text>"
       "<text x=\"112.00\" y=\"22.00\" transform=\"rotate(0 112 22)\"></text>"
-      "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>");
+      "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>";
+  EXPECT_EQ(render(scaled(canvas, 5, -8, -8)), expected);
+  EXPECT_EQ(render_scaled(canvas, 5, -8, -8), expected);
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// The phases of one run on generated machines of 10^4 and 10^5 states, each on its own,
+// and the whole run in-process (reading the file, drawing, rendering, writing the file).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <variant>
+
+#include "diagram/svg.hpp"
+#include "machine_generator.hpp"
+#include "run.hpp"
+#include "spec/byte_source.hpp"
+#include "spec/read_specification.hpp"
+
+namespace {
+
+using namespace quillmap;
+
+const std::string& specification_text(std::size_t states) {
+  static std::string texts[2];
+  std::string& text = texts[states >= 100000 ? 1 : 0];
+  if (text.empty()) text = bench::generate_machine(states, 1).specification;
+  return text;
+}
+
+spec::StateMachine parsed(const std::string& text) {
+  spec::MemorySource source(text);
+  spec::SpecificationResult result = spec::read_specification(source);
+  if (!std::holds_alternative<spec::StateMachine>(result)) std::abort();
+  return std::move(std::get<spec::StateMachine>(result));
+}
+
+void BM_ReadSpecification(benchmark::State& state) {
+  const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    spec::MemorySource source(text);
+    spec::SpecificationResult result = spec::read_specification(source);
+    benchmark::DoNotOptimize(&result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ReadSpecification)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reading, laying out the states and drawing the transitions: everything before the render.
+void BM_ReadAndDraw(benchmark::State& state) {
+  const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    spec::MemorySource source(text);
+    spec::StateMachine machine;
+    diagram::Svg canvas;
+    if (draw_machine(source, machine, canvas)) std::abort();
+    benchmark::DoNotOptimize(canvas.paths.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ReadAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Scaling and rendering the drawn canvas into the document text.
+void BM_RenderDocument(benchmark::State& state) {
+  const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
+  spec::MemorySource source(text);
+  spec::StateMachine machine;
+  diagram::Svg canvas;
+  if (draw_machine(source, machine, canvas)) std::abort();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const std::string document = render_document(canvas);
+    bytes = document.size();
+    benchmark::DoNotOptimize(document.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
+  state.counters["document_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The run as the process makes it, file to file; input throughput is reported.
+void BM_WholeRun(benchmark::State& state) {
+  const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
+  char input[] = "/tmp/quillmap_bench_XXXXXX";
+  const int fd = mkstemp(input);
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  close(fd);
+  const std::string output = std::string(input) + ".svg";
+  std::string arguments[] = {"quillmap", "--input", input, "--output", output};
+  char* argv[] = {arguments[0].data(), arguments[1].data(), arguments[2].data(),
+                  arguments[3].data(), arguments[4].data(), nullptr};
+  for (auto _ : state) {
+    if (run(5, argv) != 0) std::abort();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+  std::remove(input);
+  std::remove(output.c_str());
+}
+BENCHMARK(BM_WholeRun)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
