@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "geometry/number_text.hpp"
@@ -12,7 +13,6 @@ namespace quillmap::diagram {
 
 namespace {
 
-using geometry::append_shortest;
 using geometry::append_two_decimals;
 using geometry::PathInstruction;
 
@@ -67,21 +67,31 @@ double upright_degrees(double angle) {
   return a;
 }
 
+char* write_text(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Writes into the buffer of a text element (kTextTagCapacity below).
 struct ExtraText {
-  std::string& out;
-  void operator()(const State&) const { out += "class=\"state\""; }
-  void operator()(const FinalState&) const { out += "class=\"state final\""; }
-  void operator()(const SelfArrow&) const { out += "class=\"self-arrow\""; }
-  void operator()(const Rotate& r) const {
-    out += "transform=\"rotate(";
-    append_shortest(out, upright_degrees(r.angle));
-    out += ' ';
-    append_shortest(out, r.cx);
-    out += ' ';
-    append_shortest(out, r.cy);
-    out += ")\"";
+  char* out;
+  char* operator()(const State&) const { return write_text(out, "class=\"state\""); }
+  char* operator()(const FinalState&) const { return write_text(out, "class=\"state final\""); }
+  char* operator()(const SelfArrow&) const { return write_text(out, "class=\"self-arrow\""); }
+  char* operator()(const Rotate& r) const {
+    char* end = write_text(out, "transform=\"rotate(");
+    end = geometry::write_shortest(end, upright_degrees(r.angle));
+    *end++ = ' ';
+    end = geometry::write_shortest(end, r.cx);
+    *end++ = ' ';
+    end = geometry::write_shortest(end, r.cy);
+    return write_text(end, ")\"");
   }
 };
+
+// Everything of a text element but its text: the start tag with two numbers, and the extra
+// attribute with at most three more.
+constexpr std::size_t kTextTagCapacity = 64 + 5 * geometry::kNumberTextCapacity;
 
 // Enough for a typical instruction or text element; the string still grows if a number is long.
 constexpr std::size_t kBytesPerInstruction = 40;
@@ -122,13 +132,15 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 }
 
 void append_render(std::string& out, const TextItem& item) {
-  out += "<text x=\"";
-  append_two_decimals(out, item.x);
-  out += "\" y=\"";
-  append_two_decimals(out, item.y);
-  out += "\" ";
-  std::visit(ExtraText{out}, item.extra);
-  out += '>';
+  char buffer[kTextTagCapacity];
+  char* end = write_text(buffer, "<text x=\"");
+  end = geometry::write_two_decimals(end, item.x);
+  end = write_text(end, "\" y=\"");
+  end = geometry::write_two_decimals(end, item.y);
+  end = write_text(end, "\" ");
+  end = std::visit(ExtraText{end}, item.extra);
+  *end++ = '>';
+  out.append(buffer, end);
   append_escaped(out, item.text);
   out += "</text>";
 }
@@ -205,11 +217,13 @@ void append_document(std::string& out, const Svg& svg, const Scaling& scaling) {
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
+  char buffer[1 + geometry::kInstructionTextCapacity];
   bool first = true;
   for (const PathInstruction& instruction : svg.paths) {
-    if (!first) out += ' ';
+    char* end = buffer;
+    if (!first) *end++ = ' ';
     first = false;
-    geometry::append_render(out, scaling.instruction(instruction));
+    out.append(buffer, geometry::write_render(end, scaling.instruction(instruction)));
   }
   out += "\"/>";
   for (const TextItem& item : svg.texts) append_render(out, scaling.item(item));

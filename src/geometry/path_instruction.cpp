@@ -6,86 +6,82 @@ namespace quillmap::geometry {
 
 namespace {
 
-void append_numbers(std::string& out, char letter, std::initializer_list<double> numbers) {
-  out += letter;
+char* write_numbers(char* out, char letter, std::initializer_list<double> numbers) {
+  *out++ = letter;
   for (double number : numbers) {
-    out += ' ';
-    append_two_decimals(out, number);
+    *out++ = ' ';
+    out = write_two_decimals(out, number);
   }
+  return out;
 }
 
-void append_arc(std::string& out, char letter, double rx, double ry, double x_axis_rotation,
+char* write_arc(char* out, char letter, double rx, double ry, double x_axis_rotation,
                 bool large_arc_flag, bool sweep_flag, double x, double y) {
-  append_numbers(out, letter, {rx, ry, x_axis_rotation});
-  out += large_arc_flag ? " 1" : " 0";
-  out += sweep_flag ? " 1 " : " 0 ";
-  append_two_decimals(out, x);
-  out += ' ';
-  append_two_decimals(out, y);
+  out = write_numbers(out, letter, {rx, ry, x_axis_rotation});
+  *out++ = ' ';
+  *out++ = large_arc_flag ? '1' : '0';
+  *out++ = ' ';
+  *out++ = sweep_flag ? '1' : '0';
+  *out++ = ' ';
+  out = write_two_decimals(out, x);
+  *out++ = ' ';
+  return write_two_decimals(out, y);
 }
 
-void append_one(std::string& out, const MoveTo& i) {
-  append_numbers(out, 'M', {i.x, i.y});
+char* write_one(char* out, const MoveTo& i) { return write_numbers(out, 'M', {i.x, i.y}); }
+char* write_one(char* out, const MoveBy& i) { return write_numbers(out, 'm', {i.x, i.y}); }
+char* write_one(char* out, const LineTo& i) { return write_numbers(out, 'L', {i.x, i.y}); }
+char* write_one(char* out, const LineBy& i) { return write_numbers(out, 'l', {i.x, i.y}); }
+char* write_one(char* out, const VerticalTo& i) { return write_numbers(out, 'V', {i.y}); }
+char* write_one(char* out, const VerticalBy& i) { return write_numbers(out, 'v', {i.y}); }
+char* write_one(char* out, const HorizontalTo& i) { return write_numbers(out, 'H', {i.x}); }
+char* write_one(char* out, const HorizontalBy& i) { return write_numbers(out, 'h', {i.x}); }
+char* write_one(char* out, const CubicTo& i) {
+  return write_numbers(out, 'C', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
 }
-void append_one(std::string& out, const MoveBy& i) {
-  append_numbers(out, 'm', {i.x, i.y});
+char* write_one(char* out, const CubicBy& i) {
+  return write_numbers(out, 'c', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
 }
-void append_one(std::string& out, const LineTo& i) {
-  append_numbers(out, 'L', {i.x, i.y});
+char* write_one(char* out, const SmoothCubicTo& i) {
+  return write_numbers(out, 'S', {i.x2, i.y2, i.x, i.y});
 }
-void append_one(std::string& out, const LineBy& i) {
-  append_numbers(out, 'l', {i.x, i.y});
+char* write_one(char* out, const SmoothCubicBy& i) {
+  return write_numbers(out, 's', {i.x2, i.y2, i.x, i.y});
 }
-void append_one(std::string& out, const VerticalTo& i) {
-  append_numbers(out, 'V', {i.y});
+char* write_one(char* out, const QuadraticTo& i) {
+  return write_numbers(out, 'Q', {i.x1, i.y1, i.x, i.y});
 }
-void append_one(std::string& out, const VerticalBy& i) {
-  append_numbers(out, 'v', {i.y});
+char* write_one(char* out, const QuadraticBy& i) {
+  return write_numbers(out, 'q', {i.x1, i.y1, i.x, i.y});
 }
-void append_one(std::string& out, const HorizontalTo& i) {
-  append_numbers(out, 'H', {i.x});
+char* write_one(char* out, const SmoothQuadraticTo& i) {
+  return write_numbers(out, 'T', {i.x, i.y});
 }
-void append_one(std::string& out, const HorizontalBy& i) {
-  append_numbers(out, 'h', {i.x});
+char* write_one(char* out, const SmoothQuadraticBy& i) {
+  return write_numbers(out, 't', {i.x, i.y});
 }
-void append_one(std::string& out, const CubicTo& i) {
-  append_numbers(out, 'C', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
+char* write_one(char* out, const ArcTo& i) {
+  return write_arc(out, 'A', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x,
+                   i.y);
 }
-void append_one(std::string& out, const CubicBy& i) {
-  append_numbers(out, 'c', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
+char* write_one(char* out, const ArcBy& i) {
+  return write_arc(out, 'a', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x,
+                   i.y);
 }
-void append_one(std::string& out, const SmoothCubicTo& i) {
-  append_numbers(out, 'S', {i.x2, i.y2, i.x, i.y});
-}
-void append_one(std::string& out, const SmoothCubicBy& i) {
-  append_numbers(out, 's', {i.x2, i.y2, i.x, i.y});
-}
-void append_one(std::string& out, const QuadraticTo& i) {
-  append_numbers(out, 'Q', {i.x1, i.y1, i.x, i.y});
-}
-void append_one(std::string& out, const QuadraticBy& i) {
-  append_numbers(out, 'q', {i.x1, i.y1, i.x, i.y});
-}
-void append_one(std::string& out, const SmoothQuadraticTo& i) {
-  append_numbers(out, 'T', {i.x, i.y});
-}
-void append_one(std::string& out, const SmoothQuadraticBy& i) {
-  append_numbers(out, 't', {i.x, i.y});
-}
-void append_one(std::string& out, const ArcTo& i) {
-  append_arc(out, 'A', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x, i.y);
-}
-void append_one(std::string& out, const ArcBy& i) {
-  append_arc(out, 'a', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x, i.y);
-}
-void append_one(std::string& out, const ClosePath&) {
-  out += 'Z';
+char* write_one(char* out, const ClosePath&) {
+  *out++ = 'Z';
+  return out;
 }
 
 }  // namespace
 
+char* write_render(char* out, const PathInstruction& instruction) {
+  return std::visit([out](const auto& variant) { return write_one(out, variant); }, instruction);
+}
+
 void append_render(std::string& out, const PathInstruction& instruction) {
-  std::visit([&out](const auto& variant) { append_one(out, variant); }, instruction);
+  char buffer[kInstructionTextCapacity];
+  out.append(buffer, write_render(buffer, instruction));
 }
 
 std::string render(const PathInstruction& instruction) {
@@ -95,11 +91,13 @@ std::string render(const PathInstruction& instruction) {
 }
 
 void append_render(std::string& out, std::span<const PathInstruction> instructions) {
+  char buffer[1 + kInstructionTextCapacity];
   bool first = true;
   for (const PathInstruction& instruction : instructions) {
-    if (!first) out += ' ';
+    char* end = buffer;
+    if (!first) *end++ = ' ';
     first = false;
-    append_render(out, instruction);
+    out.append(buffer, write_render(end, instruction));
   }
 }
 

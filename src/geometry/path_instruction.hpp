@@ -8,6 +8,8 @@
 
 #include <span>
 #include <string>
+
+#include "geometry/number_text.hpp"
 #include <variant>
 #include <vector>
 
@@ -80,8 +82,14 @@ using PathInstruction =
                  CubicTo, CubicBy, SmoothCubicTo, SmoothCubicBy, QuadraticTo, QuadraticBy,
                  SmoothQuadraticTo, SmoothQuadraticBy, ArcTo, ArcBy, ClosePath>;
 
+// A letter, at most seven fields with their spaces.
+inline constexpr std::size_t kInstructionTextCapacity = 1 + 7 * (1 + kNumberTextCapacity);
+
 // "{letter} {field} {field} ...": numbers with two decimals, flags as "1" or "0", "Z" alone.
 void append_render(std::string& out, const PathInstruction& instruction);
+// The same text written into a buffer with room for kInstructionTextCapacity bytes; returns
+// its end. The document is built from these, one string append per instruction.
+char* write_render(char* out, const PathInstruction& instruction);
 std::string render(const PathInstruction& instruction);
 
 // The instructions' texts joined by single spaces; an empty run gives the empty text.
