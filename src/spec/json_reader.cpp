@@ -390,22 +390,36 @@ void JsonReader::parse_escape(std::string& out) {
 }
 
 // The opening quote has been taken, so no byte is looked at and the source's buffer can
-// be scanned directly; a plain run holds no line feed, so only the column moves.
+// be scanned directly; a plain run holds no line feed, so only the column moves. A string
+// made only of ASCII bytes needs no UTF-8 check, and one whose closing quote is in the
+// buffer is taken without a byte-by-byte read.
 void JsonReader::parse_string(std::string& out) {
   out.clear();
+  bool ascii = true;
   for (;;) {
     const char* const run = source_.buffered_begin();
     const char* const end = source_.buffered_end();
     const char* p = run;
-    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    unsigned char seen = 0;
+    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) {
+      seen |= static_cast<unsigned char>(*p);
+      ++p;
+    }
+    if ((seen & 0x80) != 0) ascii = false;
     if (p != run) {
       out.append(run, p);
       column_ += static_cast<std::uint64_t>(p - run);
-      source_.consume_to(p);
     }
+    if (p != end && *p == '"') {
+      source_.consume_to(p + 1);
+      ++column_;
+      break;
+    }
+    source_.consume_to(p);
     const int byte = next();
     if (byte == end_of_input) fail("EOF while parsing a string");
     if (byte == '"') break;
+    ascii = false;
     if (byte == '\\') {
       parse_escape(out);
     } else if (byte < 0x20) {
@@ -414,7 +428,7 @@ void JsonReader::parse_string(std::string& out) {
       out += static_cast<char>(byte);  // the first byte of a fresh buffer
     }
   }
-  if (!is_valid_utf8(out)) fail("invalid unicode code point");
+  if (!ascii && !is_valid_utf8(out)) fail("invalid unicode code point");
 }
 
 void JsonReader::read_string(std::string& out, std::string_view expected) {
