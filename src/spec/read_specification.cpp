@@ -1,6 +1,7 @@
 #include "spec/read_specification.hpp"
 
 #include <array>
+#include <optional>
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -213,25 +214,72 @@ struct TransitionReader {
     reader.fail_invalid_type("internally tagged enum Transition");
   }
 
+  // When "type" is the first member, as it almost always is, every later member is
+  // converted as soon as it is read instead of being held: a string for a text field goes
+  // straight into its slot. The outcome is that of holding everything and converting in
+  // member order afterwards: the first conversion failure is kept and raised only once
+  // the object has been read to its end, so a malformed member after it still wins.
   Transition read_object_form() {
     held_members.clear();
     Variant variant = Variant::Straight;
     bool have_type = false;
+    bool converting = false;
+    Slots slots;
+    std::optional<ReadFailure> conversion_failure;
     reader.read_object("", [&](JsonReader::Members& members) {
+      bool first = true;
       while (members.next_key(key)) {
         if (key == "type") {
           if (have_type) JsonReader::fail_unpositioned("duplicate field `type`");
           members.colon();
           variant = read_variant_name(reader, name);
           have_type = true;
+          converting = first;
+        } else if (converting) {
+          members.colon();
+          convert_member_now(form_of(variant), slots, conversion_failure);
         } else {
           members.colon();
           held_members.push_back(JsonMember{key, reader.buffer_value()});
         }
+        first = false;
       }
       if (!have_type) JsonReader::fail_unpositioned("missing field `type`");
     });
-    return convert_members(variant, held_members);
+    if (!converting) return convert_members(variant, held_members);
+    if (conversion_failure) throw *conversion_failure;
+    const VariantForm& form = form_of(variant);
+    for (std::size_t i = 0; i < form.field_count; ++i) {
+      if (!slots.set[i]) fail_with_name("missing field `", form.fields[i].name, "`");
+    }
+    return build(variant, slots);
+  }
+
+  // The value of the member named `key`, read as buffer_value would read it.
+  void convert_member_now(const VariantForm& form, Slots& slots,
+                          std::optional<ReadFailure>& conversion_failure) {
+    std::size_t field = 0;
+    while (field < form.field_count && key != form.fields[field].name) ++field;
+    if (field == form.field_count || conversion_failure) {
+      (void)reader.buffer_value();
+      return;
+    }
+    if (slots.set[field]) {
+      (void)reader.buffer_value();
+      conversion_failure = ReadFailure{{"duplicate field `" + key + "`", 0, 0}};
+      return;
+    }
+    if (form.fields[field].kind == FieldKind::Text && reader.peek_value() == '"') {
+      reader.read_string(slots.texts[field], kExpectedString);
+      slots.set[field] = true;
+      return;
+    }
+    JsonValue value = reader.buffer_value();
+    try {
+      convert_field(form.fields[field], field, value, slots);
+    } catch (ReadFailure& failure) {
+      conversion_failure = std::move(failure);
+    }
   }
 
   Transition read_array_form() {

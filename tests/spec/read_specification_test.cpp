@@ -277,6 +277,8 @@ TEST(Transition, ReadFailuresArePlacedInTheTransition) {
       {"{\"x\": \"\\udc00\", \"type\": \"straight\"}",
        "lone leading surrogate in hex escape at line 2 column 13"},
       {"{\"x\": [1,], \"type\": \"straight\"}", "trailing comma at line 2 column 10"},
+      // A conversion failure waits for the end of the transition, so a later read failure wins.
+      {"{\"type\": \"straight\", \"from\": 5, \"to\": [1,]}", "trailing comma at line 2 column 42"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
 }
@@ -289,6 +291,16 @@ TEST(Transition, ConversionFailuresArePlacedByTheTransitionsArray) {
        "duplicate field `from` at line 3 column 1"},
       {"{\"type\": \"straight\", \"from\": 5, \"to\": \"b\", \"label\": \"x\"}",
        "invalid type: integer `5`, expected a string at line 3 column 1"},
+      // With "type" first members are converted as they come; the first failure in member order
+      // is still the one reported, and a duplicate after it changes nothing.
+      {"{\"type\": \"straight\", \"from\": \"a\", \"from\": \"c\", \"to\": \"b\", \"label\": \"x\"}",
+       "duplicate field `from` at line 3 column 1"},
+      {"{\"type\": \"straight\", \"to\": null, \"from\": 5, \"label\": \"x\"}",
+       "invalid type: null, expected a string at line 3 column 1"},
+      {"{\"type\": \"arc\", \"sweep\": \"left\", \"sweep\": 1, \"from\": \"a\", \"to\": \"b\", \"label\": \"x\"}",
+       "unknown variant `left`, expected `anti-clockwise` or `clockwise` at line 3 column 1"},
+      {"{\"type\": \"arc\", \"from\": \"a\", \"sweep\": {\"clockwise\": 1}, \"to\": 2}",
+       "invalid type: integer `1`, expected unit at line 3 column 1"},
       {"{\"type\": \"straight\", \"from\": \"a\", \"to\": \"b\", \"label\": null}",
        "invalid type: null, expected a string at line 3 column 1"},
       {"{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\"}",
