@@ -57,8 +57,29 @@ int digit_count(std::uint64_t value) {
   return count + (value >= 10) + (value >= 100) + (value >= 1000);
 }
 
-// Fills the digits from the right, two at a time, straight into place.
+char* write_pair(char* out, std::uint64_t pair) {
+  std::memcpy(out, kDigitPairs + 2 * pair, 2);
+  return out + 2;
+}
+
+// Fills the digits from the right, two at a time, straight into place. Numbers below
+// 10000, which is most of a drawing's, take a short path of their own.
 char* write_unsigned(char* out, std::uint64_t value) {
+  if (value < 100) {
+    if (value < 10) {
+      *out = static_cast<char>('0' + value);
+      return out + 1;
+    }
+    return write_pair(out, value);
+  }
+  if (value < 10000) {
+    if (value < 1000) {
+      *out++ = static_cast<char>('0' + value / 100);
+    } else {
+      out = write_pair(out, value / 100);
+    }
+    return write_pair(out, value % 100);
+  }
   char* const end = out + digit_count(value);
   char* p = end;
   while (value >= 100) {
