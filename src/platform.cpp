@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <cerrno>
 #include <cstdlib>
@@ -91,6 +94,27 @@ WriteResult write_some(int fd, const char* data, std::size_t size) {
     if (n >= 0) return {static_cast<std::size_t>(n), 0};
     if (errno != EINTR) return {0, errno};
   }
+}
+
+// The mapping is made larger by the alignment and trimmed to the aligned block inside it.
+void* map_block(std::size_t size, std::size_t alignment) {
+  size = (size + alignment - 1) & ~(alignment - 1);
+  const std::size_t length = size + alignment;
+  void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapping);
+  const std::uintptr_t block = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+  if (block != start) ::munmap(mapping, block - start);
+  const std::uintptr_t tail = (start + length) - (block + size);
+  if (tail != 0) ::munmap(reinterpret_cast<void*>(block + size), tail);
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(block), size, MADV_HUGEPAGE);
+#endif
+  return reinterpret_cast<void*>(block);
+}
+
+void release_block(void* block, std::size_t size, std::size_t alignment) {
+  ::munmap(block, (size + alignment - 1) & ~(alignment - 1));
 }
 
 void exit_process(int status) { std::exit(status); }

@@ -51,6 +51,14 @@ WriteResult write_some(int fd, const char* data, std::size_t size);
 
 int stream_descriptor(Stream stream);
 
+// Fresh zeroed memory straight from the system: `size` bytes rounded up to a multiple of
+// `alignment` (a power of two, at least the page size), starting at a multiple of it;
+// nullptr when the system has none. Where the system offers huge pages it is asked to back
+// the block with them, so that one fault brings in 2 MiB instead of 4 KiB. A block is
+// given back with release_block and the same size and alignment.
+void* map_block(std::size_t size, std::size_t alignment);
+void release_block(void* block, std::size_t size, std::size_t alignment);
+
 [[noreturn]] void exit_process(int status);
 
 }  // namespace quillmap::platform
