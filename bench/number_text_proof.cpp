@@ -1,7 +1,8 @@
 // Checks the fast number writers against the general formatter, value by value, over
 // several hundred million doubles chosen where a hand-written formatter goes wrong:
 // every bit pattern, the drawing range, exact ties and their neighbours, the edges of the
-// integral paths, subnormals and both zeros.
+// integral paths, subnormals and both zeros. Each value is written twice, the second time
+// from the texts the writers remember.
 //
 //   quillmap_number_proof [millions per family, default 40] [threads]
 //
@@ -116,9 +117,15 @@ bool same_text(char* (*fast)(char*, double), char* (*reference)(char*, double), 
                std::string& difference) {
   char a[kNumberTextCapacity];
   char b[kNumberTextCapacity];
+  char again[kNumberTextCapacity];
+  // The second call finds the text the first one remembered.
   const std::size_t fast_size = static_cast<std::size_t>(fast(a, value) - a);
+  const std::size_t again_size = static_cast<std::size_t>(fast(again, value) - again);
   const std::size_t reference_size = static_cast<std::size_t>(reference(b, value) - b);
-  if (fast_size == reference_size && std::memcmp(a, b, fast_size) == 0) return true;
+  if (fast_size == reference_size && std::memcmp(a, b, fast_size) == 0 &&
+      again_size == reference_size && std::memcmp(again, b, again_size) == 0) {
+    return true;
+  }
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   char head[64];

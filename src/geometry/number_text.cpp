@@ -134,7 +134,7 @@ char* write_shortest_reference(char* out, double value) {
 // s * 100 < 2^60 is exact in 64 bits, and the hundredths are that product shifted right
 // by k, rounded on the bits shifted out: the correctly rounded result by construction,
 // with no floating-point step that could round twice.
-char* write_two_decimals(char* out, double value) {
+static char* compute_two_decimals(char* out, double value) {
   const Parts parts = split(value);
   if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
   const int shift = parts.biased_exponent == 0 ? -1074 : parts.biased_exponent - kExponentBias;
@@ -161,7 +161,7 @@ char* write_two_decimals(char* out, double value) {
 
 // Below 2^53 neighbouring doubles are at most 1 apart, so no other decimal text with as
 // few digits reads back as an integral value: its own digits are the shortest form.
-char* write_shortest(char* out, double value) {
+static char* compute_shortest(char* out, double value) {
   const Parts parts = split(value);
   if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
   std::uint64_t whole;
@@ -170,6 +170,68 @@ char* write_shortest(char* out, double value) {
     return write_unsigned(out, whole);
   }
   return write_shortest_reference(out, value);
+}
+
+namespace {
+
+// Texts already written, found again by the bits of their value. A drawing repeats its
+// numbers over and over (every outline and arrow head, the coordinates of every row and
+// column), so most numbers are copies of a text written before; the copy is the text the
+// writer gave for exactly these bits, so nothing can differ. Each thread has its own.
+struct RememberedText {
+  std::uint64_t bits = 0;
+  std::uint8_t size = 0;  // 0: empty
+  char text[23];
+};
+
+constexpr int kRememberedBits = 12;
+
+struct RememberedTexts {
+  RememberedText entries[std::size_t{1} << kRememberedBits];
+
+  RememberedText& slot(std::uint64_t bits) {
+    return entries[(bits * 0x9e3779b97f4a7c15ULL) >> (64 - kRememberedBits)];
+  }
+};
+
+thread_local RememberedTexts remembered_two_decimals;
+thread_local RememberedTexts remembered_shortest;
+
+// Kept out of line so that the copy of a remembered text costs no more than the copy.
+template <char* (*Compute)(char*, double)>
+[[gnu::noinline]] char* write_and_remember(RememberedText& slot, std::uint64_t bits, char* out,
+                                           double value) {
+  char* const end = Compute(out, value);
+  const auto size = static_cast<std::size_t>(end - out);
+  if (size <= sizeof slot.text) {
+    slot.bits = bits;
+    slot.size = static_cast<std::uint8_t>(size);
+    std::memcpy(slot.text, out, size);
+  }
+  return end;
+}
+
+template <char* (*Compute)(char*, double)>
+char* write_remembered(RememberedTexts& texts, char* out, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  RememberedText& slot = texts.slot(bits);
+  if (slot.bits == bits && slot.size != 0) {
+    // The caller's buffer has room for the longest number text, so the whole entry fits.
+    std::memcpy(out, slot.text, sizeof slot.text);
+    return out + slot.size;
+  }
+  return write_and_remember<Compute>(slot, bits, out, value);
+}
+
+}  // namespace
+
+char* write_two_decimals(char* out, double value) {
+  return write_remembered<compute_two_decimals>(remembered_two_decimals, out, value);
+}
+
+char* write_shortest(char* out, double value) {
+  return write_remembered<compute_shortest>(remembered_shortest, out, value);
 }
 
 void append_two_decimals(std::string& out, double value) {

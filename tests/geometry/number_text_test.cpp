@@ -137,7 +137,9 @@ TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
     if (!std::isfinite(value)) continue;
     const std::string two = to_chars(value, 2);
     const std::string short_form = to_chars(value);
-    if (two_decimals(value) != two || shortest(value) != short_form) {
+    // Twice: the second time the text comes from what the writers remember.
+    if (two_decimals(value) != two || shortest(value) != short_form ||
+        two_decimals(value) != two || shortest(value) != short_form) {
       ADD_FAILURE() << "bits " << r << ": " << two_decimals(value) << " / " << shortest(value)
                     << " instead of " << two << " / " << short_form;
       ++mismatches;
