@@ -34,6 +34,20 @@ class JsonReader {
   // Skips whitespace and looks at the byte that follows (end_of_input at the end).
   int peek_value() { return skip_whitespace(); }
 
+  // For a scanner that reads a whole value on its own: once peek_value() has looked at the
+  // value's first byte, [scan_begin(), scan_end()) holds the buffered bytes after it.
+  // take_scanned(to) then takes that first byte and every byte up to `to` as read; they
+  // must hold no line feed. A scanner that gives up takes nothing, and the value is read
+  // as usual from the same byte. Such a value counts as one more level of nesting.
+  const char* scan_begin() const { return source_.buffered_begin(); }
+  const char* scan_end() const { return source_.buffered_end(); }
+  bool may_open_nested() const { return depth_budget_ > 1; }
+  void take_scanned(const char* to) {
+    column_ += static_cast<std::uint64_t>(to - source_.buffered_begin());
+    source_.consume_to(to);
+    has_peeked_ = false;
+  }
+
   // Failures. fail() positions the error where the reader stands now.
   [[noreturn]] void fail(std::string_view message) const;
   [[noreturn]] static void fail_unpositioned(std::string message);

@@ -196,6 +196,125 @@ Transition convert_elements(Variant variant, JsonArray& held) {
   return build(variant, slots);
 }
 
+// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  table['"'] = false;
+  table['\\'] = false;
+  return table;
+}();
+
+// Bytes passed over between tokens: JSON whitespace but the line feed, which would move
+// the line.
+constexpr std::array<bool, 256> kSpaceOnLine = [] {
+  std::array<bool, 256> table{};
+  table[' '] = true;
+  table['\t'] = true;
+  table['\r'] = true;
+  return table;
+}();
+
+std::optional<Transition> build_plain(Variant variant, const std::array<std::string_view, 4>& v) {
+  switch (variant) {
+    case Variant::Straight:
+      return Straight{std::string(v[0]), std::string(v[1]), std::string(v[2])};
+    case Variant::Arc: {
+      Sweep sweep;
+      if (v[3] == "anti-clockwise") {
+        sweep = Sweep::AntiClockwise;
+      } else if (v[3] == "clockwise") {
+        sweep = Sweep::Clockwise;
+      } else {
+        return std::nullopt;
+      }
+      return Arc{std::string(v[0]), std::string(v[1]), std::string(v[2]), sweep};
+    }
+    case Variant::SelfArc: break;
+  }
+  Position position;
+  if (v[2] == "top") {
+    position = Position::Top;
+  } else if (v[2] == "bottom") {
+    position = Position::Bottom;
+  } else {
+    return std::nullopt;
+  }
+  return SelfArc{std::string(v[0]), std::string(v[1]), position};
+}
+
+// A transition object written the plain way, as nearly all are: "type" first, then each
+// member of its variant once, every value a string of printable ASCII without escapes,
+// the whole object on one line within the buffer. It is scanned in one pass; anything else
+// gives up before anything is taken, and the general reading starts from the same byte,
+// so the outcome is always the general reading's.
+std::optional<Transition> scan_plain_transition(JsonReader& reader) {
+  if (!reader.may_open_nested()) return std::nullopt;
+  const char* p = reader.scan_begin();
+  const char* const end = reader.scan_end();
+  auto skip_spaces = [&] {
+    while (p != end && kSpaceOnLine[static_cast<unsigned char>(*p)]) ++p;
+  };
+  auto plain_string = [&](std::string_view& text) {
+    if (p == end || *p != '"') return false;
+    const char* const start = ++p;
+    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || *p != '"') return false;
+    text = std::string_view(start, static_cast<std::size_t>(p - start));
+    ++p;
+    return true;
+  };
+  auto member = [&](std::string_view& key, std::string_view& value) {
+    skip_spaces();
+    if (!plain_string(key)) return false;
+    skip_spaces();
+    if (p == end || *p != ':') return false;
+    ++p;
+    skip_spaces();
+    return plain_string(value);
+  };
+
+  std::string_view key;
+  std::string_view value;
+  if (!member(key, value) || key != "type") return std::nullopt;
+  Variant variant;
+  if (value == "straight") {
+    variant = Variant::Straight;
+  } else if (value == "arc") {
+    variant = Variant::Arc;
+  } else if (value == "self-arc") {
+    variant = Variant::SelfArc;
+  } else {
+    return std::nullopt;
+  }
+  const VariantForm& form = form_of(variant);
+  std::array<std::string_view, 4> values;
+  std::array<bool, 4> set{};
+  std::size_t members = 0;
+  for (;;) {
+    skip_spaces();
+    if (p == end) return std::nullopt;
+    if (*p == '}') {
+      ++p;
+      break;
+    }
+    if (*p != ',') return std::nullopt;
+    ++p;
+    if (!member(key, value)) return std::nullopt;
+    std::size_t field = 0;
+    while (field < form.field_count && key != form.fields[field].name) ++field;
+    if (field == form.field_count || set[field]) return std::nullopt;
+    set[field] = true;
+    values[field] = value;
+    ++members;
+  }
+  // Each field at most once and no other member, so the count tells that none is missing.
+  if (members != form.field_count) return std::nullopt;
+  std::optional<Transition> transition = build_plain(variant, values);
+  if (transition) reader.take_scanned(p);
+  return transition;
+}
+
 // Reuses its buffers from one transition to the next.
 struct TransitionReader {
   JsonReader& reader;
@@ -209,7 +328,12 @@ struct TransitionReader {
   // to place.
   Transition read() {
     const int byte = reader.peek_value();
-    if (byte == '{') return read_object_form();
+    if (byte == '{') {
+      if (std::optional<Transition> plain = scan_plain_transition(reader)) {
+        return std::move(*plain);
+      }
+      return read_object_form();
+    }
     if (byte == '[') return read_array_form();
     reader.fail_invalid_type("internally tagged enum Transition");
   }
