@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "diagram/position_table.hpp"
 #include "diagram/svg.hpp"
 #include "geometry/point.hpp"
 #include "spec/state_machine.hpp"
@@ -13,9 +13,6 @@
 namespace quillmap::diagram {
 
 using Point = geometry::Point;
-
-// State name to the centre of its circle. Keys borrow the machine's names.
-using PositionTable = std::unordered_map<std::string_view, Point>;
 
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
