@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,48 @@ TEST(WorkedExample, ReadsEveryMember) {
   EXPECT_EQ(finish.from, "busy");
   EXPECT_EQ(finish.to, "done");
   EXPECT_EQ(finish.label, "finish");
+}
+
+// Serves the document `piece` bytes at a time, so that transitions are cut wherever a
+// buffer can end, as they are in a large file.
+class PieceSource final : public ByteSource {
+ public:
+  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+
+ protected:
+  bool refill() override {
+    if (bytes_.empty()) return false;
+    const std::size_t size = std::min(piece_, bytes_.size());
+    set_buffer(bytes_.data(), bytes_.data() + size);
+    bytes_.remove_prefix(size);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+};
+
+TEST(WorkedExample, ReadsTheSameWhereverTheBufferEnds) {
+  std::string without_sweep(kExample);
+  without_sweep.erase(without_sweep.find(", \"sweep\": \"clockwise\""), 22);
+  for (std::size_t piece = 1; piece <= 90; ++piece) {
+    PieceSource source(kExample, piece);
+    const SpecificationResult result = read_specification(source);
+    ASSERT_TRUE(std::holds_alternative<StateMachine>(result)) << piece;
+    const auto& transitions = std::get<StateMachine>(result).transitions;
+    ASSERT_EQ(transitions.size(), 4u) << piece;
+    EXPECT_EQ(std::get<Arc>(transitions[1]).label, "stop") << piece;
+    EXPECT_EQ(std::get<Arc>(transitions[1]).sweep, Sweep::Clockwise) << piece;
+    EXPECT_EQ(std::get<SelfArc>(transitions[2]).position, Position::Top) << piece;
+    EXPECT_EQ(std::get<Straight>(transitions[3]).to, "done") << piece;
+
+    PieceSource failing(without_sweep, piece);
+    const SpecificationResult failed = read_specification(failing);
+    ASSERT_TRUE(std::holds_alternative<SpecificationError>(failed)) << piece;
+    EXPECT_EQ(std::get<SpecificationError>(failed).text(), "missing field `sweep` at line 8 column 5")
+        << piece;
+  }
 }
 
 // One change to the example: on line `line` (1-based) the first `from` becomes `to`;
