@@ -8,6 +8,7 @@
 #include "geometry/number_text.hpp"
 #include "geometry/point.hpp"
 #include "geometry/transforms.hpp"
+#include "geometry/trigonometry.hpp"
 
 namespace quillmap::diagram {
 
@@ -116,8 +117,9 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
   const double dx = x2 - x1;
   const double dy = y2 - y1;
   const double theta = std::atan2(dy, dx);
-  const double ux = std::cos(theta);
-  const double uy = std::sin(theta);
+  const geometry::SineCosine along = geometry::sine_cosine(theta);
+  const double ux = along.cos;
+  const double uy = along.sin;
 
   svg.paths.push_back(geometry::MoveTo{x1 + 9 * ux, y1 + 9 * uy});
   svg.paths.push_back(geometry::LineBy{dx - 18 * ux, dy - 18 * uy});
@@ -126,8 +128,9 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
     svg.paths.push_back(geometry::rotated(step, theta, 0, 0, current));
   }
 
-  const double x = x1 + dx / 2 + 2 * std::cos(theta - kQuarterTurn);
-  const double y = y1 + dy / 2 + 2 * std::sin(theta - kQuarterTurn);
+  const geometry::SineCosine left = geometry::sine_cosine(theta - kQuarterTurn);
+  const double x = x1 + dx / 2 + 2 * left.cos;
+  const double y = y1 + dy / 2 + 2 * left.sin;
   svg.texts.push_back(TextItem{label, x, y, Rotate{theta * 180 / std::numbers::pi, x, y}});
 }
 

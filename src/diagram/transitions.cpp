@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "geometry/transforms.hpp"
+#include "geometry/trigonometry.hpp"
 
 namespace quillmap::diagram {
 
@@ -96,18 +97,20 @@ struct Drawing {
     const double alpha = clockwise ? -kEndAngle : kEndAngle;
     const double a = alpha + theta;
     const double b = -alpha + theta;
-    const double sx = x1 + kEndOffset * std::cos(a);
-    const double sy = y1 + kEndOffset * std::sin(a);
-    const double ex = x2 - kEndOffset * std::cos(b);
-    const double ey = y2 - kEndOffset * std::sin(b);
+    const geometry::SineCosine leave = geometry::sine_cosine(a);
+    const geometry::SineCosine arrive = geometry::sine_cosine(b);
+    const double sx = x1 + kEndOffset * leave.cos;
+    const double sy = y1 + kEndOffset * leave.sin;
+    const double ex = x2 - kEndOffset * arrive.cos;
+    const double ey = y2 - kEndOffset * arrive.sin;
     const double dx = ex - sx;
     const double dy = ey - sy;
     const double length = std::sqrt(dy * dy + dx * dx);
 
     canvas.paths.push_back(geometry::MoveTo{sx, sy});
     const double handle = length / 3;
-    canvas.paths.push_back(geometry::CubicBy{std::cos(a) * handle, std::sin(a) * handle,
-                                             dx - std::cos(b) * handle, dy - std::sin(b) * handle,
+    canvas.paths.push_back(geometry::CubicBy{leave.cos * handle, leave.sin * handle,
+                                             dx - arrive.cos * handle, dy - arrive.sin * handle,
                                              dx, dy});
     geometry::Point current{0, 0};
     for (const PathInstruction& step : kArrowHead) {
@@ -115,8 +118,9 @@ struct Drawing {
     }
 
     const double k = length / 6 + (-2);
-    const double nx = std::cos(theta + (-kQuarterTurn));
-    const double ny = std::sin(theta + (-kQuarterTurn));
+    const geometry::SineCosine across = geometry::sine_cosine(theta + (-kQuarterTurn));
+    const double nx = across.cos;
+    const double ny = across.sin;
     const double side = clockwise ? 1.0 : -1.0;
     const double tx = sx + dx * 0.5 + side * (k * nx);
     const double ty = sy + dy * 0.5 + side * (k * ny);

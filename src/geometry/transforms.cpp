@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "geometry/trigonometry.hpp"
+
 namespace quillmap::geometry {
 
 namespace {
@@ -252,8 +254,9 @@ std::vector<PathInstruction> scaled(std::span<const PathInstruction> instruction
 
 PathInstruction rotated(const PathInstruction& instruction, double angle, double cx, double cy,
                         Point& current_point) {
+  const SineCosine turn = sine_cosine(angle);
   const Rotation rotation{
-      std::sin(angle), std::cos(angle), cx, cy, angle * 180.0 / std::numbers::pi, current_point};
+      turn.sin, turn.cos, cx, cy, angle * 180.0 / std::numbers::pi, current_point};
   return std::visit(rotation, instruction);
 }
 

@@ -1,0 +1,37 @@
+#include "geometry/trigonometry.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace quillmap::geometry {
+
+namespace {
+
+struct Remembered {
+  std::uint64_t bits;
+  bool used;
+  SineCosine result;
+};
+
+constexpr int kRememberedBits = 6;
+thread_local Remembered remembered[1 << kRememberedBits];
+
+[[gnu::noinline]] SineCosine compute_and_remember(Remembered& slot, std::uint64_t bits,
+                                                  double angle) {
+  const SineCosine result{std::sin(angle), std::cos(angle)};
+  slot = Remembered{bits, true, result};
+  return result;
+}
+
+}  // namespace
+
+SineCosine sine_cosine(double angle) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &angle, sizeof bits);
+  Remembered& slot = remembered[(bits * 0x9e3779b97f4a7c15ULL) >> (64 - kRememberedBits)];
+  if (slot.used && slot.bits == bits) return slot.result;
+  return compute_and_remember(slot, bits, angle);
+}
+
+}  // namespace quillmap::geometry
