@@ -1,12 +1,93 @@
 #include "run.hpp"
 
+#include <string_view>
+#include <variant>
+
+#include "cli/args.hpp"
+#include "diagram/states.hpp"
+#include "diagram/transitions.hpp"
+#include "output.hpp"
 #include "platform.hpp"
+#include "spec/read_specification.hpp"
 
 namespace quillmap {
+
+namespace {
+
+constexpr double kDocumentScale = 5;
+constexpr double kScaleCentre = -8;
+
+// Every run failure is one plain line on standard error and status 1.
+int fail(std::string message) {
+  message += '\n';
+  (void)write_all_to(platform::stream_descriptor(platform::Stream::Error), message);
+  return 1;
+}
+
+}  // namespace
+
+std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMachine& machine,
+                                        diagram::Svg& canvas) {
+  spec::SpecificationResult read = spec::read_specification(source);
+  if (auto* error = std::get_if<spec::SpecificationError>(&read)) {
+    return "Malformed machine specification: " + error->text();
+  }
+  machine = std::move(std::get<spec::StateMachine>(read));
+
+  const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas);
+  if (auto failure = diagram::draw_start_marker(machine.start, positions, canvas)) return failure;
+  return diagram::draw_transitions(machine.transitions, positions, canvas);
+}
+
+std::string render_document(const diagram::Svg& canvas) {
+  return diagram::render(diagram::scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre));
+}
 
 int run(int argc, char** argv) {
   platform::remember_arguments(argc, argv);
   platform::ignore_broken_pipe_signal();
+
+  const cli::Args args = cli::Args::parse();
+  if (args.input.empty()) {
+    cli::exit_with_usage_error("The following required argument was not provided: input");
+  }
+
+  const platform::OpenResult input = platform::open_for_reading(args.input);
+  if (input.error != 0) {
+    return fail("Failed to open input file: " + platform::error_text(input.error));
+  }
+
+  spec::StateMachine machine;
+  diagram::Svg canvas;
+  {
+    spec::FileSource source(input.fd);
+    if (auto failure = draw_machine(source, machine, canvas)) return fail(std::move(*failure));
+  }
+  platform::close_file(input.fd);
+
+  // Only now, with every name found, is the destination chosen and a file touched.
+  const bool to_standard_output = !args.output.has_value() || *args.output == "-";
+  int output_fd = platform::stream_descriptor(platform::Stream::Output);
+  if (!to_standard_output) {
+    const platform::OpenResult output = platform::create_for_writing(*args.output);
+    if (output.error != 0) {
+      return fail("Failed to open output file: " + platform::error_text(output.error));
+    }
+    output_fd = output.fd;
+  }
+
+  std::string document = render_document(canvas);
+
+  if (to_standard_output) {
+    document += '\n';
+    if (auto failure = write_all_to(output_fd, document)) {
+      return fail(std::string(kStandardOutputFailurePrefix) + *failure);
+    }
+    return 0;
+  }
+  auto failure = write_all_to(output_fd, document);
+  platform::close_file(output_fd);
+  if (failure) return fail("Failed to write output file: " + *failure);
   return 0;
 }
 

@@ -1,7 +1,27 @@
 // The run driver: one straight pass from the command line to the written document.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "diagram/svg.hpp"
+#include "spec/byte_source.hpp"
+#include "spec/state_machine.hpp"
+
 namespace quillmap {
+
+// The message a failing standard-output write is reported with, before the system's text.
+inline constexpr std::string_view kStandardOutputFailurePrefix =
+    "Failed to write to standard output: ";
+
+// Reads the specification from `source` into `machine` and draws every state, the start
+// marker and every transition onto `canvas`. Returns the run's failure message, if any.
+// The canvas borrows names and labels from `machine`, which must outlive it.
+std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMachine& machine,
+                                        diagram::Svg& canvas);
+
+// Scales the drawn canvas by 5 about (-8, -8) and renders the document text.
+std::string render_document(const diagram::Svg& canvas);
 
 // Runs the whole job and returns the exit status.
 int run(int argc, char** argv);

@@ -1,0 +1,80 @@
+#include "diagram/states.hpp"
+
+#include <array>
+#include <span>
+
+#include "geometry/transforms.hpp"
+
+namespace quillmap::diagram {
+
+namespace {
+
+using geometry::PathInstruction;
+
+constexpr double kPitch = 32;
+constexpr double kRadius = 8;
+
+// A circle of radius 8 about the origin from its top point, then for an accepting state a circle
+// of radius 7 inside it. The radii of 1 are deliberately too small: a reader enlarges each arc to
+// the half circle over its end points, so the stored radii stay the same at any scale.
+constexpr std::array<PathInstruction, 6> kOutline{
+    geometry::MoveTo{0, -8},
+    geometry::ArcBy{1, 1, 0, false, false, 0, 16},
+    geometry::ArcBy{1, 1, 0, false, false, 0, -16},
+    geometry::MoveBy{0, 1},
+    geometry::ArcBy{1, 1, 0, false, false, 0, 14},
+    geometry::ArcBy{1, 1, 0, false, false, 0, -14},
+};
+constexpr std::size_t kPlainSteps = 3;
+
+}  // namespace
+
+PositionTable lay_out_states(const spec::StateMachine& machine, Svg& canvas) {
+  std::size_t named = 0;
+  for (const spec::Row& row : machine.states) {
+    for (const spec::Cell& cell : row) named += cell.has_value() ? 1 : 0;
+  }
+  PositionTable positions;
+  positions.reserve(named);
+  canvas.paths.reserve(canvas.paths.size() + named * kOutline.size());
+  canvas.texts.reserve(canvas.texts.size() + named);
+
+  for (std::size_t i = 0; i < machine.states.size(); ++i) {
+    const spec::Row& row = machine.states[i];
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (!row[j].has_value()) continue;
+      const std::string& name = *row[j];
+      const double x = static_cast<double>(j + 1) * kPitch;
+      const double y = static_cast<double>(i) * kPitch;
+      const bool accepting = machine.accept.contains(name);
+
+      const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
+      for (const PathInstruction& step : outline) {
+        canvas.paths.push_back(geometry::translated(step, x, y));
+      }
+      canvas.texts.push_back(
+          TextItem{name, x, y, accepting ? ExtraData{FinalState{}} : ExtraData{State{}}});
+      canvas.min_x = smaller(canvas.min_x, x - kRadius);
+      canvas.min_y = smaller(canvas.min_y, y - kRadius);
+      canvas.max_x = larger(canvas.max_x, x + kRadius);
+      canvas.max_y = larger(canvas.max_y, y + kRadius);
+      positions.insert_or_assign(std::string_view(name), Point{x, y});
+    }
+  }
+  return positions;
+}
+
+std::optional<std::string> draw_start_marker(std::string_view start, const PositionTable& positions,
+                                             Svg& canvas) {
+  const auto found = positions.find(start);
+  if (found == positions.end()) {
+    std::string message = "Unknown start state '";
+    message += start;
+    message += '\'';
+    return message;
+  }
+  arrow(canvas, 0, 0, found->second.x, found->second.y, "");
+  return std::nullopt;
+}
+
+}  // namespace quillmap::diagram

@@ -1,0 +1,30 @@
+// Placing the states on their grid, drawing them, and the start marker.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "diagram/svg.hpp"
+#include "geometry/point.hpp"
+#include "spec/state_machine.hpp"
+
+namespace quillmap::diagram {
+
+using Point = geometry::Point;
+
+// State name to the centre of its circle. Keys borrow the machine's names.
+using PositionTable = std::unordered_map<std::string_view, Point>;
+
+// Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
+// named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
+// several cells is drawn every time, and the table keeps the last of its positions.
+PositionTable lay_out_states(const spec::StateMachine& machine, Svg& canvas);
+
+// An arrow with an empty label from the origin into the start state. Failures come back as the
+// message text; nothing is printed here.
+std::optional<std::string> draw_start_marker(std::string_view start, const PositionTable& positions,
+                                             Svg& canvas);
+
+}  // namespace quillmap::diagram

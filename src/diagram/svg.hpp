@@ -1,0 +1,67 @@
+// The drawing canvas and the SVG document it renders.
+//
+// The canvas takes part in the two interfaces described in geometry/path_instruction.hpp and
+// geometry/transforms.hpp: `render`/`append_render` of a canvas or a text item, and the two
+// scaling operations of a canvas and of a text item's extra data.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "geometry/path_instruction.hpp"
+
+namespace quillmap::diagram {
+
+// The attribute a text element carries besides its position.
+struct State {};       // class="state"
+struct FinalState {};  // class="state final"
+struct SelfArrow {};   // class="self-arrow"
+// transform="rotate(...)"; angle in degrees, turned about (cx, cy).
+struct Rotate {
+  double angle, cx, cy;
+};
+using ExtraData = std::variant<State, FinalState, SelfArrow, Rotate>;
+
+struct TextItem {
+  // Borrowed: names and labels belong to the parsed machine, which outlives the canvas.
+  std::string_view text;
+  double x;
+  double y;
+  ExtraData extra;
+};
+
+struct Svg {
+  // The bounds start at the origin and only ever widen, so they always take it in.
+  double min_x = 0;
+  double max_x = 0;
+  double min_y = 0;
+  double max_y = 0;
+  std::vector<geometry::PathInstruction> paths;
+  std::vector<TextItem> texts;
+};
+
+// The smaller / larger of a bound and a value; when either is NaN the other is the result, so a
+// NaN coordinate never poisons the bounds and a NaN bound is replaced by the first real value.
+double smaller(double bound, double value);
+double larger(double bound, double value);
+
+// A straight arrow from (x1, y1) towards (x2, y2): the shaft runs between the points 9 units in
+// from both ends, the open head sits at the end, and the label sits 2 units to the left of the
+// middle, turned along the shaft. The bounds are left alone.
+void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_view label);
+
+void append_render(std::string& out, const TextItem& item);
+std::string render(const TextItem& item);
+
+// The whole document on one line.
+void append_render(std::string& out, const Svg& svg);
+std::string render(const Svg& svg);
+
+ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy);
+ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy);
+Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double cy);
+Svg scaled(const Svg& svg, double factor, double cx, double cy);
+
+}  // namespace quillmap::diagram

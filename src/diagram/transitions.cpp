@@ -1,0 +1,169 @@
+#include "diagram/transitions.hpp"
+
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "geometry/transforms.hpp"
+
+namespace quillmap::diagram {
+
+namespace {
+
+using geometry::PathInstruction;
+
+constexpr double kEndOffset = 9;
+constexpr double kEndAngle = std::numbers::pi / 4;
+constexpr double kQuarterTurn = std::numbers::pi / 2;
+constexpr double kSelfLabelOffset = 11;
+constexpr double kSelfExtent = 13;
+
+// Points along +x from wherever the pen is.
+constexpr std::array<PathInstruction, 3> kArrowHead{
+    geometry::LineBy{-2, 2},
+    geometry::MoveBy{0, -4},
+    geometry::LineBy{2, 2},
+};
+
+// Three quarters of the circle of radius 2√2 about (0, -11), from (2, -9) over the top to
+// (-2, -9), then a head pointing down and to the right into a state at the origin. As with the
+// state outlines, the radii of 1 are enlarged by the reader to half circles.
+constexpr std::array<PathInstruction, 7> kSelfLoop{
+    geometry::MoveTo{2, -9},    geometry::ArcBy{1, 1, 0, false, false, -4, -4},
+    geometry::MoveBy{4, 0},     geometry::ArcBy{1, 1, 0, false, false, -4, 4},
+    geometry::VerticalBy{-1},   geometry::MoveBy{0, 1},
+    geometry::HorizontalBy{-1},
+};
+
+struct Endpoints {
+  Point from;
+  Point to;
+};
+
+std::string connect_message(std::string_view lead, std::string_view name, std::string_view from,
+                            std::string_view to) {
+  std::string message;
+  message.reserve(64 + 2 * name.size() + from.size() + to.size());
+  message += lead;
+  message += name;
+  message += "' (attempting to connect '";
+  message += from;
+  message += "' to '";
+  message += to;
+  message += "')";
+  return message;
+}
+
+// `from` is looked up first, so when both are missing the start state is the one reported.
+std::optional<std::string> endpoint_positions(const PositionTable& positions, std::string_view from,
+                                              std::string_view to, Endpoints& found) {
+  const auto start = positions.find(from);
+  if (start == positions.end()) {
+    return connect_message("Unknown start state '", from, from, to);
+  }
+  const auto end = positions.find(to);
+  if (end == positions.end()) {
+    return connect_message("Unknown end state '", to, from, to);
+  }
+  found = Endpoints{start->second, end->second};
+  return std::nullopt;
+}
+
+struct Drawing {
+  const PositionTable& positions;
+  Svg& canvas;
+
+  std::optional<std::string> operator()(const spec::Straight& t) const {
+    Endpoints e{};
+    if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
+    arrow(canvas, e.from.x, e.from.y, e.to.x, e.to.y, t.label);
+    return std::nullopt;
+  }
+
+  // The arc leaves the first state at an angle alpha to the line joining the two and arrives at
+  // the second at -alpha, so it is symmetric about the perpendicular through the middle.
+  std::optional<std::string> operator()(const spec::Arc& t) const {
+    Endpoints e{};
+    if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
+    const bool clockwise = t.sweep == spec::Sweep::Clockwise;
+    const double x1 = e.from.x;
+    const double y1 = e.from.y;
+    const double x2 = e.to.x;
+    const double y2 = e.to.y;
+
+    const double theta = std::atan2(y2 - y1, x2 - x1);
+    const double alpha = clockwise ? -kEndAngle : kEndAngle;
+    const double a = alpha + theta;
+    const double b = -alpha + theta;
+    const double sx = x1 + kEndOffset * std::cos(a);
+    const double sy = y1 + kEndOffset * std::sin(a);
+    const double ex = x2 - kEndOffset * std::cos(b);
+    const double ey = y2 - kEndOffset * std::sin(b);
+    const double dx = ex - sx;
+    const double dy = ey - sy;
+    const double length = std::sqrt(dy * dy + dx * dx);
+
+    canvas.paths.push_back(geometry::MoveTo{sx, sy});
+    const double handle = length / 3;
+    canvas.paths.push_back(geometry::CubicBy{std::cos(a) * handle, std::sin(a) * handle,
+                                             dx - std::cos(b) * handle, dy - std::sin(b) * handle,
+                                             dx, dy});
+    geometry::Point current{0, 0};
+    for (const PathInstruction& step : kArrowHead) {
+      canvas.paths.push_back(geometry::rotated(step, b, 0, 0, current));
+    }
+
+    const double k = length / 6 + (-2);
+    const double nx = std::cos(theta + (-kQuarterTurn));
+    const double ny = std::sin(theta + (-kQuarterTurn));
+    const double side = clockwise ? 1.0 : -1.0;
+    const double tx = sx + dx * 0.5 + side * (k * nx);
+    const double ty = sy + dy * 0.5 + side * (k * ny);
+    canvas.texts.push_back(
+        TextItem{t.label, tx, ty, Rotate{theta * 180 / std::numbers::pi, tx, ty}});
+    return std::nullopt;
+  }
+
+  std::optional<std::string> operator()(const spec::SelfArc& t) const {
+    const auto found = positions.find(t.state);
+    if (found == positions.end()) {
+      std::string message = "Unknown state '";
+      message += t.state;
+      message += "' (attempting to connect to itself)";
+      return message;
+    }
+    const double x = found->second.x;
+    const double y = found->second.y;
+    const bool top = t.position == spec::Position::Top;
+
+    // The bottom loop is the top one turned half a turn about the state's centre.
+    geometry::Point current{0, 0};
+    for (const PathInstruction& step : kSelfLoop) {
+      const PathInstruction placed =
+          top ? step : geometry::rotated(step, std::numbers::pi, 0, 0, current);
+      canvas.paths.push_back(geometry::translated(placed, x, y));
+    }
+    if (top) {
+      canvas.texts.push_back(TextItem{t.label, x, y - kSelfLabelOffset, SelfArrow{}});
+      canvas.min_y = smaller(canvas.min_y, y - kSelfExtent);
+    } else {
+      canvas.texts.push_back(TextItem{t.label, x, y + kSelfLabelOffset, SelfArrow{}});
+      canvas.max_y = larger(canvas.max_y, y + kSelfExtent);
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> draw_transitions(const std::vector<spec::Transition>& transitions,
+                                            const PositionTable& positions, Svg& canvas) {
+  const Drawing drawing{positions, canvas};
+  for (const spec::Transition& transition : transitions) {
+    if (auto failure = std::visit(drawing, transition)) return failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quillmap::diagram

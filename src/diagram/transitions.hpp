@@ -1,0 +1,21 @@
+// Drawing the transitions between laid-out states.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "diagram/states.hpp"
+#include "diagram/svg.hpp"
+#include "spec/state_machine.hpp"
+
+namespace quillmap::diagram {
+
+// Draws every transition in order: a straight one as an arrow, an arc as a Bézier curve that
+// bows to the side its sweep names with a label turned along it, a self-loop as a small loop
+// above or below its state. The first transition that names a state missing from `positions`
+// stops the drawing; its message comes back and nothing is printed here.
+std::optional<std::string> draw_transitions(const std::vector<spec::Transition>& transitions,
+                                            const PositionTable& positions, Svg& canvas);
+
+}  // namespace quillmap::diagram

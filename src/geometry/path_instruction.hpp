@@ -1,0 +1,94 @@
+// Path commands as values, and their path-data text.
+//
+// The "renderable" interface of the drawing is the overload set of `render` (a new string) and
+// `append_render` (into a caller's string, which is how the document is built without a string
+// per number). It covers one instruction, a run of instructions (texts joined by one space) and,
+// in diagram/svg.hpp, the canvas. The "transformable" interface lives in geometry/transforms.hpp.
+#pragma once
+
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quillmap::geometry {
+
+// Upper-case letters take absolute coordinates, lower-case ones offsets from the current point.
+struct MoveTo {
+  double x, y;
+};
+struct MoveBy {
+  double x, y;
+};
+struct LineTo {
+  double x, y;
+};
+struct LineBy {
+  double x, y;
+};
+struct VerticalTo {
+  double y;
+};
+struct VerticalBy {
+  double y;
+};
+struct HorizontalTo {
+  double x;
+};
+struct HorizontalBy {
+  double x;
+};
+struct CubicTo {
+  double x1, y1, x2, y2, x, y;
+};
+struct CubicBy {
+  double x1, y1, x2, y2, x, y;
+};
+struct SmoothCubicTo {
+  double x2, y2, x, y;
+};
+struct SmoothCubicBy {
+  double x2, y2, x, y;
+};
+struct QuadraticTo {
+  double x1, y1, x, y;
+};
+struct QuadraticBy {
+  double x1, y1, x, y;
+};
+struct SmoothQuadraticTo {
+  double x, y;
+};
+struct SmoothQuadraticBy {
+  double x, y;
+};
+// x_axis_rotation is in degrees.
+struct ArcTo {
+  double rx, ry, x_axis_rotation;
+  bool large_arc_flag, sweep_flag;
+  double x, y;
+};
+struct ArcBy {
+  double rx, ry, x_axis_rotation;
+  bool large_arc_flag, sweep_flag;
+  double x, y;
+};
+struct ClosePath {};
+
+using PathInstruction =
+    std::variant<MoveTo, MoveBy, LineTo, LineBy, VerticalTo, VerticalBy, HorizontalTo, HorizontalBy,
+                 CubicTo, CubicBy, SmoothCubicTo, SmoothCubicBy, QuadraticTo, QuadraticBy,
+                 SmoothQuadraticTo, SmoothQuadraticBy, ArcTo, ArcBy, ClosePath>;
+
+// "{letter} {field} {field} ...": numbers with two decimals, flags as "1" or "0", "Z" alone.
+void append_render(std::string& out, const PathInstruction& instruction);
+std::string render(const PathInstruction& instruction);
+
+// The instructions' texts joined by single spaces; an empty run gives the empty text.
+void append_render(std::string& out, std::span<const PathInstruction> instructions);
+std::string render(std::span<const PathInstruction> instructions);
+inline std::string render(const std::vector<PathInstruction>& instructions) {
+  return render(std::span<const PathInstruction>(instructions));
+}
+
+}  // namespace quillmap::geometry

@@ -1,0 +1,260 @@
+#include "geometry/transforms.hpp"
+
+#include <cmath>
+#include <numbers>
+
+namespace quillmap::geometry {
+
+namespace {
+
+// ---- translated ----
+
+struct Translation {
+  double dx, dy;
+
+  PathInstruction operator()(const MoveTo& i) const { return MoveTo{i.x + dx, i.y + dy}; }
+  PathInstruction operator()(const LineTo& i) const { return LineTo{i.x + dx, i.y + dy}; }
+  PathInstruction operator()(const VerticalTo& i) const { return VerticalTo{i.y + dy}; }
+  PathInstruction operator()(const HorizontalTo& i) const { return HorizontalTo{i.x + dx}; }
+  PathInstruction operator()(const CubicTo& i) const {
+    return CubicTo{i.x1 + dx, i.y1 + dy, i.x2 + dx, i.y2 + dy, i.x + dx, i.y + dy};
+  }
+  PathInstruction operator()(const SmoothCubicTo& i) const {
+    return SmoothCubicTo{i.x2 + dx, i.y2 + dy, i.x + dx, i.y + dy};
+  }
+  PathInstruction operator()(const QuadraticTo& i) const {
+    return QuadraticTo{i.x1 + dx, i.y1 + dy, i.x + dx, i.y + dy};
+  }
+  PathInstruction operator()(const SmoothQuadraticTo& i) const {
+    return SmoothQuadraticTo{i.x + dx, i.y + dy};
+  }
+  PathInstruction operator()(const ArcTo& i) const {
+    return ArcTo{i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x + dx, i.y + dy};
+  }
+  // Offsets do not depend on where the pen is.
+  template <typename Relative>
+  PathInstruction operator()(const Relative& i) const {
+    return i;
+  }
+};
+
+// ---- scaled_independent ----
+
+struct Scaling {
+  double sx, sy, cx, cy;
+  bool mirrors;
+
+  double px(double x) const { return sx * (x - cx) + cx; }
+  double py(double y) const { return sy * (y - cy) + cy; }
+  double ox(double x) const { return sx * x; }
+  double oy(double y) const { return sy * y; }
+  bool sweep(bool flag) const { return mirrors ? !flag : flag; }
+
+  PathInstruction operator()(const MoveTo& i) const { return MoveTo{px(i.x), py(i.y)}; }
+  PathInstruction operator()(const MoveBy& i) const { return MoveBy{ox(i.x), oy(i.y)}; }
+  PathInstruction operator()(const LineTo& i) const { return LineTo{px(i.x), py(i.y)}; }
+  PathInstruction operator()(const LineBy& i) const { return LineBy{ox(i.x), oy(i.y)}; }
+  PathInstruction operator()(const VerticalTo& i) const { return VerticalTo{py(i.y)}; }
+  PathInstruction operator()(const VerticalBy& i) const { return VerticalBy{oy(i.y)}; }
+  PathInstruction operator()(const HorizontalTo& i) const { return HorizontalTo{px(i.x)}; }
+  PathInstruction operator()(const HorizontalBy& i) const { return HorizontalBy{ox(i.x)}; }
+  PathInstruction operator()(const CubicTo& i) const {
+    return CubicTo{px(i.x1), py(i.y1), px(i.x2), py(i.y2), px(i.x), py(i.y)};
+  }
+  PathInstruction operator()(const CubicBy& i) const {
+    return CubicBy{ox(i.x1), oy(i.y1), ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
+  }
+  PathInstruction operator()(const SmoothCubicTo& i) const {
+    return SmoothCubicTo{px(i.x2), py(i.y2), px(i.x), py(i.y)};
+  }
+  PathInstruction operator()(const SmoothCubicBy& i) const {
+    return SmoothCubicBy{ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
+  }
+  PathInstruction operator()(const QuadraticTo& i) const {
+    return QuadraticTo{px(i.x1), py(i.y1), px(i.x), py(i.y)};
+  }
+  PathInstruction operator()(const QuadraticBy& i) const {
+    return QuadraticBy{ox(i.x1), oy(i.y1), ox(i.x), oy(i.y)};
+  }
+  PathInstruction operator()(const SmoothQuadraticTo& i) const {
+    return SmoothQuadraticTo{px(i.x), py(i.y)};
+  }
+  PathInstruction operator()(const SmoothQuadraticBy& i) const {
+    return SmoothQuadraticBy{ox(i.x), oy(i.y)};
+  }
+  PathInstruction operator()(const ArcTo& i) const {
+    return ArcTo{sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
+                 px(i.x),   py(i.y)};
+  }
+  PathInstruction operator()(const ArcBy& i) const {
+    return ArcBy{sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
+                 ox(i.x),   oy(i.y)};
+  }
+  PathInstruction operator()(const ClosePath& i) const { return i; }
+};
+
+Scaling make_scaling(double sx, double sy, double cx, double cy) {
+  return Scaling{sx, sy, cx, cy, (sx < 0) != (sy < 0)};
+}
+
+// ---- rotated ----
+
+struct Rotation {
+  double s, k, cx, cy, degrees;
+  Point& current;
+
+  // The subtraction and the addition of the centre stay even for the origin: adding +0 is what
+  // turns a negative-zero component into positive zero.
+  Point turn(double qx, double qy, double ax, double ay) const {
+    return Point{(k * (qx - ax) - s * (qy - ay)) + ax, (s * (qx - ax) + k * (qy - ay)) + ay};
+  }
+  Point point(double x, double y) const { return turn(x, y, cx, cy); }
+  Point offset(double x, double y) const { return turn(x, y, 0.0, 0.0); }
+
+  Point set(Point end) const {
+    current = end;
+    return end;
+  }
+  Point add(Point end) const {
+    current = Point{current.x + end.x, current.y + end.y};
+    return end;
+  }
+
+  // The current point before the turn, got by turning the accumulator back about the centre.
+  Point unturned_current() const {
+    const double qx = current.x - cx;
+    const double qy = current.y - cy;
+    return Point{(k * qx + s * qy) + cx, (k * qy - s * qx) + cy};
+  }
+
+  PathInstruction operator()(const MoveTo& i) const {
+    const Point p = set(point(i.x, i.y));
+    return MoveTo{p.x, p.y};
+  }
+  PathInstruction operator()(const LineTo& i) const {
+    const Point p = set(point(i.x, i.y));
+    return LineTo{p.x, p.y};
+  }
+  PathInstruction operator()(const SmoothQuadraticTo& i) const {
+    const Point p = set(point(i.x, i.y));
+    return SmoothQuadraticTo{p.x, p.y};
+  }
+  PathInstruction operator()(const CubicTo& i) const {
+    const Point c1 = point(i.x1, i.y1);
+    const Point c2 = point(i.x2, i.y2);
+    const Point p = set(point(i.x, i.y));
+    return CubicTo{c1.x, c1.y, c2.x, c2.y, p.x, p.y};
+  }
+  PathInstruction operator()(const SmoothCubicTo& i) const {
+    const Point c2 = point(i.x2, i.y2);
+    const Point p = set(point(i.x, i.y));
+    return SmoothCubicTo{c2.x, c2.y, p.x, p.y};
+  }
+  PathInstruction operator()(const QuadraticTo& i) const {
+    const Point c1 = point(i.x1, i.y1);
+    const Point p = set(point(i.x, i.y));
+    return QuadraticTo{c1.x, c1.y, p.x, p.y};
+  }
+
+  PathInstruction operator()(const MoveBy& i) const {
+    const Point p = add(offset(i.x, i.y));
+    return MoveBy{p.x, p.y};
+  }
+  PathInstruction operator()(const LineBy& i) const {
+    const Point p = add(offset(i.x, i.y));
+    return LineBy{p.x, p.y};
+  }
+  PathInstruction operator()(const SmoothQuadraticBy& i) const {
+    const Point p = add(offset(i.x, i.y));
+    return SmoothQuadraticBy{p.x, p.y};
+  }
+  PathInstruction operator()(const CubicBy& i) const {
+    const Point c1 = offset(i.x1, i.y1);
+    const Point c2 = offset(i.x2, i.y2);
+    const Point p = add(offset(i.x, i.y));
+    return CubicBy{c1.x, c1.y, c2.x, c2.y, p.x, p.y};
+  }
+  PathInstruction operator()(const SmoothCubicBy& i) const {
+    const Point c2 = offset(i.x2, i.y2);
+    const Point p = add(offset(i.x, i.y));
+    return SmoothCubicBy{c2.x, c2.y, p.x, p.y};
+  }
+  PathInstruction operator()(const QuadraticBy& i) const {
+    const Point c1 = offset(i.x1, i.y1);
+    const Point p = add(offset(i.x, i.y));
+    return QuadraticBy{c1.x, c1.y, p.x, p.y};
+  }
+
+  PathInstruction operator()(const VerticalBy& i) const {
+    const Point p = add(offset(0.0, i.y));
+    return LineBy{p.x, p.y};
+  }
+  PathInstruction operator()(const HorizontalBy& i) const {
+    const Point p = add(offset(i.x, 0.0));
+    return LineBy{p.x, p.y};
+  }
+
+  // These two carry only one coordinate of their end point; the other is that of the current
+  // point before the turn. The accumulator holds the current point after the turn, so filling
+  // the gap from it directly would be right only for a turn by zero. Turning the accumulator back
+  // recovers the untouched current point (up to rounding) for every angle.
+  PathInstruction operator()(const VerticalTo& i) const {
+    const Point p = set(point(unturned_current().x, i.y));
+    return LineTo{p.x, p.y};
+  }
+  PathInstruction operator()(const HorizontalTo& i) const {
+    const Point p = set(point(i.x, unturned_current().y));
+    return LineTo{p.x, p.y};
+  }
+
+  PathInstruction operator()(const ArcTo& i) const {
+    const Point p = set(point(i.x, i.y));
+    return ArcTo{i.rx, i.ry, i.x_axis_rotation + degrees, i.large_arc_flag, i.sweep_flag, p.x, p.y};
+  }
+  PathInstruction operator()(const ArcBy& i) const {
+    const Point p = add(offset(i.x, i.y));
+    return ArcBy{i.rx, i.ry, i.x_axis_rotation + degrees, i.large_arc_flag, i.sweep_flag, p.x, p.y};
+  }
+
+  PathInstruction operator()(const ClosePath& i) const { return i; }
+};
+
+}  // namespace
+
+PathInstruction translated(const PathInstruction& instruction, double dx, double dy) {
+  return std::visit(Translation{dx, dy}, instruction);
+}
+
+PathInstruction scaled_independent(const PathInstruction& instruction, double sx, double sy,
+                                   double cx, double cy) {
+  return std::visit(make_scaling(sx, sy, cx, cy), instruction);
+}
+
+PathInstruction scaled(const PathInstruction& instruction, double factor, double cx, double cy) {
+  return scaled_independent(instruction, factor, factor, cx, cy);
+}
+
+std::vector<PathInstruction> scaled_independent(std::span<const PathInstruction> instructions,
+                                                double sx, double sy, double cx, double cy) {
+  const Scaling scaling = make_scaling(sx, sy, cx, cy);
+  std::vector<PathInstruction> result;
+  result.reserve(instructions.size());
+  for (const PathInstruction& instruction : instructions) {
+    result.push_back(std::visit(scaling, instruction));
+  }
+  return result;
+}
+
+std::vector<PathInstruction> scaled(std::span<const PathInstruction> instructions, double factor,
+                                    double cx, double cy) {
+  return scaled_independent(instructions, factor, factor, cx, cy);
+}
+
+PathInstruction rotated(const PathInstruction& instruction, double angle, double cx, double cy,
+                        Point& current_point) {
+  const Rotation rotation{
+      std::sin(angle), std::cos(angle), cx, cy, angle * 180.0 / std::numbers::pi, current_point};
+  return std::visit(rotation, instruction);
+}
+
+}  // namespace quillmap::geometry

@@ -1,0 +1,86 @@
+// The byte stream the specification reader consumes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quillmap::spec {
+
+// Bytes are handed out one at a time from a buffer through an inline, non-virtual path;
+// only an empty buffer costs a virtual call. The end of input and a failed read both end
+// the stream for good, and a failed read keeps the system's text for its error.
+class ByteSource {
+ public:
+  static constexpr int end_of_stream = -1;
+
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+  virtual ~ByteSource() = default;
+
+  // The next byte as 0..255, or end_of_stream at the end of input or after a failed read.
+  int next() {
+    if (cursor_ != end_) return static_cast<unsigned char>(*cursor_++);
+    return next_after_refill();
+  }
+
+  bool failed() const { return failed_; }
+  // The failed read's error in the form every file error is shown in; empty otherwise.
+  const std::string& failure_text() const { return failure_text_; }
+
+  // The fetched bytes not handed out yet, for scanners that take runs of bytes at once.
+  const char* buffered_begin() const { return cursor_; }
+  const char* buffered_end() const { return end_; }
+  void consume_to(const char* position) { cursor_ = position; }
+
+ protected:
+  ByteSource() = default;
+
+  void set_buffer(const char* begin, const char* end) {
+    cursor_ = begin;
+    end_ = end;
+  }
+  void set_failure(std::string text) {
+    failed_ = true;
+    failure_text_ = std::move(text);
+  }
+
+  // Called when the buffer is used up: makes more bytes available with set_buffer and
+  // returns true, or returns false at the end of input (after set_failure when the read
+  // failed). It is never called again once it has returned false.
+  virtual bool refill() = 0;
+
+ private:
+  int next_after_refill();
+
+  const char* cursor_ = nullptr;
+  const char* end_ = nullptr;
+  bool finished_ = false;
+  bool failed_ = false;
+  std::string failure_text_;
+};
+
+// An open file descriptor, read through a buffer of its own; the descriptor stays open.
+class FileSource final : public ByteSource {
+ public:
+  static constexpr std::size_t buffer_size = 8192;
+  explicit FileSource(int fd) : fd_(fd) {}
+
+ protected:
+  bool refill() override;
+
+ private:
+  int fd_;
+  char buffer_[buffer_size];
+};
+
+// Bytes already in memory; the caller keeps them alive while the source is read.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) { set_buffer(bytes.data(), bytes.data() + bytes.size()); }
+
+ protected:
+  bool refill() override { return false; }
+};
+
+}  // namespace quillmap::spec

@@ -1,0 +1,661 @@
+#include "spec/json_reader.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+#include "spec/value_description.hpp"
+
+namespace quillmap::spec {
+
+namespace {
+
+constexpr std::string_view kControlCharacter =
+    "control character (\\u0000-\\u001F) found while parsing a string";
+
+// Bytes that a string takes as they are: everything but controls, the quote and the
+// backslash. Runs of them are appended at once.
+constexpr std::array<bool, 256> kPlainStringByte = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0x20; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  table['"'] = false;
+  table['\\'] = false;
+  return table;
+}();
+
+bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+
+int hex_value(int byte) {
+  if (byte >= '0' && byte <= '9') return byte - '0';
+  if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
+  if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  }
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p != end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    const unsigned char lead = *p;
+    if (lead < 0x80) {
+      ++p;
+    } else if (lead < 0xc2) {
+      return false;
+    } else if (lead < 0xe0) {
+      if (end - p < 2 || !is_continuation(p[1])) return false;
+      p += 2;
+    } else if (lead < 0xf0) {
+      if (end - p < 3 || !is_continuation(p[1]) || !is_continuation(p[2])) return false;
+      if (lead == 0xe0 && p[1] < 0xa0) return false;
+      if (lead == 0xed && p[1] > 0x9f) return false;
+      p += 3;
+    } else if (lead < 0xf5) {
+      if (end - p < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) ||
+          !is_continuation(p[3]))
+        return false;
+      if (lead == 0xf0 && p[1] < 0x90) return false;
+      if (lead == 0xf4 && p[1] > 0x8f) return false;
+      p += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- failures ---------------------------------------------------------------------------
+
+void JsonReader::fail(std::string_view message) const {
+  throw ReadFailure{SpecificationError{std::string(message), line_, column_}};
+}
+
+void JsonReader::fail_unpositioned(std::string message) {
+  throw ReadFailure{SpecificationError{std::move(message), 0, 0}};
+}
+
+void JsonReader::fail_invalid_type(std::string_view expected) {
+  std::string message = "invalid type: ";
+  message += describe_value();
+  message += ", expected ";
+  message += expected;
+  fail(message);
+}
+
+int JsonReader::end_of_stream() const {
+  if (source_.failed()) fail_unpositioned(source_.failure_text());
+  return end_of_input;
+}
+
+// ---- arrays and objects -----------------------------------------------------------------
+
+void JsonReader::open_nested() {
+  if (--depth_budget_ == 0) fail("recursion limit exceeded");
+  take();
+}
+
+bool JsonReader::Elements::next() {
+  int byte = reader_.skip_whitespace();
+  if (byte == end_of_input) reader_.fail("EOF while parsing a list");
+  if (byte == ']') return false;
+  if (!first_) {
+    if (byte != ',') reader_.fail("expected `,` or `]`");
+    reader_.take();
+    byte = reader_.skip_whitespace();
+    if (byte == ']') reader_.fail("trailing comma");
+    if (byte == end_of_input) reader_.fail("EOF while parsing a value");
+  }
+  first_ = false;
+  return true;
+}
+
+bool JsonReader::Members::next_key(std::string& key) {
+  int byte = reader_.skip_whitespace();
+  if (byte == end_of_input) reader_.fail("EOF while parsing an object");
+  if (byte == '}') return false;
+  if (!first_) {
+    if (byte != ',') reader_.fail("expected `,` or `}`");
+    reader_.take();
+    byte = reader_.skip_whitespace();
+    if (byte == '}') reader_.fail("trailing comma");
+    if (byte == end_of_input) reader_.fail("EOF while parsing a value");
+  }
+  if (byte != '"') reader_.fail("key must be a string");
+  reader_.take();
+  reader_.parse_string(key);
+  first_ = false;
+  return true;
+}
+
+void JsonReader::Members::colon() {
+  const int byte = reader_.skip_whitespace();
+  if (byte == end_of_input) reader_.fail("EOF while parsing an object");
+  if (byte != ':') reader_.fail("expected `:`");
+  reader_.take();
+}
+
+void JsonReader::finish_array() {
+  int byte = skip_whitespace();
+  if (byte == end_of_input) fail("EOF while parsing a list");
+  if (byte == ']') {
+    take();
+    return;
+  }
+  if (byte == ',') {
+    take();
+    byte = skip_whitespace();
+    if (byte == ']') fail("trailing comma");
+  }
+  fail("trailing characters");
+}
+
+void JsonReader::finish_object() {
+  const int byte = skip_whitespace();
+  if (byte == end_of_input) fail("EOF while parsing an object");
+  if (byte == '}') {
+    take();
+    return;
+  }
+  if (byte == ',') fail("trailing comma");
+  fail("trailing characters");
+}
+
+// ---- scalars ----------------------------------------------------------------------------
+
+void JsonReader::parse_literal(std::string_view rest) {
+  take();
+  for (const char expected : rest) {
+    const int byte = next();
+    if (byte == end_of_input) fail("EOF while parsing a value");
+    if (byte != static_cast<unsigned char>(expected)) fail("expected ident");
+  }
+}
+
+JsonReader::Number JsonReader::parse_number() {
+  number_text_.clear();
+  int byte = peek();
+  const bool negative = byte == '-';
+  if (negative) {
+    take();
+    number_text_ += '-';
+    byte = peek();
+    if (byte == end_of_input) fail("EOF while parsing a value");
+    if (!is_digit(byte)) fail("invalid number");
+  }
+
+  std::uint64_t integer = 0;
+  bool integer_overflow = false;
+  bool significand_nonzero = false;
+  if (byte == '0') {
+    take();
+    number_text_ += '0';
+    byte = peek();
+    if (is_digit(byte)) fail("invalid number");
+  } else {
+    significand_nonzero = true;
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    do {
+      take();
+      number_text_ += static_cast<char>(byte);
+      const auto digit = static_cast<std::uint64_t>(byte - '0');
+      if (integer > (max - digit) / 10) {
+        integer_overflow = true;
+      } else {
+        integer = integer * 10 + digit;
+      }
+      byte = peek();
+    } while (is_digit(byte));
+  }
+
+  bool is_float = false;
+  if (byte == '.') {
+    is_float = true;
+    take();
+    number_text_ += '.';
+    byte = peek();
+    if (byte == end_of_input) fail("EOF while parsing a value");
+    if (!is_digit(byte)) fail("invalid number");
+    do {
+      take();
+      number_text_ += static_cast<char>(byte);
+      if (byte != '0') significand_nonzero = true;
+      byte = peek();
+    } while (is_digit(byte));
+  }
+
+  bool exponent_overflow = false;
+  if (byte == 'e' || byte == 'E') {
+    is_float = true;
+    take();
+    number_text_ += 'e';
+    byte = peek();
+    bool exponent_negative = false;
+    if (byte == '+' || byte == '-') {
+      exponent_negative = byte == '-';
+      take();
+      number_text_ += static_cast<char>(byte);
+      byte = peek();
+    }
+    if (byte == end_of_input) fail("EOF while parsing a value");
+    if (!is_digit(byte)) fail("invalid number");
+    std::int64_t exponent = 0;
+    do {
+      take();
+      if (!exponent_overflow) {
+        exponent = exponent * 10 + (byte - '0');
+        if (exponent > 2147483647) {
+          if (significand_nonzero && !exponent_negative) fail("number out of range");
+          exponent_overflow = true;  // the value is zero; the digits are only checked
+        } else {
+          number_text_ += static_cast<char>(byte);
+        }
+      }
+      byte = peek();
+    } while (is_digit(byte));
+  }
+
+  Number number{};
+  if (!is_float && !integer_overflow) {
+    if (!negative) {
+      number.kind = Number::Kind::Unsigned;
+      number.unsigned_value = integer;
+      return number;
+    }
+    constexpr std::uint64_t magnitude_of_min = std::uint64_t{1} << 63;
+    if (integer != 0 && integer <= magnitude_of_min) {
+      number.kind = Number::Kind::Negative;
+      number.negative_value = integer == magnitude_of_min
+                                  ? std::numeric_limits<std::int64_t>::min()
+                                  : -static_cast<std::int64_t>(integer);
+      return number;
+    }
+  }
+  number.kind = Number::Kind::Float;
+  if (exponent_overflow) {
+    number.float_value = negative ? -0.0 : 0.0;
+    return number;
+  }
+  const char* const begin = number_text_.data();
+  const char* const end = begin + number_text_.size();
+  const auto result = std::from_chars(begin, end, number.float_value);
+  if (result.ec == std::errc::result_out_of_range) number.float_value = out_of_range_or_zero(negative);
+  return number;
+}
+
+// The conversion reports a magnitude past either end of the doubles; which end it is
+// follows from the decimal exponent of the leading significant digit.
+double JsonReader::out_of_range_or_zero(bool negative) const {
+  const std::string_view text = number_text_;
+  std::size_t i = negative ? 1 : 0;
+  const std::size_t integer_start = i;
+  while (i < text.size() && is_digit(text[i])) ++i;
+  std::int64_t leading = 0;
+  if (text[integer_start] != '0') {
+    leading = static_cast<std::int64_t>(i - integer_start) - 1;
+  } else {
+    leading = -1;
+    if (i < text.size() && text[i] == '.') {
+      ++i;
+      while (i < text.size() && text[i] == '0') {
+        --leading;
+        ++i;
+      }
+    }
+  }
+  std::int64_t exponent = 0;
+  const std::size_t e = text.find('e');
+  if (e != std::string_view::npos) {
+    std::size_t j = e + 1;
+    const bool exponent_negative = text[j] == '-';
+    if (text[j] == '+' || text[j] == '-') ++j;
+    for (; j < text.size(); ++j) exponent = exponent * 10 + (text[j] - '0');
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (leading + exponent > 0) fail("number out of range");
+  return negative ? -0.0 : 0.0;
+}
+
+unsigned JsonReader::parse_hex4() {
+  unsigned code = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int byte = next();
+    if (byte == end_of_input) fail("EOF while parsing a string");
+    const int value = hex_value(byte);
+    if (value < 0) fail("invalid escape");
+    code = code * 16 + static_cast<unsigned>(value);
+  }
+  return code;
+}
+
+void JsonReader::parse_escape(std::string& out) {
+  const int byte = next();
+  switch (byte) {
+    case end_of_input: fail("EOF while parsing a string");
+    case '"': out += '"'; return;
+    case '\\': out += '\\'; return;
+    case '/': out += '/'; return;
+    case 'b': out += '\b'; return;
+    case 'f': out += '\f'; return;
+    case 'n': out += '\n'; return;
+    case 'r': out += '\r'; return;
+    case 't': out += '\t'; return;
+    case 'u': break;
+    default: fail("invalid escape");
+  }
+  unsigned code = parse_hex4();
+  if (code >= 0xdc00 && code <= 0xdfff) fail("lone leading surrogate in hex escape");
+  if (code >= 0xd800 && code <= 0xdbff) {
+    int follow = next();
+    if (follow == end_of_input) fail("EOF while parsing a string");
+    if (follow != '\\') fail("unexpected end of hex escape");
+    follow = next();
+    if (follow == end_of_input) fail("EOF while parsing a string");
+    if (follow != 'u') fail("unexpected end of hex escape");
+    const unsigned low = parse_hex4();
+    if (low < 0xdc00 || low > 0xdfff) fail("lone leading surrogate in hex escape");
+    code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+  }
+  append_utf8(out, code);
+}
+
+// The opening quote has been taken, so no byte is looked at and the source's buffer can
+// be scanned directly; a plain run holds no line feed, so only the column moves.
+void JsonReader::parse_string(std::string& out) {
+  out.clear();
+  for (;;) {
+    const char* const run = source_.buffered_begin();
+    const char* const end = source_.buffered_end();
+    const char* p = run;
+    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    if (p != run) {
+      out.append(run, p);
+      column_ += static_cast<std::uint64_t>(p - run);
+      source_.consume_to(p);
+    }
+    const int byte = next();
+    if (byte == end_of_input) fail("EOF while parsing a string");
+    if (byte == '"') break;
+    if (byte == '\\') {
+      parse_escape(out);
+    } else if (byte < 0x20) {
+      fail(kControlCharacter);
+    } else {
+      out += static_cast<char>(byte);  // the first byte of a fresh buffer
+    }
+  }
+  if (!is_valid_utf8(out)) fail("invalid unicode code point");
+}
+
+void JsonReader::read_string(std::string& out, std::string_view expected) {
+  if (skip_whitespace() != '"') fail_invalid_type(expected);
+  take();
+  parse_string(out);
+}
+
+bool JsonReader::read_optional_string(std::string& out, std::string_view expected) {
+  if (skip_whitespace() == 'n') {
+    parse_literal("ull");
+    return false;
+  }
+  read_string(out, expected);
+  return true;
+}
+
+std::string JsonReader::describe_value() {
+  const int byte = skip_whitespace();
+  switch (byte) {
+    case end_of_input: fail("EOF while parsing a value");
+    case 'n': parse_literal("ull"); return "null";
+    case 't': parse_literal("rue"); return "boolean `true`";
+    case 'f': parse_literal("alse"); return "boolean `false`";
+    case '"': take(); parse_string(scratch_); return describe_string(scratch_);
+    case '[': return "sequence";
+    case '{': return "map";
+    default: break;
+  }
+  if (byte != '-' && !is_digit(byte)) fail("expected value");
+  const Number number = parse_number();
+  switch (number.kind) {
+    case Number::Kind::Unsigned: return describe_unsigned(number.unsigned_value);
+    case Number::Kind::Negative: return describe_negative(number.negative_value);
+    case Number::Kind::Float: break;
+  }
+  return describe_float(number.float_value);
+}
+
+// ---- buffered values --------------------------------------------------------------------
+
+JsonValue JsonReader::buffer_value() {
+  const int byte = skip_whitespace();
+  switch (byte) {
+    case end_of_input: fail("EOF while parsing a value");
+    case 'n': parse_literal("ull"); return JsonValue{nullptr};
+    case 't': parse_literal("rue"); return JsonValue{true};
+    case 'f': parse_literal("alse"); return JsonValue{false};
+    case '"': {
+      take();
+      std::string text;
+      parse_string(text);
+      return JsonValue{std::move(text)};
+    }
+    case '[': {
+      JsonArray elements;
+      read_array("", [&](Elements& each) {
+        while (each.next()) elements.push_back(buffer_value());
+      });
+      return JsonValue{std::move(elements)};
+    }
+    case '{': {
+      JsonObject members;
+      read_object("", [&](Members& each) {
+        std::string key;
+        while (each.next_key(key)) {
+          each.colon();
+          members.push_back(JsonMember{std::move(key), buffer_value()});
+        }
+      });
+      return JsonValue{std::move(members)};
+    }
+    default: break;
+  }
+  if (byte != '-' && !is_digit(byte)) fail("expected value");
+  const Number number = parse_number();
+  switch (number.kind) {
+    case Number::Kind::Unsigned: return JsonValue{number.unsigned_value};
+    case Number::Kind::Negative: return JsonValue{number.negative_value};
+    case Number::Kind::Float: break;
+  }
+  return JsonValue{number.float_value};
+}
+
+// ---- skipped values ---------------------------------------------------------------------
+
+void JsonReader::skip_string() {
+  for (;;) {
+    const char* const run = source_.buffered_begin();
+    const char* const end = source_.buffered_end();
+    const char* p = run;
+    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    column_ += static_cast<std::uint64_t>(p - run);
+    source_.consume_to(p);
+    int byte = next();
+    if (byte == end_of_input) fail("EOF while parsing a string");
+    if (byte == '"') return;
+    if (byte == '\\') {
+      byte = next();
+      switch (byte) {
+        case end_of_input: fail("EOF while parsing a string");
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+        case 'u': parse_hex4(); break;
+        default: fail("invalid escape");
+      }
+    } else if (byte < 0x20) {
+      fail(kControlCharacter);
+    }
+  }
+}
+
+// The grammar only; a number cut off where a digit is due is "invalid number" here.
+void JsonReader::skip_number() {
+  int byte = peek();
+  if (byte == '-') {
+    take();
+    byte = peek();
+    if (!is_digit(byte)) fail("invalid number");
+  }
+  if (byte == '0') {
+    take();
+    byte = peek();
+    if (is_digit(byte)) fail("invalid number");
+  } else {
+    do {
+      take();
+      byte = peek();
+    } while (is_digit(byte));
+  }
+  if (byte == '.') {
+    take();
+    byte = peek();
+    if (!is_digit(byte)) fail("invalid number");
+    do {
+      take();
+      byte = peek();
+    } while (is_digit(byte));
+  }
+  if (byte == 'e' || byte == 'E') {
+    take();
+    byte = peek();
+    if (byte == '+' || byte == '-') {
+      take();
+      byte = peek();
+    }
+    if (!is_digit(byte)) fail("invalid number");
+    do {
+      take();
+      byte = peek();
+    } while (is_digit(byte));
+  }
+}
+
+void JsonReader::skip_colon() {
+  const int byte = skip_whitespace();
+  if (byte == end_of_input) fail("EOF while parsing an object");
+  if (byte != ':') fail("expected `:`");
+  take();
+}
+
+void JsonReader::skip_value() {
+  std::vector<char>& open = skip_stack_;
+  open.clear();
+  for (;;) {
+    // A value is due.
+    int byte = skip_whitespace();
+    switch (byte) {
+      case end_of_input: fail("EOF while parsing a value");
+      case 'n': skip_literal("ull"); break;
+      case 't': skip_literal("rue"); break;
+      case 'f': skip_literal("alse"); break;
+      case '"': take(); skip_string(); break;
+      case '[':
+        take();
+        byte = skip_whitespace();
+        if (byte == end_of_input) fail("EOF while parsing a list");
+        if (byte == ']') {
+          take();
+          break;
+        }
+        open.push_back('[');
+        continue;
+      case '{':
+        take();
+        byte = skip_whitespace();
+        if (byte == end_of_input) fail("EOF while parsing an object");
+        if (byte == '}') {
+          take();
+          break;
+        }
+        if (byte != '"') fail("key must be a string");
+        take();
+        skip_string();
+        skip_colon();
+        open.push_back('{');
+        continue;
+      default:
+        if (byte != '-' && !is_digit(byte)) fail("expected value");
+        skip_number();
+        break;
+    }
+    // A value has ended: close what ends with it, up to the next value that is due.
+    bool value_due = false;
+    while (!value_due) {
+      if (open.empty()) return;
+      byte = skip_whitespace();
+      if (open.back() == '[') {
+        if (byte == end_of_input) fail("EOF while parsing a list");
+        if (byte == ',') {
+          take();
+          value_due = true;
+        } else if (byte == ']') {
+          take();
+          open.pop_back();
+        } else {
+          fail("expected `,` or `]`");
+        }
+      } else {
+        if (byte == end_of_input) fail("EOF while parsing an object");
+        if (byte == ',') {
+          take();
+          byte = skip_whitespace();
+          if (byte == end_of_input) fail("EOF while parsing an object");
+          if (byte != '"') fail("key must be a string");
+          take();
+          skip_string();
+          skip_colon();
+          value_due = true;
+        } else if (byte == '}') {
+          take();
+          open.pop_back();
+        } else {
+          fail("expected `,` or `}`");
+        }
+      }
+    }
+  }
+}
+
+void JsonReader::expect_end_of_input() {
+  if (skip_whitespace() != end_of_input) fail("trailing characters");
+}
+
+}  // namespace quillmap::spec

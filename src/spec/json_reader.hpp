@@ -1,0 +1,215 @@
+// The JSON text layer under the specification reader: strict JSON read one byte at a time,
+// with the position of every byte that has been read, taken or only looked at.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "spec/byte_source.hpp"
+#include "spec/json_value.hpp"
+#include "spec/read_specification.hpp"
+
+namespace quillmap::spec {
+
+// Carries the first error out of the reader; read_specification catches it and returns
+// the error. Nothing else of the reader's state is used after one is thrown.
+struct ReadFailure {
+  SpecificationError error;
+};
+
+class JsonReader {
+ public:
+  static constexpr int end_of_input = ByteSource::end_of_stream;
+
+  explicit JsonReader(ByteSource& source) : source_(source) {}
+  JsonReader(const JsonReader&) = delete;
+  JsonReader& operator=(const JsonReader&) = delete;
+
+  std::uint64_t line() const { return line_; }
+  std::uint64_t column() const { return column_; }
+
+  // Skips whitespace and looks at the byte that follows (end_of_input at the end).
+  int peek_value() { return skip_whitespace(); }
+
+  // Failures. fail() positions the error where the reader stands now.
+  [[noreturn]] void fail(std::string_view message) const;
+  [[noreturn]] static void fail_unpositioned(std::string message);
+  // Reads the value at hand far enough to describe it, then fails with
+  // "invalid type: {description}, expected {expected}" right after it.
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+
+  // A string value into out; any other value fails as the wrong kind.
+  void read_string(std::string& out, std::string_view expected);
+  // As read_string, but the literal null gives false and leaves out alone.
+  bool read_optional_string(std::string& out, std::string_view expected);
+
+  // Hands out the elements of an array being read: next() skips to the next element and
+  // says whether there is one; the caller then reads it.
+  class Elements {
+   public:
+    bool next();
+
+   private:
+    friend class JsonReader;
+    explicit Elements(JsonReader& reader) : reader_(reader) {}
+    JsonReader& reader_;
+    bool first_ = true;
+  };
+
+  // Hands out the keys of an object being read: next_key() reads the next key, if there
+  // is one; the caller then takes the colon with colon() and reads, buffers or skips the
+  // value, or fails on the key itself before the colon.
+  class Members {
+   public:
+    bool next_key(std::string& key);
+    void colon();
+
+   private:
+    friend class JsonReader;
+    explicit Members(JsonReader& reader) : reader_(reader) {}
+    JsonReader& reader_;
+    bool first_ = true;
+  };
+
+  // Reads an array (an object) with body(Elements&) (body(Members&)), then the end test.
+  // A value of another kind fails as the wrong kind. An error without a position that
+  // leaves the body gets the position reached by the end test, whose own outcome is
+  // then of no interest.
+  template <class Body>
+  void read_array(std::string_view expected, Body&& body);
+  template <class Body>
+  void read_object(std::string_view expected, Body&& body);
+
+  // Reads one value in full into a tree, with every test of a read value.
+  JsonValue buffer_value();
+  // Reads past one value of any depth without keeping it, with the lenient tests of
+  // skipped values; iterative, one byte of memory per open array or object.
+  void skip_value();
+  // Only whitespace may follow the document.
+  void expect_end_of_input();
+
+ private:
+  struct Number {
+    enum class Kind { Unsigned, Negative, Float } kind;
+    std::uint64_t unsigned_value = 0;
+    std::int64_t negative_value = 0;
+    double float_value = 0;
+  };
+
+  void count(int byte) {
+    if (byte == '\n') {
+      ++line_;
+      column_ = 0;
+    } else {
+      ++column_;
+    }
+  }
+  int peek() {
+    if (has_peeked_) return peeked_;
+    const int byte = source_.next();
+    if (byte == end_of_input) return end_of_stream();
+    count(byte);
+    peeked_ = byte;
+    has_peeked_ = true;
+    return byte;
+  }
+  int next() {
+    if (has_peeked_) {
+      has_peeked_ = false;
+      return peeked_;
+    }
+    const int byte = source_.next();
+    if (byte == end_of_input) return end_of_stream();
+    count(byte);
+    return byte;
+  }
+  void take() { has_peeked_ = false; }
+  int skip_whitespace() {
+    int byte = peek();
+    while (byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r') {
+      has_peeked_ = false;
+      byte = peek();
+    }
+    return byte;
+  }
+  // The end of the source: end_of_input, or a thrown failure when a read failed.
+  int end_of_stream() const;
+
+  void open_nested();  // the '[' or '{' is looked at
+  void close_nested() { ++depth_budget_; }
+  void finish_array();
+  void finish_object();
+  template <class Finish>
+  void position_after(ReadFailure& failure, Finish finish);
+
+  void parse_literal(std::string_view rest);
+  Number parse_number();
+  double out_of_range_or_zero(bool negative) const;
+  void parse_string(std::string& out);
+  void parse_escape(std::string& out);
+  unsigned parse_hex4();
+  void skip_string();
+  void skip_number();
+  void skip_literal(std::string_view rest) { parse_literal(rest); }
+  void skip_colon();
+  std::string describe_value();
+
+  ByteSource& source_;
+  std::uint64_t line_ = 1;
+  std::uint64_t column_ = 0;
+  int peeked_ = 0;
+  bool has_peeked_ = false;
+  unsigned depth_budget_ = 128;
+  std::string number_text_;
+  std::string scratch_;
+  std::vector<char> skip_stack_;
+};
+
+template <class Finish>
+void JsonReader::position_after(ReadFailure& failure, Finish finish) {
+  if (failure.error.line != 0) return;
+  try {
+    (this->*finish)();
+  } catch (const ReadFailure&) {
+    // Only the position it reached matters.
+  }
+  failure.error.line = line_;
+  failure.error.column = column_;
+}
+
+template <class Body>
+void JsonReader::read_array(std::string_view expected, Body&& body) {
+  if (skip_whitespace() != '[') fail_invalid_type(expected);
+  open_nested();
+  try {
+    Elements elements(*this);
+    body(elements);
+  } catch (ReadFailure& failure) {
+    close_nested();
+    position_after(failure, &JsonReader::finish_array);
+    throw;
+  }
+  close_nested();
+  finish_array();
+}
+
+template <class Body>
+void JsonReader::read_object(std::string_view expected, Body&& body) {
+  if (skip_whitespace() != '{') fail_invalid_type(expected);
+  open_nested();
+  try {
+    Members members(*this);
+    body(members);
+  } catch (ReadFailure& failure) {
+    close_nested();
+    position_after(failure, &JsonReader::finish_object);
+    throw;
+  }
+  close_nested();
+  finish_object();
+}
+
+}  // namespace quillmap::spec

@@ -1,0 +1,137 @@
+#include "diagram/states.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quillmap::diagram {
+namespace {
+
+spec::StateMachine machine(std::vector<spec::Row> states, std::vector<std::string> accept = {}) {
+  spec::StateMachine m;
+  m.states = std::move(states);
+  m.accept.insert(accept.begin(), accept.end());
+  return m;
+}
+
+std::string texts_of(const Svg& svg) {
+  std::string out;
+  for (const TextItem& item : svg.texts) append_render(out, item);
+  return out;
+}
+
+TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
+  const spec::StateMachine m = machine({{"a"}});
+  Svg svg;
+  const PositionTable positions = lay_out_states(m, svg);
+  EXPECT_EQ(geometry::render(svg.paths),
+            "M 32.00 -8.00 a 1.00 1.00 0.00 0 0 0.00 16.00 a 1.00 1.00 0.00 0 0 0.00 -16.00");
+  EXPECT_EQ(texts_of(svg), "<text x=\"32.00\" y=\"0.00\" class=\"state\">a</text>");
+  EXPECT_EQ(svg.min_x, 0);
+  EXPECT_EQ(svg.max_x, 40);
+  EXPECT_EQ(svg.min_y, -8);
+  EXPECT_EQ(svg.max_y, 8);
+  ASSERT_EQ(positions.size(), 1u);
+  EXPECT_EQ(positions.at("a").x, 32);
+  EXPECT_EQ(positions.at("a").y, 0);
+}
+
+TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
+  // "z" is accepting but stands in no cell: it changes nothing.
+  const spec::StateMachine m =
+      machine({{std::nullopt, std::nullopt}, {std::nullopt, "b"}}, {"b", "z"});
+  Svg svg;
+  lay_out_states(m, svg);
+  EXPECT_EQ(geometry::render(svg.paths),
+            "M 64.00 24.00 a 1.00 1.00 0.00 0 0 0.00 16.00 a 1.00 1.00 0.00 0 0 0.00 -16.00 "
+            "m 0.00 1.00 a 1.00 1.00 0.00 0 0 0.00 14.00 a 1.00 1.00 0.00 0 0 0.00 -14.00");
+  EXPECT_EQ(texts_of(svg), "<text x=\"64.00\" y=\"32.00\" class=\"state final\">b</text>");
+  EXPECT_EQ(svg.min_x, 0);
+  EXPECT_EQ(svg.max_x, 72);
+  EXPECT_EQ(svg.min_y, 0);
+  EXPECT_EQ(svg.max_y, 40);
+}
+
+TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
+  struct Case {
+    std::vector<spec::Row> states;
+    std::string_view name;
+    double x, y;
+  };
+  const Case cases[] = {
+      {{{std::nullopt, "b"}, {"c"}}, "b", 64, 0},
+      {{{std::nullopt, "b"}, {"c"}}, "c", 32, 32},
+      {{{}, {"a"}}, "a", 32, 32},
+      {{{}, {}, {std::nullopt, std::nullopt, ""}}, "", 96, 64},  // the empty name is a name
+  };
+  for (const Case& c : cases) {
+    const spec::StateMachine m = machine(c.states);
+    Svg svg;
+    const PositionTable positions = lay_out_states(m, svg);
+    ASSERT_TRUE(positions.contains(c.name)) << c.name;
+    EXPECT_EQ(positions.at(c.name).x, c.x) << c.name;
+    EXPECT_EQ(positions.at(c.name).y, c.y) << c.name;
+  }
+}
+
+TEST(StateLayout, RepeatedNameIsDrawnEveryTimeAndTheLastCellWins) {
+  const spec::StateMachine m = machine({{"a", "b"}, {std::nullopt, "a"}}, {"a"});
+  Svg svg;
+  const PositionTable positions = lay_out_states(m, svg);
+  EXPECT_EQ(svg.paths.size(), 6u + 3u + 6u);
+  EXPECT_EQ(texts_of(svg),
+            "<text x=\"32.00\" y=\"0.00\" class=\"state final\">a</text>"
+            "<text x=\"64.00\" y=\"0.00\" class=\"state\">b</text>"
+            "<text x=\"64.00\" y=\"32.00\" class=\"state final\">a</text>");
+  EXPECT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions.at("a").x, 64);
+  EXPECT_EQ(positions.at("a").y, 32);
+}
+
+TEST(StateLayout, BorrowsNamesFromTheMachine) {
+  const spec::StateMachine m = machine({{"a long name that no small-string buffer holds"}});
+  Svg svg;
+  const PositionTable positions = lay_out_states(m, svg);
+  const char* stored = m.states[0][0]->data();
+  EXPECT_EQ(svg.texts[0].text.data(), stored);
+  EXPECT_EQ(positions.begin()->first.data(), stored);
+}
+
+TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
+  const spec::StateMachine m = machine({{"a"}});
+  Svg svg;
+  const PositionTable positions = lay_out_states(m, svg);
+  EXPECT_EQ(draw_start_marker("a", positions, svg), std::nullopt);
+  EXPECT_EQ(geometry::render(std::span(svg.paths).subspan(3)),
+            "M 9.00 0.00 l 14.00 0.00 l -2.00 2.00 m 0.00 -4.00 l 2.00 2.00");
+  EXPECT_EQ(render(svg.texts.back()),
+            "<text x=\"16.00\" y=\"-2.00\" transform=\"rotate(0 16 -2)\"></text>");
+  EXPECT_EQ(svg.max_x, 40);  // the marker does not widen the bounds
+}
+
+TEST(StartMarker, UnknownStartState) {
+  struct Case {
+    std::vector<spec::Row> states;
+    std::string start;
+  };
+  const Case cases[] = {
+      {{}, "a"},
+      {{{std::nullopt}, {}}, "a"},
+      {{{"a"}}, "b"},  // "b" is accepting only
+      {{{"a"}}, "A"},  // names compare byte for byte
+  };
+  for (const Case& c : cases) {
+    const spec::StateMachine m = machine(c.states, {"b"});
+    Svg svg;
+    const PositionTable positions = lay_out_states(m, svg);
+    const std::size_t drawn = svg.paths.size();
+    EXPECT_EQ(draw_start_marker(c.start, positions, svg), "Unknown start state '" + c.start + "'");
+    EXPECT_EQ(svg.paths.size(), drawn);
+  }
+}
+
+}  // namespace
+}  // namespace quillmap::diagram

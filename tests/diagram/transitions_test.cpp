@@ -1,0 +1,167 @@
+#include "diagram/transitions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmap::diagram {
+namespace {
+
+using spec::Arc;
+using spec::Position;
+using spec::SelfArc;
+using spec::Straight;
+using spec::Sweep;
+
+// "a" at (32, 0), "b" at (64, 0), "c" at (32, 32); keys borrow these literals.
+PositionTable grid() {
+  return {{"a", {32, 0}}, {"b", {64, 0}}, {"c", {32, 32}}};
+}
+
+struct Drawn {
+  std::vector<spec::Transition> transitions;  // the canvas borrows its labels
+  std::string path;
+  std::string text;
+  Svg svg;
+};
+
+Drawn draw(const spec::Transition& transition) {
+  Drawn out;
+  out.transitions = {transition};
+  const auto failure = draw_transitions(out.transitions, grid(), out.svg);
+  EXPECT_EQ(failure, std::nullopt);
+  out.path = geometry::render(out.svg.paths);
+  for (const TextItem& item : out.svg.texts) append_render(out.text, item);
+  return out;
+}
+
+TEST(TransitionDrawing, StraightIsAnArrowBetweenTheStates) {
+  const Drawn d = draw(Straight{"a", "b", "x"});
+  EXPECT_EQ(d.path, "M 41.00 0.00 l 14.00 0.00 l -2.00 2.00 m 0.00 -4.00 l 2.00 2.00");
+  EXPECT_EQ(d.text, "<text x=\"48.00\" y=\"-2.00\" transform=\"rotate(0 48 -2)\">x</text>");
+  EXPECT_EQ(d.svg.min_y, 0);
+  EXPECT_EQ(d.svg.max_x, 0);
+}
+
+TEST(TransitionDrawing, ArcsBowToTheSideTheirSweepNames) {
+  struct Case {
+    Arc arc;
+    std::string_view path;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      // Below the row, label below.
+      {Arc{"a", "b", "x", Sweep::AntiClockwise},
+       "M 38.36 6.36 c 4.54 4.54 14.73 4.54 19.27 0.00 "
+       "l -0.00 2.83 m -2.83 -2.83 l 2.83 0.00",
+       "<text x=\"48.00\" y=\"7.58\" transform=\"rotate(0 48 7.575974020452618)\">x</text>"},
+      // The mirror image above the row.
+      {Arc{"a", "b", "x", Sweep::Clockwise},
+       "M 38.36 -6.36 c 4.54 -4.54 14.73 -4.54 19.27 0.00 "
+       "l -2.83 0.00 m 2.83 -2.83 l 0.00 2.83",
+       "<text x=\"48.00\" y=\"-7.58\" transform=\"rotate(0 48 -7.575974020452618)\">x</text>"},
+      // Straight down: the label turns by 90 and sits to the left.
+      {Arc{"a", "c", "y", Sweep::AntiClockwise},
+       "M 25.64 6.36 c -4.54 4.54 -4.54 14.73 0.00 19.27 "
+       "l -2.83 0.00 m 2.83 -2.83 l 0.00 2.83",
+       "<text x=\"24.42\" y=\"16.00\" transform=\"rotate(90 24.42402597954738 16)\">y</text>"},
+      // From a state to itself: atan2(0, 0) is 0, so a small arc beside the state.
+      {Arc{"a", "a", "z", Sweep::AntiClockwise},
+       "M 38.36 6.36 c 3.00 3.00 -15.73 3.00 -12.73 0.00 "
+       "l -0.00 2.83 m -2.83 -2.83 l 2.83 0.00",
+       "<text x=\"32.00\" y=\"6.49\" transform=\"rotate(0 32 6.485281374238571)\">z</text>"},
+  };
+  for (const Case& c : cases) {
+    const Drawn d = draw(c.arc);
+    EXPECT_EQ(d.path, c.path);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_EQ(d.svg.min_y, 0);
+    EXPECT_EQ(d.svg.max_y, 0);
+  }
+}
+
+TEST(TransitionDrawing, SelfLoopsAboveAndBelow) {
+  struct Case {
+    SelfArc loop;
+    std::string_view path;
+    std::string_view text;
+    double min_y, max_y;
+  };
+  const Case cases[] = {
+      {SelfArc{"a", "t", Position::Top},
+       "M 34.00 -9.00 a 1.00 1.00 0.00 0 0 -4.00 -4.00 m 4.00 0.00 "
+       "a 1.00 1.00 0.00 0 0 -4.00 4.00 v -1.00 m 0.00 1.00 h -1.00",
+       "<text x=\"32.00\" y=\"-11.00\" class=\"self-arrow\">t</text>", -13, 0},
+      // On a lower row the loop stays inside bounds that already take in the origin.
+      {SelfArc{"c", "t", Position::Top},
+       "M 34.00 23.00 a 1.00 1.00 0.00 0 0 -4.00 -4.00 m 4.00 0.00 "
+       "a 1.00 1.00 0.00 0 0 -4.00 4.00 v -1.00 m 0.00 1.00 h -1.00",
+       "<text x=\"32.00\" y=\"21.00\" class=\"self-arrow\">t</text>", 0, 0},
+      // The top loop turned half a turn: steps become LineBy and tiny offsets keep their sign.
+      {SelfArc{"c", "u", Position::Bottom},
+       "M 30.00 41.00 a 1.00 1.00 180.00 0 0 4.00 4.00 m -4.00 0.00 "
+       "a 1.00 1.00 180.00 0 0 4.00 -4.00 l 0.00 1.00 m -0.00 -1.00 l 1.00 -0.00",
+       "<text x=\"32.00\" y=\"43.00\" class=\"self-arrow\">u</text>", 0, 45},
+  };
+  for (const Case& c : cases) {
+    const Drawn d = draw(c.loop);
+    EXPECT_EQ(d.path, c.path);
+    EXPECT_EQ(d.text, c.text);
+    EXPECT_EQ(d.svg.min_y, c.min_y);
+    EXPECT_EQ(d.svg.max_y, c.max_y);
+    EXPECT_EQ(d.svg.min_x, 0);
+    EXPECT_EQ(d.svg.max_x, 0);
+  }
+}
+
+TEST(TransitionDrawing, DrawsInOrderAndBorrowsLabels) {
+  const std::vector<spec::Transition> transitions{
+      SelfArc{"a", "a label long enough to live outside the string", Position::Top},
+      Straight{"a", "b", "s"},
+      Arc{"b", "a", "r", Sweep::Clockwise},
+  };
+  Svg svg;
+  EXPECT_EQ(draw_transitions(transitions, grid(), svg), std::nullopt);
+  EXPECT_EQ(svg.paths.size(), 7u + 5u + 5u);
+  ASSERT_EQ(svg.texts.size(), 3u);
+  EXPECT_EQ(svg.texts[0].text.data(), std::get<SelfArc>(transitions[0]).label.data());
+  EXPECT_EQ(svg.texts[1].text, "s");
+  EXPECT_EQ(svg.texts[2].text, "r");
+  EXPECT_TRUE(std::holds_alternative<geometry::MoveTo>(svg.paths[12]));
+  EXPECT_TRUE(std::holds_alternative<geometry::CubicBy>(svg.paths[13]));
+}
+
+TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
+  struct Case {
+    spec::Transition transition;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {Straight{"q", "b", ""}, "Unknown start state 'q' (attempting to connect 'q' to 'b')"},
+      {Straight{"a", "q", ""}, "Unknown end state 'q' (attempting to connect 'a' to 'q')"},
+      {Straight{"p", "q", ""}, "Unknown start state 'p' (attempting to connect 'p' to 'q')"},
+      {Arc{"p", "q", "", Sweep::Clockwise},
+       "Unknown start state 'p' (attempting to connect 'p' to 'q')"},
+      {Arc{"a", "it's", "", Sweep::AntiClockwise},
+       "Unknown end state 'it's' (attempting to connect 'a' to 'it's')"},
+      {SelfArc{"q", "", Position::Bottom}, "Unknown state 'q' (attempting to connect to itself)"},
+  };
+  for (const Case& c : cases) {
+    // The good transition before is drawn; the one after the failure is not looked at.
+    const std::vector<spec::Transition> transitions{Straight{"a", "b", ""}, c.transition,
+                                                    SelfArc{"a", "", Position::Top}};
+    Svg svg;
+    EXPECT_EQ(draw_transitions(transitions, grid(), svg), c.message);
+    EXPECT_EQ(svg.paths.size(), 5u);
+    EXPECT_EQ(svg.texts.size(), 1u);
+    EXPECT_EQ(svg.min_y, 0);
+  }
+  Svg svg;
+  EXPECT_EQ(draw_transitions({SelfArc{"a", "", Position::Top}}, {}, svg),
+            "Unknown state 'a' (attempting to connect to itself)");
+}
+
+}  // namespace
+}  // namespace quillmap::diagram

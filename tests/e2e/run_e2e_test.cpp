@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+
+namespace quillmap::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTwoStateMachine =
+    R"({"states": [["a", "b"]], "accept": ["b"], "start": "a",)"
+    R"( "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x"}]})";
+
+constexpr std::string_view kTwoStateDocument =
+    "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" y=\"-16.00\" "
+    "width=\"100%\" height=\"100%\" />"
+    "<style>path{fill:none;stroke:black;stroke-linecap:round}text{text-anchor:middle;"
+    "dominant-baseline:middle}.state{font-size:x-large}.state.final{font-weight:bold}"
+    ".self-arrow{font-size:small}</style>"
+    "<path d=\"M 192.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 "
+    "M 352.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 m 0.00 5.00 "
+    "a 5.00 5.00 0.00 0 0 0.00 70.00 a 5.00 5.00 0.00 0 0 0.00 -70.00 "
+    "M 77.00 32.00 l 70.00 0.00 l -10.00 10.00 m 0.00 -20.00 l 10.00 10.00 "
+    "M 237.00 32.00 l 70.00 0.00 l -10.00 10.00 m 0.00 -20.00 l 10.00 10.00\"/>"
+    "<text x=\"192.00\" y=\"32.00\" class=\"state\">a</text>"
+    "<text x=\"352.00\" y=\"32.00\" class=\"state final\">b</text>"
+    "<text x=\"112.00\" y=\"22.00\" transform=\"rotate(0 112 22)\"></text>"
+    "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>";
+
+class RunProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("quillmap-run-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+
+  std::string write_file(const std::string& name, std::string_view content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+    return path(name);
+  }
+
+  static std::string read_file(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static ProcessResult quillmap(std::vector<std::string> arguments,
+                                OutputTarget stdout_target = OutputTarget::capture()) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.stdout_target = std::move(stdout_target);
+    return run_process(options);
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(RunProcess, WritesTheDocumentAndALineFeedToStandardOutput) {
+  const std::string input = write_file("m.json", kTwoStateMachine);
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-i", input}, std::vector<std::string>{"-i", input, "-o", "-"}}) {
+    const ProcessResult result = quillmap(arguments);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.stdout_text, std::string(kTwoStateDocument) + "\n");
+    EXPECT_EQ(result.stderr_text, "");
+  }
+}
+
+TEST_F(RunProcess, WritesExactlyTheDocumentIntoAFileTruncatingWhatWasThere) {
+  const std::string input = write_file("m.json", kTwoStateMachine);
+  // Names that merely begin or end with "-" are file paths.
+  for (const std::string name : {"out.svg", "-out", "out-"}) {
+    const std::string output = write_file(name, std::string(100000, 'z'));
+    const ProcessResult result = quillmap({"--input", input, "--output", output});
+    EXPECT_EQ(result.exit_status, 0) << name;
+    EXPECT_EQ(result.stdout_text, "");
+    EXPECT_EQ(result.stderr_text, "");
+    EXPECT_EQ(read_file(output), kTwoStateDocument) << name;
+  }
+}
+
+TEST_F(RunProcess, CreatesTheOutputFileWithTheUsualMode) {
+  const std::string input = write_file("m.json", kTwoStateMachine);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(quillmap({"-i", input, "-o", path("new.svg")}).exit_status, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat(path("new.svg").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(RunProcess, ReportsEachFailureOnOneLineWithStatusOne) {
+  const std::string kept = std::string("keep me\n");
+  struct Case {
+    const char* name;
+    std::string specification;  // empty: no input file at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing input", "", "Failed to open input file: No such file or directory (os error 2)\n"},
+      {"not json", "{\"states\": [}", "Malformed machine specification: expected value at line 1 column 13\n"},
+      {"empty file", "\n", "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
+      {"no states",
+       R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
+       "Unknown start state 's'\n"},
+      {"unknown start",
+       R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
+       "Unknown start state 's'\n"},
+      {"unknown from",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "p", "q", ""]]})",
+       "Unknown start state 'p' (attempting to connect 'p' to 'q')\n"},
+      {"unknown to",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["arc", "a", "q", "", "clockwise"], ["straight", "x", "y", ""]]})",
+       "Unknown end state 'q' (attempting to connect 'a' to 'q')\n"},
+      {"unknown self",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["self-arc", "b&<", "", "top"]]})",
+       "Unknown state 'b&<' (attempting to connect to itself)\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string input =
+        c.specification.empty() ? path("absent.json") : write_file("m.json", c.specification);
+    const std::string output = write_file("existing.svg", kept);
+    const ProcessResult result = quillmap({"-i", input, "-o", output});
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    EXPECT_EQ(result.stderr_text, c.message) << c.name;
+    EXPECT_EQ(result.stdout_text, "") << c.name;
+    EXPECT_EQ(read_file(output), kept) << c.name << ": the output file must stay as it was";
+
+    const std::string fresh = path("fresh.svg");
+    EXPECT_EQ(quillmap({"-i", input, "-o", fresh}).exit_status, 1);
+    EXPECT_FALSE(fs::exists(fresh)) << c.name << ": no output file may be created";
+  }
+}
+
+TEST_F(RunProcess, ReportsADirectoryGivenAsInputAtItsFirstRead) {
+  const ProcessResult result = quillmap({"-i", directory_.string()});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.stderr_text, "Malformed machine specification: Is a directory (os error 21)\n");
+}
+
+TEST_F(RunProcess, ReportsOutputFilesThatCannotBeCreatedOrWritten) {
+  const std::string input = write_file("m.json", kTwoStateMachine);
+  struct Case {
+    std::string output;
+    std::string message;
+  };
+  const Case cases[] = {
+      {path("missing/out.svg"), "Failed to open output file: No such file or directory (os error 2)\n"},
+      {directory_.string(), "Failed to open output file: Is a directory (os error 21)\n"},
+      {"/dev/full", "Failed to write output file: No space left on device (os error 28)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = quillmap({"-i", input, "-o", c.output});
+    EXPECT_EQ(result.exit_status, 1) << c.output;
+    EXPECT_EQ(result.stderr_text, c.message) << c.output;
+  }
+}
+
+TEST_F(RunProcess, ReportsAStandardOutputThatCannotTakeTheDocument) {
+  const std::string input = write_file("m.json", kTwoStateMachine);
+  const ProcessResult full = quillmap({"-i", input}, OutputTarget::file("/dev/full"));
+  EXPECT_EQ(full.exit_status, 1);
+  EXPECT_EQ(full.stderr_text,
+            "Failed to write to standard output: No space left on device (os error 28)\n");
+
+  const ProcessResult closed = quillmap({"-i", input}, OutputTarget::closed_pipe());
+  EXPECT_EQ(closed.signal, 0) << "a closed pipe must not kill the process";
+  EXPECT_EQ(closed.exit_status, 1);
+  EXPECT_EQ(closed.stderr_text, "Failed to write to standard output: Broken pipe (os error 32)\n");
+}
+
+TEST_F(RunProcess, DrawsEveryShippedExampleAsCommitted) {
+  const fs::path examples = fs::path(QUILLMAP_SOURCE_DIR) / "examples";
+  int drawn = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (entry.path().extension() != ".json") continue;
+    fs::path expected = entry.path();
+    expected.replace_extension(".svg");
+    const std::string output = path("example.svg");
+    const ProcessResult result = quillmap({"-i", entry.path().string(), "-o", output});
+    EXPECT_EQ(result.exit_status, 0) << entry.path() << result.stderr_text;
+    EXPECT_EQ(read_file(output), read_file(expected.string())) << entry.path();
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 4);
+}
+
+}  // namespace
+}  // namespace quillmap::test

@@ -1,0 +1,51 @@
+// Runs a program as a child process with a chosen command line, environment and standard
+// streams, and collects what it wrote and how it ended.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmap::test {
+
+// Where one of the child's output streams goes.
+struct OutputTarget {
+  enum class Kind {
+    Capture,     // a pipe whose contents end up in the result
+    Terminal,    // a pseudo-terminal (output processing off, so bytes arrive unchanged)
+    ClosedPipe,  // a pipe whose read end is already closed: every write fails with EPIPE
+    File,        // the file at `path`, created or truncated ("/dev/full" makes writes fail)
+  };
+  Kind kind = Kind::Capture;
+  std::string path;
+
+  static OutputTarget capture() { return {Kind::Capture, {}}; }
+  static OutputTarget terminal() { return {Kind::Terminal, {}}; }
+  static OutputTarget closed_pipe() { return {Kind::ClosedPipe, {}}; }
+  static OutputTarget file(std::string path) { return {Kind::File, std::move(path)}; }
+};
+
+struct ProcessOptions {
+  std::string executable = QUILLMAP_BINARY;
+  std::optional<std::string> argv0;      // the program path the child sees; default: executable
+  std::vector<std::string> arguments;    // after the program path
+  std::vector<std::string> environment;  // the child's whole environment, "NAME=value" each
+  std::optional<std::string> working_directory;
+  std::string stdin_path = "/dev/null";
+  OutputTarget stdout_target = OutputTarget::capture();
+  OutputTarget stderr_target = OutputTarget::capture();
+};
+
+struct ProcessResult {
+  int exit_status = -1;  // -1 when the child did not exit normally
+  int signal = 0;        // the signal that ended the child, 0 if none
+  bool timed_out = false;
+  std::string stdout_text;  // what a Capture or Terminal target received
+  std::string stderr_text;
+};
+
+// Runs the child to its end. A child that keeps its streams open for a minute without writing
+// is killed and reported as timed out, so a hanging program fails its test instead of the run.
+ProcessResult run_process(const ProcessOptions& options);
+
+}  // namespace quillmap::test
