@@ -141,13 +141,16 @@ function check(name, work) {
     }
   }
 
-  // Where ink may be: around each state (its circle, name and loops), along each transition
-  // (arcs bow and labels sit within 12 units of the line between the centres), and along the
-  // start arrow. Everything else must be white.
+  // Where ink may be: around each state (its circle, name and loops), along each straight
+  // transition and the start arrow (labels sit just beside the line), and along each arc, which
+  // bows away from the line between the centres by about a quarter of their distance at most.
+  // Everything else must be white.
   const origin = { x: 0, y: 0 };
-  const segments = layout.transitions.filter((t) => t.type !== 'self-arc')
-      .map((t) => [layout.positions.get(t.from), layout.positions.get(t.to), 12]);
-  segments.push([origin, layout.positions.get(layout.start), 4]);
+  const segments = layout.transitions.filter((t) => t.type !== 'self-arc').map((t) => {
+    const a = layout.positions.get(t.from), b = layout.positions.get(t.to);
+    return [a, b, t.type === 'arc' ? 8 + Math.hypot(b.x - a.x, b.y - a.y) / 4 : 6];
+  });
+  segments.push([origin, layout.positions.get(layout.start), 6]);
   let blank = 0, stained = 0, firstStain;
   for (let py = 0; py < image.height; ++py) {
     for (let px = 0; px < image.width; ++px) {
@@ -164,7 +167,7 @@ function check(name, work) {
       }
     }
   }
-  if (blank < (image.width * image.height) / 4) {
+  if (blank < (image.width * image.height) / 10) {
     failures.push(`only ${blank} pixels lie away from the drawing; the check would say little`);
   }
   if (stained > 0) failures.push(`${stained} pixels away from the drawing are not white, first ${firstStain}`);

@@ -27,7 +27,8 @@ foreach(expected
     share/quillmap/quillmap.schema.json
     include/quillmap/spec/state_machine.hpp
     include/quillmap/spec/read_specification.hpp
-    include/quillmap/diagram/svg.hpp)
+    include/quillmap/diagram/svg.hpp
+    include/quillmap/run.hpp)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "the install lacks ${expected}")
   endif()
@@ -41,7 +42,7 @@ run_step("configuring the consumer" ${CMAKE_COMMAND}
   -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
 run_step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
-execute_process(COMMAND ${WORK_DIR}/build/draw_machine ${EXAMPLE}
+execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${EXAMPLE}
   RESULT_VARIABLE consumer_status OUTPUT_VARIABLE consumer_document ERROR_VARIABLE consumer_err)
 execute_process(COMMAND ${prefix}/bin/quillmap --input ${EXAMPLE}
   RESULT_VARIABLE program_status OUTPUT_VARIABLE program_document ERROR_VARIABLE program_err)
@@ -59,10 +60,10 @@ endif()
 
 # A specification the library rejects comes back as a value the consumer can print.
 file(WRITE ${WORK_DIR}/bad.json "{\"states\": [], \"accept\": [], \"start\": 5}")
-execute_process(COMMAND ${WORK_DIR}/build/draw_machine ${WORK_DIR}/bad.json
+execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${WORK_DIR}/bad.json
   RESULT_VARIABLE bad_status ERROR_VARIABLE bad_err)
 if(NOT bad_status EQUAL 1
-    OR NOT bad_err STREQUAL "invalid type: integer `5`, expected a string at line 1 column 40\n")
+    OR NOT bad_err STREQUAL "Malformed machine specification: invalid type: integer `5`, expected a string at line 1 column 40\n")
   message(FATAL_ERROR "rejecting a bad file: status ${bad_status}, ${bad_err}")
 endif()
 message(STATUS "installed into ${prefix}; the consumer draws ${EXAMPLE} as the program does")
