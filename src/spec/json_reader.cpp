@@ -655,9 +655,9 @@ void JsonReader::skip_value() {
     int byte = skip_whitespace();
     switch (byte) {
       case end_of_input: fail("EOF while parsing a value");
-      case 'n': skip_literal("ull"); break;
-      case 't': skip_literal("rue"); break;
-      case 'f': skip_literal("alse"); break;
+      case 'n': parse_literal("ull"); break;
+      case 't': parse_literal("rue"); break;
+      case 'f': parse_literal("alse"); break;
       case '"': take(); skip_string(); break;
       case '[':
         take();

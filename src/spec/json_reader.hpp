@@ -83,9 +83,8 @@ class JsonReader {
   template <class Body>
   void read_object(std::string_view expected, Body&& body);
 
-  // Reads one value in full into a tree, with every test of a read value. The _into form
-  // reuses the storage of a string that out already holds.
-  JsonValue buffer_value();
+  // Reads one value in full into a tree, with every test of a read value, reusing the
+  // storage that out already holds.
   void buffer_value_into(JsonValue& out);
   // Reads past one value of any depth without keeping it, with the lenient tests of
   // skipped values; iterative, one byte of memory per open array or object.
@@ -180,9 +179,9 @@ class JsonReader {
   unsigned parse_hex4();
   void skip_string();
   void skip_number();
-  void skip_literal(std::string_view rest) { parse_literal(rest); }
   void skip_colon();
   std::string describe_value();
+  JsonValue buffer_value();
 
   ByteSource& source_;
   std::uint64_t line_ = 1;
