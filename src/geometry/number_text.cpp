@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace quillmap::geometry {
 
@@ -124,10 +125,46 @@ char* write_two_decimals_reference(char* out, double value) {
   return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed, 2).ptr;
 }
 
+// The shortest scientific form gives the digits that read back to the same double; only
+// the decimal point moves, so 2^64 is written 18446744073709552000, not its exact expansion.
 char* write_shortest_reference(char* out, double value) {
   const Parts parts = split(value);
   if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
-  return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed).ptr;
+  char buffer[32];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  if (mantissa.front() == '-') {
+    *out++ = '-';
+    mantissa.remove_prefix(1);
+  }
+  char digits[24];
+  std::size_t digit_count = 0;
+  for (const char c : mantissa) {
+    if (c != '.') digits[digit_count++] = c;
+  }
+  int exponent = 0;
+  const char* exponent_text = text.data() + e + 1;
+  if (*exponent_text == '+') ++exponent_text;
+  std::from_chars(exponent_text, text.data() + text.size(), exponent);
+
+  if (exponent < 0) {
+    out = write_text(out, "0.", 2);
+    const auto zeros = static_cast<std::size_t>(-exponent - 1);
+    std::memset(out, '0', zeros);
+    return write_text(out + zeros, digits, digit_count);
+  }
+  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+  if (digit_count <= integer_digits) {
+    out = write_text(out, digits, digit_count);
+    std::memset(out, '0', integer_digits - digit_count);
+    return out + (integer_digits - digit_count);
+  }
+  out = write_text(out, digits, integer_digits);
+  *out++ = '.';
+  return write_text(out, digits + integer_digits, digit_count - integer_digits);
 }
 
 // The value is s * 2^-k with s < 2^53 and k > 0 whenever it has a fraction, so

@@ -95,6 +95,10 @@ TEST(Shortest, ReadsBackExactlyWithoutExponent) {
       {-26.56505117707799, "-26.56505117707799"},
       {1e21, "1000000000000000000000"},
       {1.5e-7, "0.00000015"},
+      {18446744073709551616.0, "18446744073709552000"},  // shortest digits, not the exact value
+      {1e23, "100000000000000000000000"},
+      {5e-324, "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000005"},
+      {-123.456, "-123.456"},
       {282.5, "282.5"},
       {-270, "-270"},
       {9007199254740991.0, "9007199254740991"},
@@ -108,8 +112,10 @@ TEST(Shortest, ReadsBackExactlyWithoutExponent) {
 }
 
 // The writers take their own paths for whole numbers, fractions and values beyond 2^64;
-// against the general formatter they must agree on every finite double. A separate proof
-// program runs this over hundreds of millions of values; this keeps a sample in the suite.
+// against the general fixed formatter they must agree on every finite double, the shortest
+// form below 2^53 (beyond it the general formatter writes a whole number's exact value,
+// not its shortest digits). A separate proof program runs this over hundreds of millions
+// of values; this keeps a sample in the suite.
 TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
   std::uint64_t state = 0x5eed;
   auto next = [&state] {
@@ -136,13 +142,15 @@ TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
     }
     if (!std::isfinite(value)) continue;
     const std::string two = to_chars(value, 2);
-    const std::string short_form = to_chars(value);
+    const bool check_shortest = std::fabs(value) < 0x1p53;
+    const std::string short_form = check_shortest ? to_chars(value) : "";
     // Twice: the second time the text comes from what the writers remember.
-    if (two_decimals(value) != two || shortest(value) != short_form ||
-        two_decimals(value) != two || shortest(value) != short_form) {
-      ADD_FAILURE() << "bits " << r << ": " << two_decimals(value) << " / " << shortest(value)
-                    << " instead of " << two << " / " << short_form;
-      ++mismatches;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (two_decimals(value) != two || (check_shortest && shortest(value) != short_form)) {
+        ADD_FAILURE() << "bits " << r << ": " << two_decimals(value) << " / " << shortest(value)
+                      << " instead of " << two << " / " << short_form;
+        ++mismatches;
+      }
     }
   }
 }
