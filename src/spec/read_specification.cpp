@@ -248,6 +248,136 @@ void convert_elements(Variant variant, std::span<JsonValue> held,
   }
 }
 
+// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  table['"'] = false;
+  table['\\'] = false;
+  return table;
+}();
+
+// Bytes passed over between tokens: JSON whitespace but the line feed, which would move
+// the line.
+constexpr std::array<bool, 256> kSpaceOnLine = [] {
+  std::array<bool, 256> table{};
+  table[' '] = true;
+  table['\t'] = true;
+  table['\r'] = true;
+  return table;
+}();
+
+// The transition of a plain object from its member values, in the variant's field order;
+// false when a sweep or position names no value of its kind.
+bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
+                   std::vector<Transition>& transitions) {
+  using namespace std::literals;
+  switch (variant) {
+    case Variant::Straight:
+      transitions.emplace_back(std::in_place_type<Straight>, std::string(v[0]), std::string(v[1]),
+                               std::string(v[2]));
+      return true;
+    case Variant::Arc: {
+      Sweep sweep;
+      if (v[3] == "anti-clockwise"sv) {
+        sweep = Sweep::AntiClockwise;
+      } else if (v[3] == "clockwise"sv) {
+        sweep = Sweep::Clockwise;
+      } else {
+        return false;
+      }
+      transitions.emplace_back(std::in_place_type<Arc>, std::string(v[0]), std::string(v[1]),
+                               std::string(v[2]), sweep);
+      return true;
+    }
+    case Variant::SelfArc: break;
+  }
+  Position position;
+  if (v[2] == "top"sv) {
+    position = Position::Top;
+  } else if (v[2] == "bottom"sv) {
+    position = Position::Bottom;
+  } else {
+    return false;
+  }
+  transitions.emplace_back(std::in_place_type<SelfArc>, std::string(v[0]), std::string(v[1]),
+                           position);
+  return true;
+}
+
+// A transition object written the plain way, as nearly all are: "type" first, then each
+// member of its variant once, every value a string of printable ASCII without escapes,
+// the whole object on one line within the buffer. It is scanned in one pass and added to
+// the list; anything else gives up before anything is taken or added, and the general
+// reading starts from the same byte, so the outcome is always the general reading's.
+bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions) {
+  using namespace std::literals;
+  if (!reader.may_open_nested()) return false;
+  const char* p = reader.scan_begin();
+  const char* const end = reader.scan_end();
+  auto skip_spaces = [&] {
+    while (p != end && kSpaceOnLine[static_cast<unsigned char>(*p)]) ++p;
+  };
+  auto plain_string = [&](std::string_view& text) {
+    if (p == end || *p != '"') return false;
+    const char* const start = ++p;
+    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || *p != '"') return false;
+    text = std::string_view(start, static_cast<std::size_t>(p - start));
+    ++p;
+    return true;
+  };
+  auto member = [&](std::string_view& key, std::string_view& value) {
+    skip_spaces();
+    if (!plain_string(key)) return false;
+    skip_spaces();
+    if (p == end || *p != ':') return false;
+    ++p;
+    skip_spaces();
+    return plain_string(value);
+  };
+
+  std::string_view key;
+  std::string_view value;
+  if (!member(key, value) || key != "type"sv) return false;
+  Variant variant;
+  if (value == "straight"sv) {
+    variant = Variant::Straight;
+  } else if (value == "arc"sv) {
+    variant = Variant::Arc;
+  } else if (value == "self-arc"sv) {
+    variant = Variant::SelfArc;
+  } else {
+    return false;
+  }
+  const VariantForm& form = form_of(variant);
+  std::array<std::string_view, 4> values;
+  std::array<bool, 4> set{};
+  std::size_t members = 0;
+  for (;;) {
+    skip_spaces();
+    if (p == end) return false;
+    if (*p == '}') {
+      ++p;
+      break;
+    }
+    if (*p != ',') return false;
+    ++p;
+    if (!member(key, value)) return false;
+    const FieldName name = field_name(key);
+    std::size_t field = 0;
+    while (field < form.field_count && form.fields[field].code != name) ++field;
+    if (name == FieldName::None || field == form.field_count || set[field]) return false;
+    set[field] = true;
+    values[field] = value;
+    ++members;
+  }
+  // Each field at most once and no other member, so the count tells that none is missing.
+  if (members != form.field_count || !emplace_plain(variant, values, transitions)) return false;
+  reader.take_scanned(p);
+  return true;
+}
+
 // Keeps its held members from one transition to the next, so their storage is reused.
 struct TransitionReader {
   JsonReader& reader;
@@ -262,7 +392,10 @@ struct TransitionReader {
   // to place.
   void read_into(std::vector<Transition>& transitions) {
     const int byte = reader.peek_value();
-    if (byte == '{') return read_object_form(transitions);
+    if (byte == '{') {
+      if (scan_plain_transition(reader, transitions)) return;
+      return read_object_form(transitions);
+    }
     if (byte == '[') return read_array_form(transitions);
     reader.fail_invalid_type("internally tagged enum Transition");
   }
