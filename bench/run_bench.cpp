@@ -33,7 +33,7 @@ spec::StateMachine parsed(const std::string& text) {
   return std::move(std::get<spec::StateMachine>(result));
 }
 
-void BM_ReadSpecification(benchmark::State& state) {
+void BM_ReadGeneratedMachine(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     spec::MemorySource source(text);
@@ -42,7 +42,7 @@ void BM_ReadSpecification(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_ReadSpecification)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadGeneratedMachine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Reading, laying out the states and drawing the transitions: everything before the render.
 void BM_ReadAndDraw(benchmark::State& state) {

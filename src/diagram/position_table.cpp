@@ -14,6 +14,8 @@ std::size_t slots_for(std::size_t count) {
   return slots;
 }
 
+std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
 }  // namespace
 
 PositionTable::PositionTable(std::initializer_list<PositionEntry> entries) {
@@ -21,8 +23,8 @@ PositionTable::PositionTable(std::initializer_list<PositionEntry> entries) {
   for (const PositionEntry& entry : entries) insert_or_assign(entry.first, entry.second);
 }
 
-// FNV-1a over the bytes, then a final mix so that the low bits, which pick the slot,
-// depend on every byte.
+// FNV-1a over the bytes, then a final mix so that both halves, which pick the slot and
+// make the tag, depend on every byte.
 std::uint64_t PositionTable::hash_of(std::string_view name) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (const char byte : name) {
@@ -40,49 +42,55 @@ std::uint64_t PositionTable::head_of(std::string_view name) {
   return head;
 }
 
-const PositionTable::Slot* PositionTable::slot_for(std::string_view name, std::uint64_t hash,
-                                                   std::uint64_t head) const {
+std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
+                                    std::uint64_t head) const {
   const std::size_t mask = slots_.size() - 1;
+  const std::uint32_t tag = tag_of(hash);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (!slot.used) return &slot;
-    if (slot.hash == hash && slot.head == head && slot.entry.first.size() == name.size() &&
-        (name.size() <= sizeof head || slot.entry.first == name)) {
-      return &slot;
+    const Slot slot = slots_[i];
+    if (slot.entry == 0) return i;
+    if (slot.tag != tag) continue;
+    const Entry& entry = entries_[slot.entry - 1];
+    if (entry.head == head && entry.entry.first.size() == name.size() &&
+        (name.size() <= sizeof head || entry.entry.first == name)) {
+      return i;
     }
   }
 }
 
 void PositionTable::reserve(std::size_t count) {
-  if (slots_for(count) > slots_.size()) grow_to(slots_for(count));
+  entries_.reserve(count);
+  if (slots_for(count) > slots_.size()) grow_index(slots_for(count));
 }
 
-void PositionTable::grow_to(std::size_t slot_count) {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(slot_count, Slot{});
-  for (const Slot& slot : old) {
-    if (!slot.used) continue;
-    *const_cast<Slot*>(slot_for(slot.entry.first, slot.hash, slot.head)) = slot;
+void PositionTable::grow_index(std::size_t slot_count) {
+  slots_.assign(slot_count, Slot{0, 0});
+  const std::size_t mask = slot_count - 1;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const std::uint64_t hash = hash_of(entries_[e].entry.first);
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
   }
 }
 
 void PositionTable::insert_or_assign(std::string_view name, geometry::Point position) {
-  if (2 * (size_ + 1) > slots_.size()) grow_to(slots_for(size_ + 1));
+  if (2 * (entries_.size() + 1) > slots_.size()) grow_index(slots_for(entries_.size() + 1));
   const std::uint64_t hash = hash_of(name);
   const std::uint64_t head = head_of(name);
-  auto& slot = *const_cast<Slot*>(slot_for(name, hash, head));
-  if (slot.used) {
-    slot.entry.second = position;
+  Slot& slot = slots_[slot_for(name, hash, head)];
+  if (slot.entry != 0) {
+    entries_[slot.entry - 1].entry.second = position;
     return;
   }
-  slot = Slot{hash, head, PositionEntry{name, position}, true};
-  ++size_;
+  entries_.push_back(Entry{PositionEntry{name, position}, head});
+  slot = Slot{tag_of(hash), static_cast<std::uint32_t>(entries_.size())};
 }
 
 PositionTable::const_iterator PositionTable::find(std::string_view name) const {
-  if (size_ == 0) return end();
-  const Slot* slot = slot_for(name, hash_of(name), head_of(name));
-  return slot->used ? const_iterator(slot, slots_.data() + slots_.size()) : end();
+  if (entries_.empty()) return end();
+  const Slot slot = slots_[slot_for(name, hash_of(name), head_of(name))];
+  return slot.entry == 0 ? end() : const_iterator(entries_.data() + (slot.entry - 1));
 }
 
 const geometry::Point& PositionTable::at(std::string_view name) const {
