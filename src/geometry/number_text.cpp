@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace quillmap::geometry {
@@ -216,30 +218,65 @@ namespace {
 // column), so most numbers are copies of a text written before; the copy is the text the
 // writer gave for exactly these bits, so nothing can differ. Each thread has its own.
 struct RememberedText {
-  std::uint64_t bits = 0;
-  std::uint8_t size = 0;  // 0: empty
+  std::uint64_t bits;
+  std::uint8_t size;  // 0: empty
   char text[23];
 };
 
-constexpr int kRememberedBits = 12;
-
-struct RememberedTexts {
-  RememberedText entries[std::size_t{1} << kRememberedBits];
-
+// The table starts at a few pages and grows while it keeps missing: a small run then
+// faults in next to nothing, and a large drawing's few thousand distinct numbers still
+// find room. It has no destructor, so that reaching a thread's table costs no more than
+// an offset (a thread-local object with one is reached through a guard function); the
+// memory goes when the process ends, and a thread that ends earlier leaves its table.
+class RememberedTexts {
+ public:
   RememberedText& slot(std::uint64_t bits) {
-    return entries[(bits * 0x9e3779b97f4a7c15ULL) >> (64 - kRememberedBits)];
+    return entries_[(bits * 0x9e3779b97f4a7c15ULL) >> shift_];
   }
+
+  // Counts a text that was not found. The first miss makes the table; later it is made
+  // larger, and empty, when misses outnumber its slots twice over.
+  void count_miss() {
+    const int bits = 64 - shift_;
+    if (entries_ == kNoEntries) {
+      resize(kFirstBits);
+    } else if (++misses_ > (std::size_t{2} << bits) && bits < kMostBits) {
+      resize(bits + 2);
+    }
+  }
+
+ private:
+  static constexpr int kFirstBits = 8;
+  static constexpr int kMostBits = 12;
+  // Stands for the table until the first miss: two empty slots that nothing writes to.
+  static inline RememberedText kNoEntries[2] = {};
+
+  void resize(int bits) {
+    auto* entries =
+        static_cast<RememberedText*>(std::calloc(std::size_t{1} << bits, sizeof(RememberedText)));
+    if (entries == nullptr) throw std::bad_alloc();
+    if (entries_ != kNoEntries) std::free(entries_);
+    entries_ = entries;
+    shift_ = 64 - bits;
+    misses_ = 0;
+  }
+
+  RememberedText* entries_ = kNoEntries;
+  int shift_ = 63;
+  std::size_t misses_ = 0;
 };
 
-thread_local RememberedTexts remembered_two_decimals;
-thread_local RememberedTexts remembered_shortest;
+constinit thread_local RememberedTexts remembered_two_decimals;
+constinit thread_local RememberedTexts remembered_shortest;
 
 // Kept out of line so that the copy of a remembered text costs no more than the copy.
 template <char* (*Compute)(char*, double)>
-[[gnu::noinline]] char* write_and_remember(RememberedText& slot, std::uint64_t bits, char* out,
+[[gnu::noinline]] char* write_and_remember(RememberedTexts& texts, std::uint64_t bits, char* out,
                                            double value) {
   char* const end = Compute(out, value);
   const auto size = static_cast<std::size_t>(end - out);
+  texts.count_miss();
+  RememberedText& slot = texts.slot(bits);
   if (size <= sizeof slot.text) {
     slot.bits = bits;
     slot.size = static_cast<std::uint8_t>(size);
@@ -252,13 +289,13 @@ template <char* (*Compute)(char*, double)>
 char* write_remembered(RememberedTexts& texts, char* out, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  RememberedText& slot = texts.slot(bits);
+  const RememberedText& slot = texts.slot(bits);
   if (slot.bits == bits && slot.size != 0) {
     // The caller's buffer has room for the longest number text, so the whole entry fits.
     std::memcpy(out, slot.text, sizeof slot.text);
     return out + slot.size;
   }
-  return write_and_remember<Compute>(slot, bits, out, value);
+  return write_and_remember<Compute>(texts, bits, out, value);
 }
 
 }  // namespace
