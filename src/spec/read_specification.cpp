@@ -343,7 +343,17 @@ SpecificationResult read_specification(ByteSource& source) {
     } else if (byte == '[') {
       read_array_document(reader, machine);
     } else {
-      reader.fail_invalid_type("struct StateMachine");
+      try {
+        reader.fail_invalid_type("struct StateMachine");
+      } catch (ReadFailure& failure) {
+        // A read that fails while the value is described has no array or object around it
+        // to place it, yet it fails inside the document.
+        if (failure.error.line == 0) {
+          failure.error.line = reader.line();
+          failure.error.column = reader.column();
+        }
+        throw;
+      }
     }
     reader.expect_end_of_input();
     return machine;

@@ -1,7 +1,6 @@
 #include "spec/value_description.hpp"
 
 #include <charconv>
-#include <cstdlib>
 
 namespace quillmap::spec {
 
@@ -32,7 +31,11 @@ void append_shortest_positional(std::string& out, double value) {
   for (const char c : mantissa) {
     if (c != '.') digits += c;
   }
-  const long exponent = std::strtol(text.data() + e + 1, nullptr, 10);
+  // The buffer holds no terminator, so the exponent is read within the text alone.
+  std::string_view exponent_text = text.substr(e + 1);
+  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  long exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
   if (exponent < 0) {
     out += "0.";
     out.append(static_cast<std::size_t>(-exponent - 1), '0');
