@@ -186,12 +186,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (error->line > 0) {
       fuzz::check_position(input.substr(0, stop), *error);
     } else {
-      // Unpositioned only before the document's first byte or after its last one.
-      const std::string_view before = input.substr(0, stop);
-      const bool blank = before.find_first_not_of(" \t\r\n") == std::string_view::npos;
-      const auto* later = std::get_if<spec::SpecificationError>(&whole);
-      fuzz::check(blank || later == nullptr || later->message == "trailing characters",
-                  "a read failure inside the document gets a position", expected);
+      // Unpositioned only before the document's first byte or after its last one. The
+      // document is whole within the bytes before the failure when a closing bracket put
+      // after them is a trailing character: inside the document it would be taken, or
+      // fail in some other way.
+      const std::string before(input.substr(0, stop));
+      const bool blank = before.find_first_not_of(" \t\r\n") == std::string::npos;
+      const std::string closed = before + "]";
+      spec::MemorySource closed_source(closed);
+      const spec::SpecificationResult probe = spec::read_specification(closed_source);
+      const auto* after = std::get_if<spec::SpecificationError>(&probe);
+      const bool whole_before = after != nullptr && after->message == "trailing characters" &&
+                                fuzz::offset_of(closed, *after) == stop + 1;
+      fuzz::check(blank || whole_before, "a read failure inside the document gets a position",
+                  expected);
     }
   } else {
     // The failure may cut short the look past an array or object that places an error; the
