@@ -2,6 +2,8 @@
 // what every failure before the output step leaves of an existing output file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +62,11 @@ class FifoWriter {
  public:
   FifoWriter(std::string path, std::string content, std::size_t piece)
       : thread_([path = std::move(path), content = std::move(content), piece] {
+          // A child that stops reading early must give this thread EPIPE, not end the tests.
+          sigset_t broken_pipe;
+          sigemptyset(&broken_pipe);
+          sigaddset(&broken_pipe, SIGPIPE);
+          pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
           int fd = -1;
           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
           while ((fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
@@ -86,16 +93,21 @@ TEST_F(Faults, ReadsAFifoPieceByPieceAsItsWriterFeedsIt) {
   struct Case {
     const char* name;
     std::string content;
+    std::size_t piece;
     std::string stdout_text;
     std::string stderr_text;
     int status;
   };
   const Case cases[] = {
-      {"a document in pieces", std::string(kTwoStateMachine), two_state_document() + "\n", "", 0},
-      {"a writer that writes nothing", "", "",
+      {"a document in pieces", std::string(kTwoStateMachine), 7, two_state_document() + "\n", "",
+       0},
+      {"a writer that writes nothing", "", 7, "",
        "Malformed machine specification: EOF while parsing a value at line 1 column 0\n", 1},
-      {"a document cut short", std::string(kTwoStateMachine.substr(0, 16)), "",
+      {"a document cut short", std::string(kTwoStateMachine.substr(0, 16)), 7, "",
        "Malformed machine specification: EOF while parsing a list at line 1 column 16\n", 1},
+      // The run ends at its first fault and does not wait for the rest of the stream.
+      {"a fault before a long stream", "x" + std::string(1 << 20, ' '), 4096, "",
+       "Malformed machine specification: expected value at line 1 column 1\n", 1},
   };
   for (const Case& c : cases) {
     const std::string fifo = path("input.fifo");
@@ -103,7 +115,7 @@ TEST_F(Faults, ReadsAFifoPieceByPieceAsItsWriterFeedsIt) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ProcessResult result;
     {
-      const FifoWriter writer(fifo, c.content, 7);
+      const FifoWriter writer(fifo, c.content, c.piece);
       result = quillmap({"-i", fifo});
     }
     EXPECT_EQ(result.exit_status, c.status) << c.name;
