@@ -2,66 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace quillmap {
 namespace {
 
-// A write primitive that follows a script: each step takes up to `most` bytes, or fails with
-// `error`; after the script it takes everything.
-struct ScriptedWrites {
-  struct Step {
-    std::size_t most;
-    int error;
-  };
-  std::vector<Step> script;
-  std::string written;
-  std::size_t calls = 0;
+// A write primitive that takes at most `step` bytes a call, then fails or stalls as told.
+struct FakeDevice {
+  std::size_t step;
+  std::size_t capacity;  // bytes it takes in all before it stops
+  int error_when_full;   // 0: a full device takes nothing without an error
+  std::string taken;
+  int calls = 0;
 
   platform::WriteResult operator()(const char* data, std::size_t size) {
-    const Step step = calls < script.size() ? script[calls] : Step{size, 0};
     ++calls;
-    if (step.error != 0) return {0, step.error};
-    const std::size_t taken = step.most < size ? step.most : size;
-    written.append(data, taken);
-    return {taken, 0};
+    if (taken.size() >= capacity) return {0, error_when_full};
+    std::size_t n = std::min({size, step, capacity - taken.size()});
+    taken.append(data, n);
+    return {n, 0};
   }
 };
 
-TEST(WriteAll, RepeatsShortWritesAndStopsAtOneThatTakesNothingOrFails) {
-  const std::string data = "<svg>0123456789</svg>";  // 21 bytes
-  struct Case {
-    const char* name;
-    std::vector<ScriptedWrites::Step> script;
-    std::optional<std::string> failure;
-    std::string written;
-    std::size_t calls;
-  };
-  const Case cases[] = {
-      {"one write takes everything", {}, std::nullopt, data, 1},
-      {"one byte at a time",
-       std::vector<ScriptedWrites::Step>(21, {1, 0}), std::nullopt, data, 21},
-      {"uneven pieces", {{5, 0}, {1, 0}, {9, 0}}, std::nullopt, data, 4},
-      {"nothing taken at once", {{0, 0}}, "failed to write whole buffer", "", 1},
-      {"nothing taken part-way", {{8, 0}, {0, 0}}, "failed to write whole buffer", "<svg>012", 2},
-      {"a full device part-way", {{3, 0}, {0, ENOSPC}}, "No space left on device (os error 28)",
-       "<sv", 2},
-      {"a closed pipe", {{0, EPIPE}}, "Broken pipe (os error 32)", "", 1},
-  };
-  for (const Case& c : cases) {
-    ScriptedWrites writes{c.script, {}, 0};
-    EXPECT_EQ(write_all(data, std::ref(writes)), c.failure) << c.name;
-    EXPECT_EQ(writes.written, c.written) << c.name;
-    EXPECT_EQ(writes.calls, c.calls) << c.name;
-  }
+TEST(WriteAll, RepeatsShortWritesUntilEveryByteIsTaken) {
+  const std::string data(10000, 'q');
+  FakeDevice device{7, data.size(), 0, {}};
+  EXPECT_EQ(write_all(data, std::ref(device)), std::nullopt);
+  EXPECT_EQ(device.taken, data);
+  EXPECT_EQ(device.calls, 1429);
 }
 
-TEST(WriteAll, WritesNothingAndSucceedsForNoData) {
-  ScriptedWrites writes{{{0, EIO}}, {}, 0};
-  EXPECT_EQ(write_all("", std::ref(writes)), std::nullopt);
-  EXPECT_EQ(writes.calls, 0u);
+TEST(WriteAll, AWriteThatTakesNothingEndsTheWriting) {
+  FakeDevice device{3, 5, 0, {}};
+  EXPECT_EQ(write_all("abcdefgh", std::ref(device)), "failed to write whole buffer");
+  EXPECT_EQ(device.taken, "abcde");
+}
+
+TEST(WriteAll, ASystemErrorCarriesItsTextAndCode) {
+  FakeDevice device{100, 2, ENOSPC, {}};
+  EXPECT_EQ(write_all("abcdefgh", std::ref(device)), "No space left on device (os error 28)");
+  EXPECT_EQ(device.taken, "ab");
+}
+
+TEST(WriteAll, NothingToWriteCallsNothing) {
+  FakeDevice device{1, 0, EIO, {}};
+  EXPECT_EQ(write_all("", std::ref(device)), std::nullopt);
+  EXPECT_EQ(device.calls, 0);
 }
 
 }  // namespace

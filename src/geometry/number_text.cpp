@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 #include <cstdint>
 
 namespace quillmap::geometry {
@@ -80,11 +81,45 @@ std::string two_decimals(double value) {
   return out;
 }
 
+// The shortest scientific form gives the digits that read back to the same double; only the
+// decimal point moves, so 2^64 is written 18446744073709552000, not its exact expansion.
 void append_shortest(std::string& out, double value) {
   if (append_non_finite(out, value)) return;
-  char buffer[kBufferSize];
-  const auto result = std::to_chars(buffer, buffer + kBufferSize, value, std::chars_format::fixed);
-  out.append(buffer, result.ptr);
+  char buffer[32];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = text.find('e');
+  std::string_view mantissa = text.substr(0, e);
+  if (mantissa.front() == '-') {
+    out += '-';
+    mantissa.remove_prefix(1);
+  }
+  char digits[24];
+  std::size_t digit_count = 0;
+  for (const char c : mantissa) {
+    if (c != '.') digits[digit_count++] = c;
+  }
+  int exponent = 0;
+  const char* exponent_text = text.data() + e + 1;
+  if (*exponent_text == '+') ++exponent_text;
+  std::from_chars(exponent_text, text.data() + text.size(), exponent);
+
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out.append(digits, digit_count);
+    return;
+  }
+  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
+  if (digit_count <= integer_digits) {
+    out.append(digits, digit_count);
+    out.append(integer_digits - digit_count, '0');
+  } else {
+    out.append(digits, integer_digits);
+    out += '.';
+    out.append(digits + integer_digits, digit_count - integer_digits);
+  }
 }
 
 std::string shortest(double value) {

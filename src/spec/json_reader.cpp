@@ -1,6 +1,7 @@
 #include "spec/json_reader.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -23,6 +24,40 @@ constexpr std::array<bool, 256> kPlainStringByte = [] {
   table['\\'] = false;
   return table;
 }();
+
+// The end of the run of plain string bytes that starts at p. Eight bytes are tested at a
+// time for a quote, a backslash or a control byte; in each of the three tests a false
+// hit can only follow a true one, so the lowest hit is the first special byte. The high
+// bits of the run's bytes are gathered into high_bits, to tell whether the run needs the
+// UTF-8 test.
+[[gnu::always_inline]] inline const char* plain_run_end(const char* p, const char* const end,
+                                                        std::uint64_t& high_bits) {
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t quote = word ^ (ones * '"');
+      const std::uint64_t backslash = word ^ (ones * '\\');
+      const std::uint64_t special = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                     ((word - ones * 0x20) & ~word)) &
+                                    highs;
+      if (special != 0) {
+        const int plain_bytes = std::countr_zero(special) >> 3;
+        if (plain_bytes != 0) high_bits |= (word << (64 - 8 * plain_bytes)) & highs;
+        return p + plain_bytes;
+      }
+      high_bits |= word & highs;
+      p += 8;
+    }
+  }
+  while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) {
+    high_bits |= static_cast<unsigned char>(*p) & 0x80U;
+    ++p;
+  }
+  return p;
+}
 
 bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
 
@@ -393,11 +428,12 @@ void JsonReader::parse_escape(std::string& out) {
 // be scanned directly; a plain run holds no line feed, so only the column moves.
 void JsonReader::parse_string(std::string& out) {
   out.clear();
+  // Escapes always give whole UTF-8 sequences, so only raw bytes above 0x7F call for
+  // the UTF-8 test.
+  std::uint64_t high_bits = 0;
   for (;;) {
     const char* const run = source_.buffered_begin();
-    const char* const end = source_.buffered_end();
-    const char* p = run;
-    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    const char* const p = plain_run_end(run, source_.buffered_end(), high_bits);
     if (p != run) {
       out.append(run, p);
       column_ += static_cast<std::uint64_t>(p - run);
@@ -412,9 +448,10 @@ void JsonReader::parse_string(std::string& out) {
       fail(kControlCharacter);
     } else {
       out += static_cast<char>(byte);  // the first byte of a fresh buffer
+      high_bits |= static_cast<unsigned>(byte) & 0x80U;
     }
   }
-  if (!is_valid_utf8(out)) fail("invalid unicode code point");
+  if (high_bits != 0 && !is_valid_utf8(out)) fail("invalid unicode code point");
 }
 
 void JsonReader::read_string(std::string& out, std::string_view expected) {
@@ -470,22 +507,14 @@ JsonValue JsonReader::buffer_value() {
       return JsonValue{std::move(text)};
     }
     case '[': {
-      JsonArray elements;
-      read_array("", [&](Elements& each) {
-        while (each.next()) elements.push_back(buffer_value());
-      });
-      return JsonValue{std::move(elements)};
+      JsonValue elements{JsonArray{}};
+      buffer_value_into(elements);
+      return elements;
     }
     case '{': {
-      JsonObject members;
-      read_object("", [&](Members& each) {
-        std::string key;
-        while (each.next_key(key)) {
-          each.colon();
-          members.push_back(JsonMember{std::move(key), buffer_value()});
-        }
-      });
-      return JsonValue{std::move(members)};
+      JsonValue members{JsonObject{}};
+      buffer_value_into(members);
+      return members;
     }
     default: break;
   }
@@ -499,14 +528,57 @@ JsonValue JsonReader::buffer_value() {
   return JsonValue{number.float_value};
 }
 
+// Strings, arrays and objects are read into the storage that out already holds for that
+// kind, so a held member reused from one transition to the next costs no allocation.
+void JsonReader::buffer_value_into(JsonValue& out) {
+  const int byte = skip_whitespace();
+  if (byte == '"') {
+    take();
+    auto* text = std::get_if<std::string>(&out.data);
+    if (text == nullptr) text = &out.data.emplace<std::string>();
+    parse_string(*text);
+    return;
+  }
+  if (byte == '[') {
+    auto* elements = std::get_if<JsonArray>(&out.data);
+    if (elements == nullptr) elements = &out.data.emplace<JsonArray>();
+    std::size_t count = 0;
+    read_array("", [&](Elements& each) {
+      while (each.next()) {
+        if (count == elements->size()) elements->emplace_back();
+        buffer_value_into((*elements)[count++]);
+      }
+    });
+    elements->resize(count);
+    return;
+  }
+  if (byte == '{') {
+    auto* members = std::get_if<JsonObject>(&out.data);
+    if (members == nullptr) members = &out.data.emplace<JsonObject>();
+    std::size_t count = 0;
+    read_object("", [&](Members& each) {
+      for (;;) {
+        if (count == members->size()) members->emplace_back();
+        JsonMember& member = (*members)[count];
+        if (!each.next_key(member.key)) break;
+        each.colon();
+        buffer_value_into(member.value);
+        ++count;
+      }
+    });
+    members->resize(count);
+    return;
+  }
+  out = buffer_value();
+}
+
 // ---- skipped values ---------------------------------------------------------------------
 
 void JsonReader::skip_string() {
   for (;;) {
     const char* const run = source_.buffered_begin();
-    const char* const end = source_.buffered_end();
-    const char* p = run;
-    while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) ++p;
+    std::uint64_t high_bits = 0;  // not tested in skipped strings
+    const char* const p = plain_run_end(run, source_.buffered_end(), high_bits);
     column_ += static_cast<std::uint64_t>(p - run);
     source_.consume_to(p);
     int byte = next();
@@ -583,9 +655,9 @@ void JsonReader::skip_value() {
     int byte = skip_whitespace();
     switch (byte) {
       case end_of_input: fail("EOF while parsing a value");
-      case 'n': skip_literal("ull"); break;
-      case 't': skip_literal("rue"); break;
-      case 'f': skip_literal("alse"); break;
+      case 'n': parse_literal("ull"); break;
+      case 't': parse_literal("rue"); break;
+      case 'f': parse_literal("alse"); break;
       case '"': take(); skip_string(); break;
       case '[':
         take();

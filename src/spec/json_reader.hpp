@@ -83,8 +83,9 @@ class JsonReader {
   template <class Body>
   void read_object(std::string_view expected, Body&& body);
 
-  // Reads one value in full into a tree, with every test of a read value.
-  JsonValue buffer_value();
+  // Reads one value in full into a tree, with every test of a read value, reusing the
+  // storage that out already holds.
+  void buffer_value_into(JsonValue& out);
   // Reads past one value of any depth without keeping it, with the lenient tests of
   // skipped values; iterative, one byte of memory per open array or object.
   void skip_value();
@@ -127,13 +128,38 @@ class JsonReader {
     return byte;
   }
   void take() { has_peeked_ = false; }
+  static bool is_whitespace(int byte) {
+    return byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r';
+  }
   int skip_whitespace() {
     int byte = peek();
-    while (byte == ' ' || byte == '\n' || byte == '\t' || byte == '\r') {
+    while (is_whitespace(byte)) {
       has_peeked_ = false;
+      skip_buffered_whitespace();
       byte = peek();
     }
     return byte;
+  }
+  // Indentation comes in runs; they are counted straight from the buffer.
+  void skip_buffered_whitespace() {
+    const char* p = source_.buffered_begin();
+    const char* const end = source_.buffered_end();
+    std::uint64_t line = line_;
+    std::uint64_t column = column_;
+    for (; p != end; ++p) {
+      const char byte = *p;
+      if (byte == ' ' || byte == '\t' || byte == '\r') {
+        ++column;
+      } else if (byte == '\n') {
+        ++line;
+        column = 0;
+      } else {
+        break;
+      }
+    }
+    line_ = line;
+    column_ = column;
+    source_.consume_to(p);
   }
   // The end of the source: end_of_input, or a thrown failure when a read failed.
   int end_of_stream() const;
@@ -153,9 +179,9 @@ class JsonReader {
   unsigned parse_hex4();
   void skip_string();
   void skip_number();
-  void skip_literal(std::string_view rest) { parse_literal(rest); }
   void skip_colon();
   std::string describe_value();
+  JsonValue buffer_value();
 
   ByteSource& source_;
   std::uint64_t line_ = 1;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -25,9 +26,27 @@ constexpr std::string_view kExpectedSequence = "a sequence";
 
 enum class Variant { Straight, Arc, SelfArc };
 enum class FieldKind { Text, Sweep, Position };
+// Every member name of the three variants; held keys are classified once.
+enum class FieldName : std::uint8_t { None, From, To, Label, Sweep, State, Position };
+
+FieldName field_name(std::string_view key) {
+  using namespace std::literals;
+  switch (key.size()) {
+    case 2: return key == "to"sv ? FieldName::To : FieldName::None;
+    case 4: return key == "from"sv ? FieldName::From : FieldName::None;
+    case 5:
+      if (key == "label"sv) return FieldName::Label;
+      if (key == "sweep"sv) return FieldName::Sweep;
+      if (key == "state"sv) return FieldName::State;
+      return FieldName::None;
+    case 8: return key == "position"sv ? FieldName::Position : FieldName::None;
+    default: return FieldName::None;
+  }
+}
 
 struct Field {
   std::string_view name;
+  FieldName code;
   FieldKind kind;
 };
 
@@ -37,18 +56,22 @@ struct VariantForm {
   std::size_t field_count;
 };
 
-constexpr VariantForm kStraightForm{
-    "Straight", {{{"from", FieldKind::Text}, {"to", FieldKind::Text}, {"label", FieldKind::Text}}}, 3};
+constexpr VariantForm kStraightForm{"Straight",
+                                    {{{"from", FieldName::From, FieldKind::Text},
+                                      {"to", FieldName::To, FieldKind::Text},
+                                      {"label", FieldName::Label, FieldKind::Text}}},
+                                    3};
 constexpr VariantForm kArcForm{"Arc",
-                               {{{"from", FieldKind::Text},
-                                 {"to", FieldKind::Text},
-                                 {"label", FieldKind::Text},
-                                 {"sweep", FieldKind::Sweep}}},
+                               {{{"from", FieldName::From, FieldKind::Text},
+                                 {"to", FieldName::To, FieldKind::Text},
+                                 {"label", FieldName::Label, FieldKind::Text},
+                                 {"sweep", FieldName::Sweep, FieldKind::Sweep}}},
                                4};
-constexpr VariantForm kSelfArcForm{
-    "SelfArc",
-    {{{"state", FieldKind::Text}, {"label", FieldKind::Text}, {"position", FieldKind::Position}}},
-    3};
+constexpr VariantForm kSelfArcForm{"SelfArc",
+                                   {{{"state", FieldName::State, FieldKind::Text},
+                                     {"label", FieldName::Label, FieldKind::Text},
+                                     {"position", FieldName::Position, FieldKind::Position}}},
+                                   3};
 
 const VariantForm& form_of(Variant variant) {
   switch (variant) {
@@ -76,20 +99,15 @@ const VariantForm& form_of(Variant variant) {
 }
 
 Variant read_variant_name(JsonReader& reader, std::string& name) {
+  using namespace std::literals;
   reader.read_string(name, "variant identifier");
-  if (name == "straight") return Variant::Straight;
-  if (name == "arc") return Variant::Arc;
-  if (name == "self-arc") return Variant::SelfArc;
+  const std::string_view text = name;
+  if (text == "straight"sv) return Variant::Straight;
+  if (text == "arc"sv) return Variant::Arc;
+  if (text == "self-arc"sv) return Variant::SelfArc;
   std::string message = "unknown variant `" + name + "`, expected one of `straight`, `arc`, `self-arc`";
   reader.fail(message);
 }
-
-// The members of one transition, filled from its held values.
-struct Slots {
-  std::array<std::string, 3> texts;
-  std::uint8_t choice = 0;
-  std::array<bool, 4> set{};
-};
 
 void convert_text(JsonValue& value, std::string& into) {
   auto* text = std::get_if<std::string>(&value.data);
@@ -139,110 +157,154 @@ std::uint8_t convert_choice(const JsonValue& value, FieldKind kind) {
   return choice;
 }
 
-void convert_field(const Field& field, std::size_t index, JsonValue& value, Slots& slots) {
-  if (field.kind == FieldKind::Text) {
-    convert_text(value, slots.texts[index]);
-  } else {
-    slots.choice = convert_choice(value, field.kind);
-  }
-  slots.set[index] = true;
-}
+// The transition is built in its final place and its members are converted into it, so
+// each text is moved once.
+class TransitionBuilder {
+ public:
+  TransitionBuilder(Variant variant, std::vector<Transition>& transitions)
+      : form_(form_of(variant)), transition_(emplace(variant, transitions)) {}
 
-Transition build(Variant variant, Slots& slots) {
-  auto& t = slots.texts;
-  switch (variant) {
-    case Variant::Straight: return Straight{std::move(t[0]), std::move(t[1]), std::move(t[2])};
-    case Variant::Arc:
-      return Arc{std::move(t[0]), std::move(t[1]), std::move(t[2]), static_cast<Sweep>(slots.choice)};
-    case Variant::SelfArc: break;
-  }
-  return SelfArc{std::move(t[0]), std::move(t[1]), static_cast<Position>(slots.choice)};
-}
+  const VariantForm& form() const { return form_; }
+  bool is_set(std::size_t field) const { return set_[field]; }
 
-Transition convert_members(Variant variant, JsonObject& held) {
-  const VariantForm& form = form_of(variant);
-  Slots slots;
+  void convert(std::size_t field, JsonValue& value) {
+    if (form_.fields[field].kind == FieldKind::Text) {
+      convert_text(value, text(field));
+    } else {
+      set_choice(convert_choice(value, form_.fields[field].kind));
+    }
+    set_[field] = true;
+  }
+
+ private:
+  static Transition& emplace(Variant variant, std::vector<Transition>& transitions) {
+    switch (variant) {
+      case Variant::Straight: return transitions.emplace_back(std::in_place_type<Straight>);
+      case Variant::Arc: return transitions.emplace_back(std::in_place_type<Arc>);
+      case Variant::SelfArc: break;
+    }
+    return transitions.emplace_back(std::in_place_type<SelfArc>);
+  }
+
+  std::string& text(std::size_t field) {
+    if (auto* straight = std::get_if<Straight>(&transition_)) {
+      return field == 0 ? straight->from : field == 1 ? straight->to : straight->label;
+    }
+    if (auto* arc = std::get_if<Arc>(&transition_)) {
+      return field == 0 ? arc->from : field == 1 ? arc->to : arc->label;
+    }
+    auto& self_arc = std::get<SelfArc>(transition_);
+    return field == 0 ? self_arc.state : self_arc.label;
+  }
+
+  void set_choice(std::uint8_t choice) {
+    if (auto* arc = std::get_if<Arc>(&transition_)) {
+      arc->sweep = static_cast<Sweep>(choice);
+    } else {
+      std::get<SelfArc>(transition_).position = static_cast<Position>(choice);
+    }
+  }
+
+  const VariantForm& form_;
+  Transition& transition_;
+  std::array<bool, 4> set_{};
+};
+
+void convert_members(Variant variant, std::span<JsonMember> held,
+                     std::vector<Transition>& transitions) {
+  TransitionBuilder builder(variant, transitions);
+  const VariantForm& form = builder.form();
   for (JsonMember& member : held) {
+    const FieldName code = field_name(member.key);
+    if (code == FieldName::None) continue;
     for (std::size_t i = 0; i < form.field_count; ++i) {
-      if (member.key != form.fields[i].name) continue;
-      if (slots.set[i]) fail_with_name("duplicate field `", member.key, "`");
-      convert_field(form.fields[i], i, member.value, slots);
+      if (code != form.fields[i].code) continue;
+      if (builder.is_set(i)) fail_with_name("duplicate field `", member.key, "`");
+      builder.convert(i, member.value);
       break;
     }
   }
   for (std::size_t i = 0; i < form.field_count; ++i) {
-    if (!slots.set[i]) fail_with_name("missing field `", form.fields[i].name, "`");
+    if (!builder.is_set(i)) fail_with_name("missing field `", form.fields[i].name, "`");
   }
-  return build(variant, slots);
 }
 
-Transition convert_elements(Variant variant, JsonArray& held) {
-  const VariantForm& form = form_of(variant);
+void convert_elements(Variant variant, std::span<JsonValue> held,
+                      std::vector<Transition>& transitions) {
+  TransitionBuilder builder(variant, transitions);
+  const VariantForm& form = builder.form();
   const std::string count = std::to_string(form.field_count);
-  Slots slots;
   for (std::size_t i = 0; i < form.field_count; ++i) {
     if (i >= held.size()) {
       JsonReader::fail_unpositioned("invalid length " + std::to_string(i) +
                                     ", expected struct variant Transition::" +
                                     std::string(form.struct_name) + " with " + count + " elements");
     }
-    convert_field(form.fields[i], i, held[i], slots);
+    builder.convert(i, held[i]);
   }
   if (held.size() > form.field_count) {
     JsonReader::fail_unpositioned("invalid length " + std::to_string(held.size()) + ", expected " +
                                   count + " elements in sequence");
   }
-  return build(variant, slots);
 }
 
-// Reuses its buffers from one transition to the next.
+// Keeps its held members from one transition to the next, so their storage is reused.
 struct TransitionReader {
   JsonReader& reader;
-  std::string key;
   std::string name;
   JsonObject held_members;
+  std::size_t held_member_count = 0;
   JsonArray held_elements;
+  std::size_t held_element_count = 0;
 
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
   // to place.
-  Transition read() {
+  void read_into(std::vector<Transition>& transitions) {
     const int byte = reader.peek_value();
-    if (byte == '{') return read_object_form();
-    if (byte == '[') return read_array_form();
+    if (byte == '{') return read_object_form(transitions);
+    if (byte == '[') return read_array_form(transitions);
     reader.fail_invalid_type("internally tagged enum Transition");
   }
 
-  Transition read_object_form() {
-    held_members.clear();
+  void read_object_form(std::vector<Transition>& transitions) {
+    held_member_count = 0;
     Variant variant = Variant::Straight;
     bool have_type = false;
     reader.read_object("", [&](JsonReader::Members& members) {
-      while (members.next_key(key)) {
-        if (key == "type") {
+      // Each key is read into the next free slot; a "type" key leaves the slot free.
+      for (;;) {
+        if (held_member_count == held_members.size()) held_members.emplace_back();
+        JsonMember& held = held_members[held_member_count];
+        if (!members.next_key(held.key)) break;
+        if (std::string_view(held.key) == std::string_view("type")) {
           if (have_type) JsonReader::fail_unpositioned("duplicate field `type`");
           members.colon();
           variant = read_variant_name(reader, name);
           have_type = true;
         } else {
           members.colon();
-          held_members.push_back(JsonMember{key, reader.buffer_value()});
+          reader.buffer_value_into(held.value);
+          ++held_member_count;
         }
       }
       if (!have_type) JsonReader::fail_unpositioned("missing field `type`");
     });
-    return convert_members(variant, held_members);
+    convert_members(variant, std::span(held_members).first(held_member_count), transitions);
   }
 
-  Transition read_array_form() {
-    held_elements.clear();
+  void read_array_form(std::vector<Transition>& transitions) {
+    held_element_count = 0;
     Variant variant = Variant::Straight;
     reader.read_array("", [&](JsonReader::Elements& elements) {
       if (!elements.next()) JsonReader::fail_unpositioned("missing field `type`");
       variant = read_variant_name(reader, name);
-      while (elements.next()) held_elements.push_back(reader.buffer_value());
+      while (elements.next()) {
+        if (held_element_count == held_elements.size()) held_elements.emplace_back();
+        reader.buffer_value_into(held_elements[held_element_count++]);
+      }
     });
-    return convert_elements(variant, held_elements);
+    convert_elements(variant, std::span(held_elements).first(held_element_count), transitions);
   }
 };
 
@@ -251,15 +313,14 @@ struct TransitionReader {
 void read_states(JsonReader& reader, std::vector<Row>& states) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& rows) {
     while (rows.next()) {
+      // Rows of a grid tend to have one length; the last one is a good guess for the next.
+      const std::size_t guess = states.empty() ? 0 : states.back().size();
       Row& row = states.emplace_back();
+      row.reserve(guess);
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {
         while (cells.next()) {
-          std::string name;
-          if (reader.read_optional_string(name, kExpectedString)) {
-            row.emplace_back(std::move(name));
-          } else {
-            row.emplace_back(std::nullopt);
-          }
+          Cell& cell = row.emplace_back(std::in_place);
+          if (!reader.read_optional_string(*cell, kExpectedString)) cell.reset();
         }
       });
     }
@@ -278,8 +339,8 @@ void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept) {
 
 void read_transitions(JsonReader& reader, std::vector<Transition>& transitions) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
-    TransitionReader transition{reader, {}, {}, {}, {}};
-    while (elements.next()) transitions.push_back(transition.read());
+    TransitionReader transition{reader, {}, {}, 0, {}, 0};
+    while (elements.next()) transition.read_into(transitions);
   });
 }
 

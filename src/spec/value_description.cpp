@@ -1,6 +1,9 @@
 #include "spec/value_description.hpp"
 
 #include <charconv>
+#include <cstdlib>
+
+#include "geometry/number_text.hpp"
 
 namespace quillmap::spec {
 
@@ -12,45 +15,6 @@ void append_hex_escape(std::string& out, unsigned code) {
   out += "\\u{";
   out.append(digits, result.ptr);
   out += '}';
-}
-
-// The shortest digits that read back to the same double, written out without exponent.
-// The shortest scientific form gives those digits; only the decimal point moves, so 2^64
-// is 18446744073709552000, not its exact expansion.
-void append_shortest_positional(std::string& out, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e = text.find('e');
-  std::string_view mantissa = text.substr(0, e);
-  if (!mantissa.empty() && mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (const char c : mantissa) {
-    if (c != '.') digits += c;
-  }
-  // The buffer holds no terminator, so the exponent is read within the text alone.
-  std::string_view exponent_text = text.substr(e + 1);
-  if (!exponent_text.empty() && exponent_text.front() == '+') exponent_text.remove_prefix(1);
-  long exponent = 0;
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-  if (exponent < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-    return;
-  }
-  const auto integer_digits = static_cast<std::size_t>(exponent) + 1;
-  if (digits.size() <= integer_digits) {
-    out += digits;
-    out.append(integer_digits - digits.size(), '0');
-  } else {
-    out.append(digits, 0, integer_digits);
-    out += '.';
-    out.append(digits, integer_digits, std::string::npos);
-  }
 }
 
 }  // namespace
@@ -65,7 +29,7 @@ std::string describe_negative(std::int64_t value) {
 
 std::string describe_float(double value) {
   std::string out = "floating point `";
-  append_shortest_positional(out, value);
+  geometry::append_shortest(out, value);
   out += '`';
   return out;
 }

@@ -331,7 +331,7 @@ TEST(Transition, ConversionPositionFollowsTheArraysEndTest) {
 TEST(Transition, UnusedMembersAreDropped) {
   const StateMachine machine = read_machine(with_transition(
       "{\"sweep\": \"left\", \"position\": [[{}]], \"type\": \"straight\", \"from\": \"a\", \"to\": "
-      "\"b\", \"label\": \"x\", \"note\": 1, \"note\": 2}"));
+      "\"b\", \"label\": \"x\", \"note\": 1, \"note\": 2, \"sweep\": 3}"));
   ASSERT_EQ(machine.transitions.size(), 1u);
   EXPECT_EQ(std::get<Straight>(machine.transitions[0]).label, "x");
 }

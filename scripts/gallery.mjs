@@ -1,0 +1,71 @@
+// Draws every machine in examples/ to examples/NAME.svg with quillmap, takes a picture of
+// each, shown inline in a page by headless Chromium, to examples/NAME.png, and rewrites the
+// README's gallery (between its two gallery markers) to show each picture beside its file.
+//
+//   node scripts/gallery.mjs [--quillmap BUILT_PROGRAM] [--scale PIXELS_PER_UNIT]
+//
+// The program defaults to build/release/quillmap; the scale to 2.
+
+import { spawnSync } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { findChromium, pageFor, screenshot, windowFor } from './browser_page.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const option = (name, fallback) => {
+  const at = process.argv.indexOf(name);
+  return at >= 0 ? process.argv[at + 1] : fallback;
+};
+const quillmap = resolve(option('--quillmap', join(root, 'build', 'release', 'quillmap')));
+const scale = Number(option('--scale', '2'));
+
+if (!existsSync(quillmap)) {
+  console.error(`no program at ${quillmap}: build it first (see the README) or pass --quillmap`);
+  process.exit(1);
+}
+const chromium = findChromium();
+if (!chromium) {
+  console.error('no chromium found: install it (apt-get install chromium) or set QUILLMAP_CHROMIUM');
+  process.exit(1);
+}
+
+const examples = join(root, 'examples');
+const entries = [];
+for (const name of readdirSync(examples).filter((n) => n.endsWith('.json')).sort()) {
+  const base = name.slice(0, -'.json'.length);
+  const svg = join(examples, `${base}.svg`);
+  const png = join(examples, `${base}.png`);
+  const run = spawnSync(quillmap, ['--input', join(examples, name), '--output', svg],
+                        { encoding: 'utf8' });
+  if (run.status !== 0) {
+    console.error(`quillmap failed on ${name} (status ${run.status}): ${run.stderr}`);
+    process.exit(1);
+  }
+  const document = readFileSync(svg, 'utf8');
+  const size = windowFor(document, scale);
+  screenshot(chromium, pageFor(document), size, png);
+  console.log(`examples/${base}.svg, examples/${base}.png (${size.width}x${size.height})`);
+  entries.push({ name, base, width: size.width / scale,
+                 text: readFileSync(join(examples, name), 'utf8').trimEnd() });
+}
+
+// Each example as a row: its file on the left, its picture (at one pixel per unit) on the right.
+const START = '<!-- gallery: written by scripts/gallery.mjs -->';
+const END = '<!-- end of gallery -->';
+const rows = entries.map(({ name, base, width, text }) => [
+  `<tr><td colspan="2"><b>examples/${name}</b></td></tr>`,
+  '<tr><td>', '', '```json', text, '```', '', '</td>',
+  `<td><img src="examples/${base}.png" width="${width}" alt="The diagram drawn from examples/${name}"></td></tr>`,
+].join('\n'));
+const readmePath = join(root, 'README.md');
+const readme = readFileSync(readmePath, 'utf8');
+const from = readme.indexOf(START), to = readme.indexOf(END);
+if (from < 0 || to < from) {
+  console.log('README.md has no gallery markers; left as it is');
+} else {
+  const block = `${START}\n<table>\n${rows.join('\n')}\n</table>\n`;
+  writeFileSync(readmePath, readme.slice(0, from) + block + readme.slice(to));
+  console.log('README.md: gallery rewritten');
+}

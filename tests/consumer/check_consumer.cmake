@@ -1,0 +1,69 @@
+# Installs a quillmap build into an empty prefix, checks what lands there, builds the consumer
+# project against it and makes sure the consumer draws exactly what the installed program does.
+#
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=...
+#       -DGENERATOR=... -DCXX_COMPILER=... -P check_consumer.cmake
+
+function(run_step what)
+  execute_process(COMMAND ${ARGN}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}\n${err}")
+  endif()
+endfunction()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+run_step("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+file(GLOB package_config ${prefix}/lib*/cmake/quillmap/quillmapConfig.cmake
+  ${prefix}/lib/*/cmake/quillmap/quillmapConfig.cmake)
+file(GLOB library ${prefix}/lib*/libquillmap_core.a ${prefix}/lib/*/libquillmap_core.a)
+foreach(expected
+    bin/quillmap
+    share/man/man1/quillmap.1
+    share/quillmap/quillmap.schema.json
+    include/quillmap/spec/state_machine.hpp
+    include/quillmap/spec/read_specification.hpp
+    include/quillmap/diagram/svg.hpp
+    include/quillmap/run.hpp)
+  if(NOT EXISTS ${prefix}/${expected})
+    message(FATAL_ERROR "the install lacks ${expected}")
+  endif()
+endforeach()
+if(NOT package_config OR NOT library)
+  message(FATAL_ERROR "the install lacks the package configuration or the library")
+endif()
+
+run_step("configuring the consumer" ${CMAKE_COMMAND}
+  -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
+run_step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${EXAMPLE}
+  RESULT_VARIABLE consumer_status OUTPUT_VARIABLE consumer_document ERROR_VARIABLE consumer_err)
+execute_process(COMMAND ${prefix}/bin/quillmap --input ${EXAMPLE}
+  RESULT_VARIABLE program_status OUTPUT_VARIABLE program_document ERROR_VARIABLE program_err)
+if(NOT consumer_status EQUAL 0 OR NOT program_status EQUAL 0)
+  message(FATAL_ERROR "drawing ${EXAMPLE}: consumer ${consumer_status} (${consumer_err}), "
+    "program ${program_status} (${program_err})")
+endif()
+if(NOT consumer_document MATCHES "^<svg viewBox=")
+  message(FATAL_ERROR "the consumer wrote no document:\n${consumer_document}")
+endif()
+if(NOT consumer_document STREQUAL program_document)
+  message(FATAL_ERROR "the consumer and the program draw differently:\n"
+    "${consumer_document}\n${program_document}")
+endif()
+
+# A specification the library rejects comes back as a value the consumer can print.
+file(WRITE ${WORK_DIR}/bad.json "{\"states\": [], \"accept\": [], \"start\": 5}")
+execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${WORK_DIR}/bad.json
+  RESULT_VARIABLE bad_status ERROR_VARIABLE bad_err)
+if(NOT bad_status EQUAL 1
+    OR NOT bad_err STREQUAL "Malformed machine specification: invalid type: integer `5`, expected a string at line 1 column 40\n")
+  message(FATAL_ERROR "rejecting a bad file: status ${bad_status}, ${bad_err}")
+endif()
+message(STATUS "installed into ${prefix}; the consumer draws ${EXAMPLE} as the program does")
