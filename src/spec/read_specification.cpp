@@ -532,12 +532,23 @@ SpecificationResult read_specification(ByteSource& source) {
   try {
     StateMachine machine;
     const int byte = reader.peek_value();
-    if (byte == '{') {
-      read_object_document(reader, machine);
-    } else if (byte == '[') {
-      read_array_document(reader, machine);
-    } else {
-      reader.fail_invalid_type("struct StateMachine");
+    try {
+      if (byte == '{') {
+        read_object_document(reader, machine);
+      } else if (byte == '[') {
+        read_array_document(reader, machine);
+      } else {
+        reader.fail_invalid_type("struct StateMachine");
+      }
+    } catch (ReadFailure& failure) {
+      // A read that fails in the document's own end test, or while a document that is no
+      // object or array is described, has nothing around it to place it, yet it fails
+      // inside the document.
+      if (failure.error.line == 0) {
+        failure.error.line = reader.line();
+        failure.error.column = reader.column();
+      }
+      throw;
     }
     reader.expect_end_of_input();
     return machine;

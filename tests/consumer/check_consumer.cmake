@@ -2,7 +2,11 @@
 # project against it and makes sure the consumer draws exactly what the installed program does.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=...
-#       -DGENERATOR=... -DCXX_COMPILER=... -P check_consumer.cmake
+#       -DGENERATOR=... -DCXX_COMPILER=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
+#       -P check_consumer.cmake
+#
+# The consumer is built with the flags of the build it installs: a library instrumented by
+# the sanitizers links only into a program that is instrumented too.
 
 function(run_step what)
   execute_process(COMMAND ${ARGN}
@@ -39,7 +43,8 @@ endif()
 
 run_step("configuring the consumer" ${CMAKE_COMMAND}
   -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
-  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix})
+  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${prefix}
+  "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run_step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
 execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${EXAMPLE}

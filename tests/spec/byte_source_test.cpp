@@ -133,6 +133,13 @@ TEST(ByteSource, AFailedReadEndsTheReadWithItsText) {
       {"{\"x\": [[{\"a\": \"bc", "Input/output error (os error 5) at line 1 column 17"},
       {"{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[{\"type\":\"arc\",\n\"from\": 12",
        "Input/output error (os error 5) at line 2 column 10"},
+      // Still inside the document: the end test of the array form after its fourth
+      // element, and a document that is neither an object nor an array being described.
+      {"[[], [], \"a\", []", "Input/output error (os error 5) at line 1 column 16"},
+      {"[[], [], \"a\", [] ,\n ", "Input/output error (os error 5) at line 2 column 1"},
+      {"-0.1", "Input/output error (os error 5) at line 1 column 4"},
+      {" nul", "Input/output error (os error 5) at line 1 column 4"},
+      {"\"ab", "Input/output error (os error 5) at line 1 column 3"},
       // After the document only the end-of-input test is left, which places nothing.
       {"[[], [], \"a\", []]\n", "Input/output error (os error 5)"},
   };

@@ -42,6 +42,9 @@ struct ProcessResult {
   bool timed_out = false;
   std::string stdout_text;  // what a Capture or Terminal target received
   std::string stderr_text;
+  // The child's peak resident set. A forked child starts with the pages of this process, so
+  // the figure is never below this process's own size when it started the child.
+  long peak_rss_kib = 0;
 };
 
 // Runs the child to its end. A child that keeps its streams open for a minute without writing

@@ -1,0 +1,239 @@
+// Very large inputs, drawn or refused through the binary: the run must finish with its
+// document or its message, without overflowing the stack, in memory that follows what the
+// run has to hold rather than the size of the file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/two_state_machine.hpp"
+
+namespace quillmap::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sanitizers add shadow memory and quarantines, so resident sizes say nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMeasuresMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+constexpr long kMiB = 1024;  // in the KiB of ProcessResult::peak_rss_kib
+
+class Sizes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() /
+                 ("quillmap-sizes-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+
+  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+
+  // Writes a file through `emit`, which appends pieces to the buffer it is given; the buffer
+  // is flushed whenever it grows large, so a big input never stands whole in this process.
+  std::string generate(const std::string& name,
+                       const std::function<void(const std::function<void(std::string_view)>&)>& emit) {
+    std::ofstream out(path(name), std::ios::binary);
+    std::string buffer;
+    const auto put = [&](std::string_view piece) {
+      buffer += piece;
+      if (buffer.size() > (1 << 20)) {
+        out << buffer;
+        buffer.clear();
+      }
+    };
+    emit(put);
+    out << buffer;
+    return path(name);
+  }
+
+  static std::string read_file(const std::string& file) {
+    std::string content(fs::file_size(file), '\0');
+    std::ifstream(file, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
+    return content;
+  }
+
+  static ProcessResult quillmap(std::vector<std::string> arguments) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    return run_process(options);
+  }
+
+  // The peak of a run that holds next to nothing, started from this process as it is now.
+  long small_run_peak() {
+    const std::string input = generate("small.json", [](const auto& put) { put(kTwoStateMachine); });
+    const ProcessResult result = quillmap({"-i", input, "-o", path("small.svg")});
+    EXPECT_EQ(result.exit_status, 0);
+    return result.peak_rss_kib;
+  }
+
+  fs::path directory_;
+};
+
+// A member the format does not name holds almost all of the 100 MB; it is skipped as it
+// streams past, so the run's memory does not grow with the file.
+TEST_F(Sizes, DrawsAHundredMegabyteSpecificationInSmallMemory) {
+  const std::string item = R"({"k": "text \u00e9\n", "n": [1, -2.5e3, true, null, {}]}, )";
+  const std::size_t count = (100u << 20) / item.size() + 1;
+  const std::string input = generate("big.json", [&](const auto& put) {
+    put(R"({"states": [["a", "b"]], "bulk": [)");
+    for (std::size_t i = 0; i < count; ++i) put(item);
+    put(R"(0], "accept": ["b"], "start": "a", "transitions": [["straight", "a", "b", "x"]]})");
+  });
+  ASSERT_GT(fs::file_size(input), 100u << 20);
+  const long baseline = small_run_peak();
+
+  const ProcessResult result = quillmap({"-i", input, "-o", path("big.svg")});
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(read_file(path("big.svg")), two_state_document());
+  if (kMeasuresMemory) {
+    EXPECT_LT(result.peak_rss_kib, baseline + 8 * kMiB);
+  }
+
+}
+
+TEST_F(Sizes, DrawsALabelOfTenMegabytes) {
+  std::string label;
+  for (int i = 0; i < (1 << 20); ++i) label += "abcdefghij";
+  const std::string input = generate("label.json", [&](const auto& put) {
+    put(R"({"states": [["a", "b"]], "accept": ["b"], "start": "a", "transitions": [["straight", "a", "b", ")");
+    put(label);
+    put(R"("]]})");
+  });
+  const long baseline = small_run_peak();
+
+  const ProcessResult result = quillmap({"-i", input, "-o", path("label.svg")});
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_TRUE(read_file(path("label.svg")) == two_state_document(label));
+  // The label is held once by the specification and once in the document, with room for
+  // the growth of the string it is read into.
+  if (kMeasuresMemory) {
+    EXPECT_LT(result.peak_rss_kib, baseline + 50 * kMiB);
+  }
+}
+
+TEST_F(Sizes, DrawsAMillionTransitions) {
+  constexpr std::size_t kTransitions = 1'000'000;
+  const std::string input = generate("million.json", [&](const auto& put) {
+    put(R"({"states": [["a", "b"]], "accept": ["b"], "start": "a", "transitions": [)");
+    for (std::size_t i = 0; i < kTransitions; ++i) {
+      put(i == 0 ? "\n" : ",\n");
+      put(i % 2 == 0 ? R"(["straight", "a", "b", "x"])"
+                     : R"({"label": "x", "to": "b", "type": "straight", "from": "a"})");
+    }
+    put("\n]}\n");
+  });
+
+  const ProcessResult result = quillmap({"-i", input, "-o", path("million.svg")});
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(result.stderr_text, "");
+
+  std::string expected(kTwoStateHead);
+  for (std::size_t i = 0; i < kTransitions; ++i) expected += kTwoStateArrowPath;
+  expected += kTwoStateMiddle;
+  for (std::size_t i = 0; i < kTransitions; ++i) {
+    expected += kTwoStateLabelOpening;
+    expected += "x";
+    expected += kTwoStateLabelClosing;
+  }
+  expected += kDocumentEnd;
+  EXPECT_TRUE(read_file(path("million.svg")) == expected) << "the document differs";
+}
+
+// Skipping keeps one byte per open array or object and never recurses; a value that is read
+// stops at its depth limit long before the stack could matter.
+TEST_F(Sizes, NestsAMillionDeepUnderAnUnknownKeyButStopsReadValuesAtTheirLimit) {
+  constexpr std::size_t kLevels = 1'000'000;
+  const auto nested = [&](bool closed) {
+    return [=](const auto& put) {
+      put(R"({"comment": )");
+      for (std::size_t i = 0; i < kLevels / 2; ++i) put(R"([{"k": )");
+      if (!closed) return;
+      put("null");
+      for (std::size_t i = 0; i < kLevels / 2; ++i) put("}]");
+      put(R"(, "states": [["a", "b"]], "accept": ["b"], "start": "a",)");
+      put(R"( "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x"}]})");
+    };
+  };
+  const long baseline = small_run_peak();
+
+  const ProcessResult deep = quillmap({"-i", generate("deep.json", nested(true)), "-o", path("deep.svg")});
+  EXPECT_EQ(deep.signal, 0);
+  EXPECT_EQ(deep.exit_status, 0) << deep.stderr_text;
+  EXPECT_EQ(read_file(path("deep.svg")), two_state_document());
+  // One byte per level is 1 MiB; a word per level, or a frame, would be several times that.
+  if (kMeasuresMemory) {
+    EXPECT_LT(deep.peak_rss_kib, baseline + 3 * kMiB);
+  }
+
+  const ProcessResult open = quillmap({"-i", generate("open.json", nested(false))});
+  EXPECT_EQ(open.signal, 0);
+  EXPECT_EQ(open.stderr_text,
+            "Malformed machine specification: EOF while parsing a value at line 1 column 3500012\n");
+
+  // The same depth where the value is read, and where it is held for a transition.
+  const std::string under_states = generate("states.json", [&](const auto& put) {
+    put(R"({"states": )");
+    for (std::size_t i = 0; i < kLevels; ++i) put("[");
+  });
+  const std::string under_label = generate("label.json", [&](const auto& put) {
+    put(R"({"transitions": [{"label": )");
+    for (std::size_t i = 0; i < kLevels; ++i) put("[");
+  });
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {under_states, "invalid type: sequence, expected a string at line 1 column 14"},
+      {under_label, "recursion limit exceeded at line 1 column 152"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = quillmap({"-i", c.input});
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.stderr_text, "Malformed machine specification: " + c.message + "\n");
+  }
+}
+
+// 127 arrays and objects may be open at once when a value is read: the document's brace,
+// the transitions, one transition and 124 arrays in a member it does not use.
+TEST_F(Sizes, ReadsAValueOpenedToItsFullDepth) {
+  const auto with_arrays = [](std::size_t arrays) {
+    return [=](const auto& put) {
+      put(R"({"states": [["a", "b"]], "accept": ["b"], "start": "a",)");
+      put(R"( "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x", "unused": )");
+      for (std::size_t i = 0; i < arrays; ++i) put("[");
+      for (std::size_t i = 0; i < arrays; ++i) put("]");
+      put("}]}");
+    };
+  };
+  const ProcessResult full = quillmap({"-i", generate("full.json", with_arrays(124))});
+  EXPECT_EQ(full.exit_status, 0) << full.stderr_text;
+  EXPECT_EQ(full.stdout_text, two_state_document() + "\n");
+
+  const ProcessResult over = quillmap({"-i", generate("over.json", with_arrays(125))});
+  EXPECT_EQ(over.exit_status, 1);
+  EXPECT_EQ(over.stderr_text,
+            "Malformed machine specification: recursion limit exceeded at line 1 column 266\n");
+}
+
+}  // namespace
+}  // namespace quillmap::test
