@@ -227,9 +227,16 @@ struct RememberedText {
 // faults in next to nothing, and a large drawing's few thousand distinct numbers still
 // find room. It has no destructor, so that reaching a thread's table costs no more than
 // an offset (a thread-local object with one is reached through a guard function); the
-// memory goes when the process ends, and a thread that ends earlier leaves its table.
+// thread's TableRelease gives the memory back when the thread ends.
 class RememberedTexts {
  public:
+  void release() {
+    if (entries_ != kNoEntries) std::free(entries_);
+    entries_ = kNoEntries;
+    shift_ = 63;
+    misses_ = 0;
+  }
+
   RememberedText& slot(std::uint64_t bits) {
     return entries_[(bits * 0x9e3779b97f4a7c15ULL) >> shift_];
   }
@@ -251,15 +258,7 @@ class RememberedTexts {
   // Stands for the table until the first miss: two empty slots that nothing writes to.
   static inline RememberedText kNoEntries[2] = {};
 
-  void resize(int bits) {
-    auto* entries =
-        static_cast<RememberedText*>(std::calloc(std::size_t{1} << bits, sizeof(RememberedText)));
-    if (entries == nullptr) throw std::bad_alloc();
-    if (entries_ != kNoEntries) std::free(entries_);
-    entries_ = entries;
-    shift_ = 64 - bits;
-    misses_ = 0;
-  }
+  void resize(int bits);
 
   RememberedText* entries_ = kNoEntries;
   int shift_ = 63;
@@ -268,6 +267,32 @@ class RememberedTexts {
 
 constinit thread_local RememberedTexts remembered_two_decimals;
 constinit thread_local RememberedTexts remembered_shortest;
+
+// Frees the thread's tables when the thread ends; made with the first table, on a path
+// that runs a handful of times.
+struct TableRelease {
+  TableRelease() = default;
+  TableRelease(const TableRelease&) = delete;
+  TableRelease& operator=(const TableRelease&) = delete;
+  ~TableRelease() {
+    remembered_two_decimals.release();
+    remembered_shortest.release();
+  }
+  void keep() {}
+};
+
+thread_local TableRelease table_release;
+
+void RememberedTexts::resize(int bits) {
+  table_release.keep();
+  auto* entries =
+      static_cast<RememberedText*>(std::calloc(std::size_t{1} << bits, sizeof(RememberedText)));
+  if (entries == nullptr) throw std::bad_alloc();
+  if (entries_ != kNoEntries) std::free(entries_);
+  entries_ = entries;
+  shift_ = 64 - bits;
+  misses_ = 0;
+}
 
 // Kept out of line so that the copy of a remembered text costs no more than the copy.
 template <char* (*Compute)(char*, double)>
