@@ -1,12 +1,13 @@
 // Where the process's large blocks of memory come from.
 //
-// A run on a big machine fills a handful of very large blocks: the canvas's lists, the
-// machine's transitions and the document text. Faulting them in 4 KiB at a time costs more
-// than drawing them, so every request of 1 MiB or more is served by a block of its own from
-// the system, aligned to 2 MiB and backed by huge pages where the system has them; smaller
-// requests go to malloc as before. Below 1 MiB a block would hold a huge page it mostly
-// leaves unused, and a growing list would hold two of them while it moves. This file
-// replaces the global operator new and delete, so it is linked into the executable only.
+// A run fills a handful of large blocks: the canvas's lists, the machine's transitions and
+// the document text. Faulting them in 4 KiB at a time costs more than drawing them, so
+// every request of 640 KiB or more is served by a block of its own from the system,
+// aligned to 2 MiB and backed by huge pages where the system has them; smaller requests go
+// to malloc as before. Below that size a huge page would stand mostly empty, and a list
+// that doubles as it grows holds two huge-page blocks at once only from 1.25 MiB on. This
+// file replaces the global operator new and delete, so it is linked into the executable
+// only.
 //
 // The program has one thread, so the table of live blocks needs no lock.
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kLargeRequest = std::size_t{1} << 20;
+constexpr std::size_t kLargeRequest = std::size_t{640} << 10;
 constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
 
 struct LiveBlock {
