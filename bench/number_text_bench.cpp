@@ -58,6 +58,18 @@ void BM_TwoDecimals(benchmark::State& state) { write_each<write_two_decimals>(st
 void BM_TwoDecimalsToChars(benchmark::State& state) {
   write_each<write_two_decimals_reference>(state, coordinates());
 }
+// Values never written before, so every number is worked out and none is a remembered text.
+void BM_TwoDecimalsUnseen(benchmark::State& state) {
+  char buffer[kNumberTextCapacity];
+  double value = 0.001;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(write_two_decimals(buffer, value));
+    benchmark::ClobberMemory();
+    value += 1.0000001;
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
 void BM_ShortestWhole(benchmark::State& state) { write_each<write_shortest>(state, whole_rotations()); }
 void BM_ShortestWholeToChars(benchmark::State& state) {
   write_each<write_shortest_reference>(state, whole_rotations());
@@ -77,6 +89,7 @@ void BM_AppendTwoDecimals(benchmark::State& state) {
 
 BENCHMARK(BM_TwoDecimals);
 BENCHMARK(BM_TwoDecimalsToChars);
+BENCHMARK(BM_TwoDecimalsUnseen);
 BENCHMARK(BM_ShortestWhole);
 BENCHMARK(BM_ShortestWholeToChars);
 BENCHMARK(BM_ShortestArcAngle);
