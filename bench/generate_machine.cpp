@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     std::fputs("quillmap_generate: the machine needs at least one state\n", stderr);
     return 2;
   }
-  const auto machine = quillmap::bench::generate_machine(states, std::strtoull(argv[2], nullptr, 10));
+  const auto machine =
+      quillmap::bench::generate_machine(states, std::strtoull(argv[2], nullptr, 10));
   return write_file(argv[3], machine.specification) && write_file(argv[4], machine.graph) ? 0 : 1;
 }

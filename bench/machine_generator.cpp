@@ -97,8 +97,8 @@ Machine generate(std::size_t states, std::uint64_t seed) {
       if (!cells[c]) continue;
       const std::size_t state = *cells[c];
       if (c + 1 < cells.size() && cells[c + 1]) connect(state, *cells[c + 1]);
-      if (r + 1 < machine.grid.size() && c < machine.grid[r + 1].size() &&
-          machine.grid[r + 1][c] && random.chance(3, 5)) {
+      if (r + 1 < machine.grid.size() && c < machine.grid[r + 1].size() && machine.grid[r + 1][c] &&
+          random.chance(3, 5)) {
         connect(state, *machine.grid[r + 1][c]);
       }
       if (random.chance(1, 4)) {

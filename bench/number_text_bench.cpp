@@ -21,10 +21,18 @@ std::vector<double> coordinates() {
     x = x * 6364136223846793005ULL + 1442695040888963407ULL;
     const double whole = static_cast<double>((x >> 33) % 20000) - 200;
     switch (i % 4) {
-      case 0: values.push_back(whole); break;
-      case 1: values.push_back(whole + 0.5); break;
-      case 2: values.push_back(whole * 5 + 45 * std::cos(static_cast<double>(i))); break;
-      default: values.push_back(-std::sin(static_cast<double>(i)) * 10); break;
+      case 0:
+        values.push_back(whole);
+        break;
+      case 1:
+        values.push_back(whole + 0.5);
+        break;
+      case 2:
+        values.push_back(whole * 5 + 45 * std::cos(static_cast<double>(i)));
+        break;
+      default:
+        values.push_back(-std::sin(static_cast<double>(i)) * 10);
+        break;
     }
   }
   return values;
@@ -54,7 +62,9 @@ void write_each(benchmark::State& state, const std::vector<double>& values) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * values.size()));
 }
 
-void BM_TwoDecimals(benchmark::State& state) { write_each<write_two_decimals>(state, coordinates()); }
+void BM_TwoDecimals(benchmark::State& state) {
+  write_each<write_two_decimals>(state, coordinates());
+}
 void BM_TwoDecimalsToChars(benchmark::State& state) {
   write_each<write_two_decimals_reference>(state, coordinates());
 }
@@ -70,11 +80,15 @@ void BM_TwoDecimalsUnseen(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void BM_ShortestWhole(benchmark::State& state) { write_each<write_shortest>(state, whole_rotations()); }
+void BM_ShortestWhole(benchmark::State& state) {
+  write_each<write_shortest>(state, whole_rotations());
+}
 void BM_ShortestWholeToChars(benchmark::State& state) {
   write_each<write_shortest_reference>(state, whole_rotations());
 }
-void BM_ShortestArcAngle(benchmark::State& state) { write_each<write_shortest>(state, arc_rotations()); }
+void BM_ShortestArcAngle(benchmark::State& state) {
+  write_each<write_shortest>(state, arc_rotations());
+}
 
 void BM_AppendTwoDecimals(benchmark::State& state) {
   const std::vector<double> values = coordinates();

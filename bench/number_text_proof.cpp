@@ -39,7 +39,9 @@ double from_bits(std::uint64_t bits) {
   return value;
 }
 
-double uniform01(std::uint64_t r) { return static_cast<double>(r >> 11) * 0x1p-53; }
+double uniform01(std::uint64_t r) {
+  return static_cast<double>(r >> 11) * 0x1p-53;
+}
 
 // A family maps a sample index to a value; the same index always gives the same value.
 struct Family {
@@ -140,7 +142,8 @@ void check_range(const Family& family, std::uint64_t begin, std::uint64_t end, O
   for (std::uint64_t i = begin; i < end; ++i) {
     const double value = family.value(i);
     const bool two = same_text(write_two_decimals, write_two_decimals_reference, value, difference);
-    const bool shortest = two && same_text(write_shortest, write_shortest_reference, value, difference);
+    const bool shortest =
+        two && same_text(write_shortest, write_shortest_reference, value, difference);
     if (two && shortest) continue;
     if (outcome.mismatches.fetch_add(1) < 5) {
       const std::lock_guard<std::mutex> guard(outcome.lock);

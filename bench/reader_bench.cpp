@@ -25,7 +25,8 @@ std::string generated_specification() {
     }
     text += row + 1 < side ? "],\n" : "]\n";
   }
-  text += "  ],\n  \"accept\": [\"s0_0\", \"s1_1\"],\n  \"start\": \"s0_0\",\n  \"transitions\": [\n";
+  text +=
+      "  ],\n  \"accept\": [\"s0_0\", \"s1_1\"],\n  \"start\": \"s0_0\",\n  \"transitions\": [\n";
   int count = 0;
   for (int row = 0; row < side; ++row) {
     for (int column = 0; column + 1 < side; ++column, ++count) {

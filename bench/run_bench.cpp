@@ -2,11 +2,11 @@
 // and the whole run in-process (reading the file, drawing, rendering, writing the file).
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <variant>
 
 #include "diagram/svg.hpp"
@@ -81,7 +81,8 @@ void BM_WholeRun(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   char input[] = "/tmp/quillmap_bench_XXXXXX";
   const int fd = mkstemp(input);
-  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::abort();
+  if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    std::abort();
   close(fd);
   const std::string output = std::string(input) + ".svg";
   std::string arguments[] = {"quillmap", "--input", input, "--output", output};

@@ -1,2 +1,4 @@
 // Starts and exits: what any C++ program pays before it does anything.
-int main() { return 0; }
+int main() {
+  return 0;
+}

@@ -33,7 +33,8 @@ enum Fact : unsigned {
 };
 
 constexpr std::string_view kReportEnd = "\nFor more information, try '--help'.\n";
-constexpr std::string_view kAbout = "Draws a state transition diagram from a specification file\n\n";
+constexpr std::string_view kAbout =
+    "Draws a state transition diagram from a specification file\n\n";
 
 // Drops every select-graphic-rendition sequence, ESC [ digits and semicolons m.
 std::string without_styling(std::string_view text) {
@@ -78,8 +79,7 @@ void check_exit(const cli::Exit& styled, const cli::Exit& plain,
   if (!compare_styling) return;
   check(plain.text.find('\x1b') == std::string::npos, "unstyled text has no escapes", plain.text);
   if (styling_wanted(styled, environment) && !plain.text.starts_with("quillmap ")) {
-    check(styled.text.find("\x1b[0m") != std::string::npos, "styled text has escapes",
-          styled.text);
+    check(styled.text.find("\x1b[0m") != std::string::npos, "styled text has escapes", styled.text);
     check(without_styling(styled.text) == plain.text, "styling adds nothing but escapes",
           styled.text);
   } else {

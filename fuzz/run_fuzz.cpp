@@ -46,8 +46,8 @@ bool drawn_text_is_plain(const spec::StateMachine& machine) {
     }
   }
   for (const spec::Transition& transition : machine.transitions) {
-    const std::string& label = std::visit([](const auto& t) -> const std::string& { return t.label; },
-                                          transition);
+    const std::string& label =
+        std::visit([](const auto& t) -> const std::string& { return t.label; }, transition);
     if (holds_control(label)) return false;
   }
   return true;
@@ -67,9 +67,9 @@ Drawn draw(std::string_view input) {
 }
 
 void check_failure(const std::string& message) {
-  constexpr std::string_view kPrefixes[] = {"Malformed machine specification: ",
-                                            "Unknown start state '", "Unknown end state '",
-                                            "Unknown state '"};
+  constexpr std::string_view kPrefixes[] = {
+      "Malformed machine specification: ", "Unknown start state '", "Unknown end state '",
+      "Unknown state '"};
   bool known = false;
   for (const std::string_view prefix : kPrefixes) {
     known = known || (message.starts_with(prefix) && message.size() > prefix.size());
@@ -102,8 +102,8 @@ void check_document(const Drawn& drawn) {
   check(box.empty(), "the viewBox holds four numbers", whole_box);
   check(std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0,
         "the viewBox has positive width and height", whole_box);
-  check(document.find('\n') == std::string::npos || !drawn.plain_text,
-        "the document is one line", document);
+  check(document.find('\n') == std::string::npos || !drawn.plain_text, "the document is one line",
+        document);
   if (drawn.plain_text) {
     const std::string fault = XmlCheck(document).fault();
     check(fault.empty(), "the document is well-formed XML", fault + "\n" + document);

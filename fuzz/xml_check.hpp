@@ -110,8 +110,8 @@ class XmlCheck {
 
   bool skip_spaces() {
     const std::size_t before = pos_;
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
       ++pos_;
     return pos_ != before;
   }
@@ -124,8 +124,9 @@ class XmlCheck {
     };
     if (pos_ < text_.size() && letter(text_[pos_])) {
       ++pos_;
-      while (pos_ < text_.size() && (letter(text_[pos_]) || (text_[pos_] >= '0' && text_[pos_] <= '9') ||
-                                     text_[pos_] == '-' || text_[pos_] == '.'))
+      while (pos_ < text_.size() &&
+             (letter(text_[pos_]) || (text_[pos_] >= '0' && text_[pos_] <= '9') ||
+              text_[pos_] == '-' || text_[pos_] == '.'))
         ++pos_;
     }
     return text_.substr(begin, pos_ - begin);
@@ -158,7 +159,8 @@ class XmlCheck {
         code = code * (hex ? 16 : 10) + value;
         if (code > 0x10FFFF) return here("a character reference out of range");
       }
-      if (digits == 0 || !is_xml_character(code)) return here("a character reference to a non-character");
+      if (digits == 0 || !is_xml_character(code))
+        return here("a character reference to a non-character");
       pos_ = end + 1;
       return {};
     }

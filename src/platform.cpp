@@ -5,9 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
-
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +26,9 @@ void remember_arguments(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) stored.emplace_back(argv[i]);
 }
 
-const std::vector<std::string>& arguments() { return stored_arguments(); }
+const std::vector<std::string>& arguments() {
+  return stored_arguments();
+}
 
 std::optional<std::string> environment_variable(const char* name) {
   const char* value = std::getenv(name);
@@ -39,7 +40,9 @@ int stream_descriptor(Stream stream) {
   return stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
 }
 
-bool is_terminal(Stream stream) { return ::isatty(stream_descriptor(stream)) == 1; }
+bool is_terminal(Stream stream) {
+  return ::isatty(stream_descriptor(stream)) == 1;
+}
 
 std::string error_text(int code) {
   char buffer[256];
@@ -47,7 +50,8 @@ std::string error_text(int code) {
 #if defined(__GLIBC__) && defined(_GNU_SOURCE)
   const char* description = ::strerror_r(code, buffer, sizeof buffer);
 #else
-  const char* description = ::strerror_r(code, buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
+  const char* description =
+      ::strerror_r(code, buffer, sizeof buffer) == 0 ? buffer : "Unknown error";
 #endif
   std::string text(description);
   text += " (os error ";
@@ -56,7 +60,9 @@ std::string error_text(int code) {
   return text;
 }
 
-void ignore_broken_pipe_signal() { ::signal(SIGPIPE, SIG_IGN); }
+void ignore_broken_pipe_signal() {
+  ::signal(SIGPIPE, SIG_IGN);
+}
 
 OpenResult open_for_reading(const std::string& path) {
   int fd;
@@ -100,7 +106,8 @@ WriteResult write_some(int fd, const char* data, std::size_t size) {
 void* map_block(std::size_t size, std::size_t alignment) {
   size = (size + alignment - 1) & ~(alignment - 1);
   const std::size_t length = size + alignment;
-  void* mapping = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* mapping =
+      ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
   const auto start = reinterpret_cast<std::uintptr_t>(mapping);
   const std::uintptr_t block = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
@@ -117,6 +124,8 @@ void release_block(void* block, std::size_t size, std::size_t alignment) {
   ::munmap(block, (size + alignment - 1) & ~(alignment - 1));
 }
 
-void exit_process(int status) { std::exit(status); }
+void exit_process(int status) {
+  std::exit(status);
+}
 
 }  // namespace quillmap::platform

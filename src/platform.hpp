@@ -27,8 +27,8 @@ std::string error_text(int code);
 void ignore_broken_pipe_signal();
 
 struct OpenResult {
-  int fd = -1;     // valid when error is 0
-  int error = 0;   // errno of the failed call
+  int fd = -1;    // valid when error is 0
+  int error = 0;  // errno of the failed call
 };
 OpenResult open_for_reading(const std::string& path);
 // Creates or truncates, mode 0666 before the umask.

@@ -180,7 +180,9 @@ struct CanvasScaling {
 
 struct NoScaling {
   Bounds bounds(const Svg& svg) const { return Bounds{svg.min_x, svg.max_x, svg.min_y, svg.max_y}; }
-  const PathInstruction& instruction(const PathInstruction& instruction) const { return instruction; }
+  const PathInstruction& instruction(const PathInstruction& instruction) const {
+    return instruction;
+  }
   const TextItem& item(const TextItem& item) const { return item; }
 };
 
@@ -191,8 +193,8 @@ struct NoScaling {
 std::size_t document_capacity(const Svg& svg) {
   std::size_t text_bytes = 0;
   for (const TextItem& item : svg.texts) text_bytes += item.text.size();
-  return kFixedBytes + svg.paths.size() * kBytesPerInstruction +
-         svg.texts.size() * kBytesPerText + text_bytes + 1;
+  return kFixedBytes + svg.paths.size() * kBytesPerInstruction + svg.texts.size() * kBytesPerText +
+         text_bytes + 1;
 }
 
 template <class Scaling>
@@ -235,7 +237,9 @@ void append_document(std::string& out, const Svg& svg, const Scaling& scaling) {
 
 }  // namespace
 
-void append_render(std::string& out, const Svg& svg) { append_document(out, svg, NoScaling{}); }
+void append_render(std::string& out, const Svg& svg) {
+  append_document(out, svg, NoScaling{});
+}
 
 std::string render(const Svg& svg) {
   std::string out;

@@ -110,8 +110,8 @@ struct Drawing {
     canvas.paths.push_back(geometry::MoveTo{sx, sy});
     const double handle = length / 3;
     canvas.paths.push_back(geometry::CubicBy{leave.cos * handle, leave.sin * handle,
-                                             dx - arrive.cos * handle, dy - arrive.sin * handle,
-                                             dx, dy});
+                                             dx - arrive.cos * handle, dy - arrive.sin * handle, dx,
+                                             dy});
     geometry::Point current{0, 0};
     for (const PathInstruction& step : kArrowHead) {
       canvas.paths.push_back(geometry::rotated(step, b, 0, 0, current));

@@ -28,8 +28,8 @@ constexpr int kExponentBias = 1075;  // value = significand * 2^(biased exponent
 
 struct Parts {
   bool negative;
-  int biased_exponent;         // 0 for zero and subnormals, 2047 for NaN and infinities
-  std::uint64_t significand;   // with the hidden bit for normal values
+  int biased_exponent;        // 0 for zero and subnormals, 2047 for NaN and infinities
+  std::uint64_t significand;  // with the hidden bit for normal values
 };
 
 Parts split(double value) {

@@ -28,14 +28,30 @@ char* write_arc(char* out, char letter, double rx, double ry, double x_axis_rota
   return write_two_decimals(out, y);
 }
 
-char* write_one(char* out, const MoveTo& i) { return write_numbers(out, 'M', {i.x, i.y}); }
-char* write_one(char* out, const MoveBy& i) { return write_numbers(out, 'm', {i.x, i.y}); }
-char* write_one(char* out, const LineTo& i) { return write_numbers(out, 'L', {i.x, i.y}); }
-char* write_one(char* out, const LineBy& i) { return write_numbers(out, 'l', {i.x, i.y}); }
-char* write_one(char* out, const VerticalTo& i) { return write_numbers(out, 'V', {i.y}); }
-char* write_one(char* out, const VerticalBy& i) { return write_numbers(out, 'v', {i.y}); }
-char* write_one(char* out, const HorizontalTo& i) { return write_numbers(out, 'H', {i.x}); }
-char* write_one(char* out, const HorizontalBy& i) { return write_numbers(out, 'h', {i.x}); }
+char* write_one(char* out, const MoveTo& i) {
+  return write_numbers(out, 'M', {i.x, i.y});
+}
+char* write_one(char* out, const MoveBy& i) {
+  return write_numbers(out, 'm', {i.x, i.y});
+}
+char* write_one(char* out, const LineTo& i) {
+  return write_numbers(out, 'L', {i.x, i.y});
+}
+char* write_one(char* out, const LineBy& i) {
+  return write_numbers(out, 'l', {i.x, i.y});
+}
+char* write_one(char* out, const VerticalTo& i) {
+  return write_numbers(out, 'V', {i.y});
+}
+char* write_one(char* out, const VerticalBy& i) {
+  return write_numbers(out, 'v', {i.y});
+}
+char* write_one(char* out, const HorizontalTo& i) {
+  return write_numbers(out, 'H', {i.x});
+}
+char* write_one(char* out, const HorizontalBy& i) {
+  return write_numbers(out, 'h', {i.x});
+}
 char* write_one(char* out, const CubicTo& i) {
   return write_numbers(out, 'C', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
 }

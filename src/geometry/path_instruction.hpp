@@ -8,10 +8,10 @@
 
 #include <span>
 #include <string>
-
-#include "geometry/number_text.hpp"
 #include <variant>
 #include <vector>
+
+#include "geometry/number_text.hpp"
 
 namespace quillmap::geometry {
 

@@ -255,8 +255,8 @@ std::vector<PathInstruction> scaled(std::span<const PathInstruction> instruction
 PathInstruction rotated(const PathInstruction& instruction, double angle, double cx, double cy,
                         Point& current_point) {
   const SineCosine turn = sine_cosine(angle);
-  const Rotation rotation{
-      turn.sin, turn.cos, cx, cy, angle * 180.0 / std::numbers::pi, current_point};
+  const Rotation rotation{turn.sin,     turn.cos, cx, cy, angle * 180.0 / std::numbers::pi,
+                          current_point};
   return std::visit(rotation, instruction);
 }
 

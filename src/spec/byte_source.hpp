@@ -77,7 +77,9 @@ class FileSource final : public ByteSource {
 // Bytes already in memory; the caller keeps them alive while the source is read.
 class MemorySource final : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes) { set_buffer(bytes.data(), bytes.data() + bytes.size()); }
+  explicit MemorySource(std::string_view bytes) {
+    set_buffer(bytes.data(), bytes.data() + bytes.size());
+  }
 
  protected:
   bool refill() override { return false; }

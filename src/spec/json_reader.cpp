@@ -59,7 +59,9 @@ constexpr std::array<bool, 256> kPlainStringByte = [] {
   return p;
 }
 
-bool is_digit(int byte) { return byte >= '0' && byte <= '9'; }
+bool is_digit(int byte) {
+  return byte >= '0' && byte <= '9';
+}
 
 int hex_value(int byte) {
   if (byte >= '0' && byte <= '9') return byte - '0';
@@ -86,7 +88,9 @@ void append_utf8(std::string& out, unsigned code) {
   }
 }
 
-bool is_continuation(unsigned char byte) { return (byte & 0xc0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xc0) == 0x80;
+}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view text) {
@@ -115,8 +119,7 @@ bool is_valid_utf8(std::string_view text) {
       if (lead == 0xed && p[1] > 0x9f) return false;
       p += 3;
     } else if (lead < 0xf5) {
-      if (end - p < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) ||
-          !is_continuation(p[3]))
+      if (end - p < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) || !is_continuation(p[3]))
         return false;
       if (lead == 0xf0 && p[1] < 0x90) return false;
       if (lead == 0xf4 && p[1] > 0x8f) return false;
@@ -330,9 +333,8 @@ JsonReader::Number JsonReader::parse_number() {
     constexpr std::uint64_t magnitude_of_min = std::uint64_t{1} << 63;
     if (integer != 0 && integer <= magnitude_of_min) {
       number.kind = Number::Kind::Negative;
-      number.negative_value = integer == magnitude_of_min
-                                  ? std::numeric_limits<std::int64_t>::min()
-                                  : -static_cast<std::int64_t>(integer);
+      number.negative_value = integer == magnitude_of_min ? std::numeric_limits<std::int64_t>::min()
+                                                          : -static_cast<std::int64_t>(integer);
       return number;
     }
   }
@@ -344,7 +346,8 @@ JsonReader::Number JsonReader::parse_number() {
   const char* const begin = number_text_.data();
   const char* const end = begin + number_text_.size();
   const auto result = std::from_chars(begin, end, number.float_value);
-  if (result.ec == std::errc::result_out_of_range) number.float_value = out_of_range_or_zero(negative);
+  if (result.ec == std::errc::result_out_of_range)
+    number.float_value = out_of_range_or_zero(negative);
   return number;
 }
 
@@ -396,17 +399,36 @@ unsigned JsonReader::parse_hex4() {
 void JsonReader::parse_escape(std::string& out) {
   const int byte = next();
   switch (byte) {
-    case end_of_input: fail("EOF while parsing a string");
-    case '"': out += '"'; return;
-    case '\\': out += '\\'; return;
-    case '/': out += '/'; return;
-    case 'b': out += '\b'; return;
-    case 'f': out += '\f'; return;
-    case 'n': out += '\n'; return;
-    case 'r': out += '\r'; return;
-    case 't': out += '\t'; return;
-    case 'u': break;
-    default: fail("invalid escape");
+    case end_of_input:
+      fail("EOF while parsing a string");
+    case '"':
+      out += '"';
+      return;
+    case '\\':
+      out += '\\';
+      return;
+    case '/':
+      out += '/';
+      return;
+    case 'b':
+      out += '\b';
+      return;
+    case 'f':
+      out += '\f';
+      return;
+    case 'n':
+      out += '\n';
+      return;
+    case 'r':
+      out += '\r';
+      return;
+    case 't':
+      out += '\t';
+      return;
+    case 'u':
+      break;
+    default:
+      fail("invalid escape");
   }
   unsigned code = parse_hex4();
   if (code >= 0xdc00 && code <= 0xdfff) fail("lone leading surrogate in hex escape");
@@ -472,21 +494,37 @@ bool JsonReader::read_optional_string(std::string& out, std::string_view expecte
 std::string JsonReader::describe_value() {
   const int byte = skip_whitespace();
   switch (byte) {
-    case end_of_input: fail("EOF while parsing a value");
-    case 'n': parse_literal("ull"); return "null";
-    case 't': parse_literal("rue"); return "boolean `true`";
-    case 'f': parse_literal("alse"); return "boolean `false`";
-    case '"': take(); parse_string(scratch_); return describe_string(scratch_);
-    case '[': return "sequence";
-    case '{': return "map";
-    default: break;
+    case end_of_input:
+      fail("EOF while parsing a value");
+    case 'n':
+      parse_literal("ull");
+      return "null";
+    case 't':
+      parse_literal("rue");
+      return "boolean `true`";
+    case 'f':
+      parse_literal("alse");
+      return "boolean `false`";
+    case '"':
+      take();
+      parse_string(scratch_);
+      return describe_string(scratch_);
+    case '[':
+      return "sequence";
+    case '{':
+      return "map";
+    default:
+      break;
   }
   if (byte != '-' && !is_digit(byte)) fail("expected value");
   const Number number = parse_number();
   switch (number.kind) {
-    case Number::Kind::Unsigned: return describe_unsigned(number.unsigned_value);
-    case Number::Kind::Negative: return describe_negative(number.negative_value);
-    case Number::Kind::Float: break;
+    case Number::Kind::Unsigned:
+      return describe_unsigned(number.unsigned_value);
+    case Number::Kind::Negative:
+      return describe_negative(number.negative_value);
+    case Number::Kind::Float:
+      break;
   }
   return describe_float(number.float_value);
 }
@@ -496,10 +534,17 @@ std::string JsonReader::describe_value() {
 JsonValue JsonReader::buffer_value() {
   const int byte = skip_whitespace();
   switch (byte) {
-    case end_of_input: fail("EOF while parsing a value");
-    case 'n': parse_literal("ull"); return JsonValue{nullptr};
-    case 't': parse_literal("rue"); return JsonValue{true};
-    case 'f': parse_literal("alse"); return JsonValue{false};
+    case end_of_input:
+      fail("EOF while parsing a value");
+    case 'n':
+      parse_literal("ull");
+      return JsonValue{nullptr};
+    case 't':
+      parse_literal("rue");
+      return JsonValue{true};
+    case 'f':
+      parse_literal("alse");
+      return JsonValue{false};
     case '"': {
       take();
       std::string text;
@@ -516,14 +561,18 @@ JsonValue JsonReader::buffer_value() {
       buffer_value_into(members);
       return members;
     }
-    default: break;
+    default:
+      break;
   }
   if (byte != '-' && !is_digit(byte)) fail("expected value");
   const Number number = parse_number();
   switch (number.kind) {
-    case Number::Kind::Unsigned: return JsonValue{number.unsigned_value};
-    case Number::Kind::Negative: return JsonValue{number.negative_value};
-    case Number::Kind::Float: break;
+    case Number::Kind::Unsigned:
+      return JsonValue{number.unsigned_value};
+    case Number::Kind::Negative:
+      return JsonValue{number.negative_value};
+    case Number::Kind::Float:
+      break;
   }
   return JsonValue{number.float_value};
 }
@@ -587,10 +636,22 @@ void JsonReader::skip_string() {
     if (byte == '\\') {
       byte = next();
       switch (byte) {
-        case end_of_input: fail("EOF while parsing a string");
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-        case 'u': parse_hex4(); break;
-        default: fail("invalid escape");
+        case end_of_input:
+          fail("EOF while parsing a string");
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          break;
+        case 'u':
+          parse_hex4();
+          break;
+        default:
+          fail("invalid escape");
       }
     } else if (byte < 0x20) {
       fail(kControlCharacter);
@@ -654,11 +715,21 @@ void JsonReader::skip_value() {
     // A value is due.
     int byte = skip_whitespace();
     switch (byte) {
-      case end_of_input: fail("EOF while parsing a value");
-      case 'n': parse_literal("ull"); break;
-      case 't': parse_literal("rue"); break;
-      case 'f': parse_literal("alse"); break;
-      case '"': take(); skip_string(); break;
+      case end_of_input:
+        fail("EOF while parsing a value");
+      case 'n':
+        parse_literal("ull");
+        break;
+      case 't':
+        parse_literal("rue");
+        break;
+      case 'f':
+        parse_literal("alse");
+        break;
+      case '"':
+        take();
+        skip_string();
+        break;
       case '[':
         take();
         byte = skip_whitespace();

@@ -32,15 +32,19 @@ enum class FieldName : std::uint8_t { None, From, To, Label, Sweep, State, Posit
 FieldName field_name(std::string_view key) {
   using namespace std::literals;
   switch (key.size()) {
-    case 2: return key == "to"sv ? FieldName::To : FieldName::None;
-    case 4: return key == "from"sv ? FieldName::From : FieldName::None;
+    case 2:
+      return key == "to"sv ? FieldName::To : FieldName::None;
+    case 4:
+      return key == "from"sv ? FieldName::From : FieldName::None;
     case 5:
       if (key == "label"sv) return FieldName::Label;
       if (key == "sweep"sv) return FieldName::Sweep;
       if (key == "state"sv) return FieldName::State;
       return FieldName::None;
-    case 8: return key == "position"sv ? FieldName::Position : FieldName::None;
-    default: return FieldName::None;
+    case 8:
+      return key == "position"sv ? FieldName::Position : FieldName::None;
+    default:
+      return FieldName::None;
   }
 }
 
@@ -75,9 +79,12 @@ constexpr VariantForm kSelfArcForm{"SelfArc",
 
 const VariantForm& form_of(Variant variant) {
   switch (variant) {
-    case Variant::Straight: return kStraightForm;
-    case Variant::Arc: return kArcForm;
-    case Variant::SelfArc: break;
+    case Variant::Straight:
+      return kStraightForm;
+    case Variant::Arc:
+      return kArcForm;
+    case Variant::SelfArc:
+      break;
   }
   return kSelfArcForm;
 }
@@ -105,7 +112,8 @@ Variant read_variant_name(JsonReader& reader, std::string& name) {
   if (text == "straight"sv) return Variant::Straight;
   if (text == "arc"sv) return Variant::Arc;
   if (text == "self-arc"sv) return Variant::SelfArc;
-  std::string message = "unknown variant `" + name + "`, expected one of `straight`, `arc`, `self-arc`";
+  std::string message =
+      "unknown variant `" + name + "`, expected one of `straight`, `arc`, `self-arc`";
   reader.fail(message);
 }
 
@@ -179,9 +187,12 @@ class TransitionBuilder {
  private:
   static Transition& emplace(Variant variant, std::vector<Transition>& transitions) {
     switch (variant) {
-      case Variant::Straight: return transitions.emplace_back(std::in_place_type<Straight>);
-      case Variant::Arc: return transitions.emplace_back(std::in_place_type<Arc>);
-      case Variant::SelfArc: break;
+      case Variant::Straight:
+        return transitions.emplace_back(std::in_place_type<Straight>);
+      case Variant::Arc:
+        return transitions.emplace_back(std::in_place_type<Arc>);
+      case Variant::SelfArc:
+        break;
     }
     return transitions.emplace_back(std::in_place_type<SelfArc>);
   }
@@ -290,7 +301,8 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
                                std::string(v[2]), sweep);
       return true;
     }
-    case Variant::SelfArc: break;
+    case Variant::SelfArc:
+      break;
   }
   Position position;
   if (v[2] == "top"sv) {
@@ -483,10 +495,18 @@ constexpr std::array<std::string_view, 4> kMemberNames = {"states", "accept", "s
 
 void read_member(JsonReader& reader, std::size_t member, StateMachine& machine) {
   switch (static_cast<Member>(member)) {
-    case Member::States: read_states(reader, machine.states); return;
-    case Member::Accept: read_accept(reader, machine.accept); return;
-    case Member::Start: reader.read_string(machine.start, kExpectedString); return;
-    case Member::Transitions: read_transitions(reader, machine.transitions); return;
+    case Member::States:
+      read_states(reader, machine.states);
+      return;
+    case Member::Accept:
+      read_accept(reader, machine.accept);
+      return;
+    case Member::Start:
+      reader.read_string(machine.start, kExpectedString);
+      return;
+    case Member::Transitions:
+      read_transitions(reader, machine.transitions);
+      return;
   }
 }
 

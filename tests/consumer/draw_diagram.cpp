@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <string>
-
 #include <quillmap/diagram/svg.hpp>
 #include <quillmap/run.hpp>
 #include <quillmap/spec/byte_source.hpp>
 #include <quillmap/spec/state_machine.hpp>
+#include <string>
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -15,7 +15,8 @@ using namespace std::string_literals;
 // must all stay apart; the last position given to a name wins.
 TEST(PositionTable, KeepsEveryNameApartByItsBytes) {
   const std::vector<std::string> names = {
-      "",          "a",          "a\0"s,       "\0"s,       "abcdefgh",  "abcdefgh1",
+      "",          "a",          "a\0"s,
+      "\0"s,       "abcdefgh",   "abcdefgh1",
       "abcdefgh2", "abcdefghij", "a long name that no small-string buffer holds",
   };
   PositionTable table;

@@ -140,8 +140,7 @@ TEST_F(Faults, ReportsFilesThatHoldNoDocument) {
     const ProcessResult result = quillmap({"-i", write_file("m.json", c.content)});
     EXPECT_EQ(result.exit_status, 1) << c.name;
     EXPECT_EQ(result.stdout_text, "") << c.name;
-    EXPECT_EQ(result.stderr_text, "Malformed machine specification: " + c.message + "\n")
-        << c.name;
+    EXPECT_EQ(result.stderr_text, "Malformed machine specification: " + c.message + "\n") << c.name;
   }
 }
 

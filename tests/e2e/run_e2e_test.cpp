@@ -112,13 +112,13 @@ TEST_F(RunProcess, ReportsEachFailureOnOneLineWithStatusOne) {
   };
   const Case cases[] = {
       {"missing input", "", "Failed to open input file: No such file or directory (os error 2)\n"},
-      {"not json", "{\"states\": [}", "Malformed machine specification: expected value at line 1 column 13\n"},
-      {"empty file", "\n", "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
-      {"no states",
-       R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
+      {"not json", "{\"states\": [}",
+       "Malformed machine specification: expected value at line 1 column 13\n"},
+      {"empty file", "\n",
+       "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
+      {"no states", R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
        "Unknown start state 's'\n"},
-      {"unknown start",
-       R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
+      {"unknown start", R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
        "Unknown start state 's'\n"},
       {"unknown from",
        R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "p", "q", ""]]})",
@@ -159,7 +159,8 @@ TEST_F(RunProcess, ReportsOutputFilesThatCannotBeCreatedOrWritten) {
     std::string message;
   };
   const Case cases[] = {
-      {path("missing/out.svg"), "Failed to open output file: No such file or directory (os error 2)\n"},
+      {path("missing/out.svg"),
+       "Failed to open output file: No such file or directory (os error 2)\n"},
       {directory_.string(), "Failed to open output file: Is a directory (os error 21)\n"},
       {"/dev/full", "Failed to write output file: No space left on device (os error 28)\n"},
   };

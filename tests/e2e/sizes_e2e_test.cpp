@@ -49,8 +49,9 @@ class Sizes : public ::testing::Test {
 
   // Writes a file through `emit`, which appends pieces to the buffer it is given; the buffer
   // is flushed whenever it grows large, so a big input never stands whole in this process.
-  std::string generate(const std::string& name,
-                       const std::function<void(const std::function<void(std::string_view)>&)>& emit) {
+  std::string generate(
+      const std::string& name,
+      const std::function<void(const std::function<void(std::string_view)>&)>& emit) {
     std::ofstream out(path(name), std::ios::binary);
     std::string buffer;
     const auto put = [&](std::string_view piece) {
@@ -67,7 +68,8 @@ class Sizes : public ::testing::Test {
 
   static std::string read_file(const std::string& file) {
     std::string content(fs::file_size(file), '\0');
-    std::ifstream(file, std::ios::binary).read(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ifstream(file, std::ios::binary)
+        .read(content.data(), static_cast<std::streamsize>(content.size()));
     return content;
   }
 
@@ -79,7 +81,8 @@ class Sizes : public ::testing::Test {
 
   // The peak of a run that holds next to nothing, started from this process as it is now.
   long small_run_peak() {
-    const std::string input = generate("small.json", [](const auto& put) { put(kTwoStateMachine); });
+    const std::string input =
+        generate("small.json", [](const auto& put) { put(kTwoStateMachine); });
     const ProcessResult result = quillmap({"-i", input, "-o", path("small.svg")});
     EXPECT_EQ(result.exit_status, 0);
     return result.peak_rss_kib;
@@ -107,7 +110,6 @@ TEST_F(Sizes, DrawsAHundredMegabyteSpecificationInSmallMemory) {
   if (kMeasuresMemory) {
     EXPECT_LT(result.peak_rss_kib, baseline + 8 * kMiB);
   }
-
 }
 
 TEST_F(Sizes, DrawsALabelOfTenMegabytes) {
@@ -175,7 +177,8 @@ TEST_F(Sizes, NestsAMillionDeepUnderAnUnknownKeyButStopsReadValuesAtTheirLimit) 
   };
   const long baseline = small_run_peak();
 
-  const ProcessResult deep = quillmap({"-i", generate("deep.json", nested(true)), "-o", path("deep.svg")});
+  const ProcessResult deep =
+      quillmap({"-i", generate("deep.json", nested(true)), "-o", path("deep.svg")});
   EXPECT_EQ(deep.signal, 0);
   EXPECT_EQ(deep.exit_status, 0) << deep.stderr_text;
   EXPECT_EQ(read_file(path("deep.svg")), two_state_document());
@@ -186,8 +189,9 @@ TEST_F(Sizes, NestsAMillionDeepUnderAnUnknownKeyButStopsReadValuesAtTheirLimit) 
 
   const ProcessResult open = quillmap({"-i", generate("open.json", nested(false))});
   EXPECT_EQ(open.signal, 0);
-  EXPECT_EQ(open.stderr_text,
-            "Malformed machine specification: EOF while parsing a value at line 1 column 3500012\n");
+  EXPECT_EQ(
+      open.stderr_text,
+      "Malformed machine specification: EOF while parsing a value at line 1 column 3500012\n");
 
   // The same depth where the value is read, and where it is held for a transition.
   const std::string under_states = generate("states.json", [&](const auto& put) {

@@ -37,7 +37,7 @@ TEST(TwoDecimals, RoundsFromTheExactBinaryValue) {
       {9007199254740992.0, "9007199254740992.00"},
       {18446744073709549568.0, "18446744073709549568.00"},  // the largest below 2^64
       {18446744073709551616.0, "18446744073709551616.00"},
-      {0.0078125, "0.01"},  // 2^-7: 0.78 hundredths
+      {0.0078125, "0.01"},       // 2^-7: 0.78 hundredths
       {-0.0048828125, "-0.00"},  // 2^-8 + 2^-10 (0.49 hundredths)
       {5e-324, "0.00"},
       {-5e-324, "-0.00"},
@@ -97,7 +97,12 @@ TEST(Shortest, ReadsBackExactlyWithoutExponent) {
       {1.5e-7, "0.00000015"},
       {18446744073709551616.0, "18446744073709552000"},  // shortest digits, not the exact value
       {1e23, "100000000000000000000000"},
-      {5e-324, "0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000005"},
+      {5e-324,
+       "0."
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+       "000000000000000000000000000000000000000000000000005"},
       {-123.456, "-123.456"},
       {282.5, "282.5"},
       {-270, "-270"},
@@ -136,9 +141,14 @@ TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
     const std::uint64_t r = next();
     double value;
     switch (i % 3) {
-      case 0: std::memcpy(&value, &r, sizeof value); break;  // any bit pattern
-      case 1: value = static_cast<double>(static_cast<std::int64_t>(r) >> 40) / 8; break;  // ties
-      default: value = std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 80) - 80);
+      case 0:
+        std::memcpy(&value, &r, sizeof value);
+        break;  // any bit pattern
+      case 1:
+        value = static_cast<double>(static_cast<std::int64_t>(r) >> 40) / 8;
+        break;  // ties
+      default:
+        value = std::ldexp(static_cast<double>(r >> 11), static_cast<int>(r % 80) - 80);
     }
     if (!std::isfinite(value)) continue;
     const std::string two = to_chars(value, 2);

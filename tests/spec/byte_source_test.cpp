@@ -23,7 +23,8 @@ std::string error_text_of(const SpecificationResult& result) {
 class TemporaryDirectory {
  public:
   TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmap-spec-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillmap-spec-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TemporaryDirectory() { std::filesystem::remove_all(path_); }
@@ -37,7 +38,8 @@ std::string read_file(const TemporaryDirectory& directory, std::string_view cont
   const std::string path = (directory.path() / "machine.json").string();
   const platform::OpenResult created = platform::create_for_writing(path);
   EXPECT_EQ(created.error, 0);
-  EXPECT_EQ(platform::write_some(created.fd, contents.data(), contents.size()).count, contents.size());
+  EXPECT_EQ(platform::write_some(created.fd, contents.data(), contents.size()).count,
+            contents.size());
   platform::close_file(created.fd);
   const platform::OpenResult opened = platform::open_for_reading(path);
   FileSource source(opened.fd);
@@ -69,11 +71,13 @@ TEST(FileSource, PositionsRunAcrossBufferRefills) {
 TEST(FileSource, KeepsNamesWholeAcrossBufferRefills) {
   TemporaryDirectory directory;
   std::string document = "{\"states\": [[";
-  for (int i = 0; i < 3000; ++i) document += (i ? ", \"" : "\"") + std::to_string(100000 + i) + "\"";
+  for (int i = 0; i < 3000; ++i)
+    document += (i ? ", \"" : "\"") + std::to_string(100000 + i) + "\"";
   document += "]], \"accept\": [], \"start\": \"a\", \"transitions\": []}";
   const std::string path = (directory.path() / "wide.json").string();
   const platform::OpenResult created = platform::create_for_writing(path);
-  ASSERT_EQ(platform::write_some(created.fd, document.data(), document.size()).count, document.size());
+  ASSERT_EQ(platform::write_some(created.fd, document.data(), document.size()).count,
+            document.size());
   platform::close_file(created.fd);
 
   const platform::OpenResult opened = platform::open_for_reading(path);
@@ -131,7 +135,8 @@ TEST(ByteSource, AFailedReadEndsTheReadWithItsText) {
       {"  \n ", "Input/output error (os error 5)"},
       {"{\"states\": [", "Input/output error (os error 5) at line 1 column 12"},
       {"{\"x\": [[{\"a\": \"bc", "Input/output error (os error 5) at line 1 column 17"},
-      {"{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[{\"type\":\"arc\",\n\"from\": 12",
+      {"{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[{\"type\":\"arc\",\n\"from\":"
+       " 12",
        "Input/output error (os error 5) at line 2 column 10"},
       // Still inside the document: the end test of the array form after its fourth
       // element, and a document that is neither an object nor an array being described.

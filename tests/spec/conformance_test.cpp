@@ -31,7 +31,8 @@ std::string held(const std::string& value) {
          value + "\n}]}";
 }
 std::string skipped(const std::string& value) {
-  return "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[],\"extra\":\n" + value + "\n}";
+  return "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[],\"extra\":\n" + value +
+         "\n}";
 }
 
 bool is_json_text_message(const std::string& text) {

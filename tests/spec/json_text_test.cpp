@@ -19,9 +19,12 @@ constexpr std::string_view kHeldHead =
     "\"from\":\"a\",\"to\":\"a\",\"label\":\"x\",\"extra\":\n";
 constexpr std::string_view kSkippedHead =
     "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[],\"extra\":\n";
-constexpr std::string_view kStartHead = "{\"states\":[],\"accept\":[],\"transitions\":[],\"start\":\n";
+constexpr std::string_view kStartHead =
+    "{\"states\":[],\"accept\":[],\"transitions\":[],\"start\":\n";
 
-std::string held(std::string_view value) { return std::string(kHeldHead) + std::string(value) + "\n}]}"; }
+std::string held(std::string_view value) {
+  return std::string(kHeldHead) + std::string(value) + "\n}]}";
+}
 std::string skipped(std::string_view value) {
   return std::string(kSkippedHead) + std::string(value) + "\n}";
 }
@@ -38,7 +41,8 @@ TEST(JsonText, HeldAndSkippedValues) {
       {"{\"a\" 1}", "expected `:` at line 2 column 6", "expected `:` at line 2 column 6"},
       {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 2 column 8",
        "expected `,` or `}` at line 2 column 8"},
-      {"{1:2}", "key must be a string at line 2 column 2", "key must be a string at line 2 column 2"},
+      {"{1:2}", "key must be a string at line 2 column 2",
+       "key must be a string at line 2 column 2"},
       {"{,}", "key must be a string at line 2 column 2", "key must be a string at line 2 column 2"},
       {"[,1]", "expected value at line 2 column 2", "expected value at line 2 column 2"},
       {"nulx", "expected ident at line 2 column 4", "expected ident at line 2 column 4"},
@@ -51,7 +55,8 @@ TEST(JsonText, HeldAndSkippedValues) {
       // Trailing commas: read arrays and objects name them, skipped ones want a value or key.
       {"[1,]", "trailing comma at line 2 column 4", "expected value at line 2 column 4"},
       {"[1, \n]", "trailing comma at line 3 column 1", "expected value at line 3 column 1"},
-      {"{\"a\":1,}", "trailing comma at line 2 column 8", "key must be a string at line 2 column 8"},
+      {"{\"a\":1,}", "trailing comma at line 2 column 8",
+       "key must be a string at line 2 column 8"},
       // Numbers.
       {"-a", "invalid number at line 2 column 2", "invalid number at line 2 column 2"},
       {"01", "invalid number at line 2 column 2", "invalid number at line 2 column 2"},
@@ -67,9 +72,11 @@ TEST(JsonText, HeldAndSkippedValues) {
       {"[0.001e2147483649]", "number out of range at line 2 column 17", "ok"},
       {"[0e2147483648, 0.0e99999999999, 1e-2147483648, 1e-400]", "ok", "ok"},
       // Strings.
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3",
+      {"\"a\tb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3",
        "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 3"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0",
+      {"\"a\nb\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0",
        "control character (\\u0000-\\u001F) found while parsing a string at line 3 column 0"},
       {"\"\\t\\\"\\\\\\/\\b\\f\\n\\r\\u00e9\x7f\"", "ok", "ok"},
       {"\"\\x\"", "invalid escape at line 2 column 3", "invalid escape at line 2 column 3"},
@@ -99,10 +106,14 @@ TEST(JsonText, HeldAndSkippedValues) {
 
 TEST(JsonText, InputCutOffInsideAValue) {
   const ContextCase cases[] = {
-      {"", "EOF while parsing a value at line 2 column 0", "EOF while parsing a value at line 2 column 0"},
-      {"[", "EOF while parsing a list at line 2 column 1", "EOF while parsing a list at line 2 column 1"},
-      {"[1", "EOF while parsing a list at line 2 column 2", "EOF while parsing a list at line 2 column 2"},
-      {"[1,", "EOF while parsing a value at line 2 column 3", "EOF while parsing a value at line 2 column 3"},
+      {"", "EOF while parsing a value at line 2 column 0",
+       "EOF while parsing a value at line 2 column 0"},
+      {"[", "EOF while parsing a list at line 2 column 1",
+       "EOF while parsing a list at line 2 column 1"},
+      {"[1", "EOF while parsing a list at line 2 column 2",
+       "EOF while parsing a list at line 2 column 2"},
+      {"[1,", "EOF while parsing a value at line 2 column 3",
+       "EOF while parsing a value at line 2 column 3"},
       {"{", "EOF while parsing an object at line 2 column 1",
        "EOF while parsing an object at line 2 column 1"},
       {"{\"a\"", "EOF while parsing an object at line 2 column 4",
@@ -121,7 +132,8 @@ TEST(JsonText, InputCutOffInsideAValue) {
        "EOF while parsing a string at line 2 column 5"},
       {"\"\\ud800", "EOF while parsing a string at line 2 column 7",
        "EOF while parsing a string at line 2 column 7"},
-      {"nu", "EOF while parsing a value at line 2 column 2", "EOF while parsing a value at line 2 column 2"},
+      {"nu", "EOF while parsing a value at line 2 column 2",
+       "EOF while parsing a value at line 2 column 2"},
       {"-", "EOF while parsing a value at line 2 column 1", "invalid number at line 2 column 1"},
       {"1.", "EOF while parsing a value at line 2 column 2", "invalid number at line 2 column 2"},
       {"1e", "EOF while parsing a value at line 2 column 2", "invalid number at line 2 column 2"},
@@ -141,10 +153,14 @@ TEST(JsonText, DescriptionsOfAReadValue) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {"18446744073709551615", "integer `18446744073709551615`, expected a string at line 3 column 0"},
-      {"18446744073709551616", "floating point `18446744073709552000`, expected a string at line 3 column 0"},
-      {"-9223372036854775808", "integer `-9223372036854775808`, expected a string at line 3 column 0"},
-      {"-9223372036854775809", "floating point `-9223372036854776000`, expected a string at line 3 column 0"},
+      {"18446744073709551615",
+       "integer `18446744073709551615`, expected a string at line 3 column 0"},
+      {"18446744073709551616",
+       "floating point `18446744073709552000`, expected a string at line 3 column 0"},
+      {"-9223372036854775808",
+       "integer `-9223372036854775808`, expected a string at line 3 column 0"},
+      {"-9223372036854775809",
+       "floating point `-9223372036854776000`, expected a string at line 3 column 0"},
       {"0", "integer `0`, expected a string at line 3 column 0"},
       {"-0.0", "floating point `-0`, expected a string at line 3 column 0"},
       {"2.5", "floating point `2.5`, expected a string at line 3 column 0"},
@@ -196,11 +212,14 @@ TEST(JsonText, PositionsCountBytes) {
       {"\xef\xbb\xbf{}", "expected value at line 1 column 1"},
       {"\x0c{}", "expected value at line 1 column 1"},
       // The carriage return belongs to its line; the number it ends is placed there.
-      {"{\r\n\"start\": 5\r\n}", "invalid type: integer `5`, expected a string at line 2 column 11"},
+      {"{\r\n\"start\": 5\r\n}",
+       "invalid type: integer `5`, expected a string at line 2 column 11"},
       {"{\r\n\"states\": []\r\nx", "expected `,` or `}` at line 3 column 1"},
       // Two bytes for the e with acute accent, one for a tab, six for an escape.
-      {"{\"states\":[[\"\xc3\xa9\", 5]]}", "invalid type: integer `5`, expected a string at line 1 column 20"},
-      {"{\"states\":[[\t\"\\u00e9\", 5]]}", "invalid type: integer `5`, expected a string at line 1 column 25"},
+      {"{\"states\":[[\"\xc3\xa9\", 5]]}",
+       "invalid type: integer `5`, expected a string at line 1 column 20"},
+      {"{\"states\":[[\t\"\\u00e9\", 5]]}",
+       "invalid type: integer `5`, expected a string at line 1 column 25"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(c.document), c.expected) << c.document;
 }
@@ -221,9 +240,9 @@ TEST(JsonText, NestingLimitOfHeldValues) {
   // Closing a level gives it back: two deep members one after the other both read.
   EXPECT_EQ(outcome(held(nested_arrays(124) + ", \"more\": " + nested_arrays(124))), "ok");
   // The array forms count the same way.
-  EXPECT_EQ(outcome("[[], [], \"a\", [[\"straight\", \"a\", \"a\", \"x\", " + nested_arrays(125) +
-                    "]]]"),
-            "recursion limit exceeded at line 1 column 168");
+  EXPECT_EQ(
+      outcome("[[], [], \"a\", [[\"straight\", \"a\", \"a\", \"x\", " + nested_arrays(125) + "]]]"),
+      "recursion limit exceeded at line 1 column 168");
 }
 
 TEST(JsonText, SkippedValuesHaveNoNestingLimit) {

@@ -24,7 +24,8 @@ constexpr std::string_view kExample =
     "    {\"type\": \"straight\", \"from\": \"idle\", \"to\": \"busy\", \"label\": \"go\"},\n"
     "    {\"type\": \"arc\", \"from\": \"busy\", \"to\": \"idle\", \"label\": \"stop\", \"sweep\": "
     "\"clockwise\"},\n"
-    "    {\"type\": \"self-arc\", \"state\": \"busy\", \"label\": \"tick\", \"position\": \"top\"},\n"
+    "    {\"type\": \"self-arc\", \"state\": \"busy\", \"label\": \"tick\", \"position\": "
+    "\"top\"},\n"
     "    {\"from\": \"busy\", \"to\": \"done\", \"label\": \"finish\", \"type\": \"straight\"}\n"
     "  ]\n"
     "}\n";
@@ -93,7 +94,8 @@ TEST(WorkedExample, ReadsTheSameWhereverTheBufferEnds) {
     PieceSource failing(without_sweep, piece);
     const SpecificationResult failed = read_specification(failing);
     ASSERT_TRUE(std::holds_alternative<SpecificationError>(failed)) << piece;
-    EXPECT_EQ(std::get<SpecificationError>(failed).text(), "missing field `sweep` at line 8 column 5")
+    EXPECT_EQ(std::get<SpecificationError>(failed).text(),
+              "missing field `sweep` at line 8 column 5")
         << piece;
   }
 }
@@ -130,7 +132,8 @@ TEST(WorkedExample, EachChangeFailsWhereItShould) {
        "unknown variant `left`, expected `anti-clockwise` or `clockwise` at line 8 column 5"},
       {7, ", \"sweep\": \"clockwise\"", "", "missing field `sweep` at line 8 column 5"},
       {6, "\"straight\"", "\"curve\"",
-       "unknown variant `curve`, expected one of `straight`, `arc`, `self-arc` at line 6 column 20"},
+       "unknown variant `curve`, expected one of `straight`, `arc`, `self-arc` at line 6 column "
+       "20"},
       {4, "\"idle\"", "7", "invalid type: integer `7`, expected a string at line 4 column 13"},
       {2, "[[\"idle\", null, \"busy\"], [null, \"done\"]]", "\"idle\"",
        "invalid type: string \"idle\", expected a sequence at line 2 column 18"},
@@ -166,7 +169,8 @@ void expect_outcomes(const std::vector<Case>& cases) {
 
 TEST(Document, TopLevelForm) {
   expect_outcomes({
-      {"\"idle\"", "invalid type: string \"idle\", expected struct StateMachine at line 1 column 6"},
+      {"\"idle\"",
+       "invalid type: string \"idle\", expected struct StateMachine at line 1 column 6"},
       {"null", "invalid type: null, expected struct StateMachine at line 1 column 4"},
       {"  12 ", "invalid type: integer `12`, expected struct StateMachine at line 1 column 5"},
       {"12", "invalid type: integer `12`, expected struct StateMachine at line 1 column 2"},
@@ -234,7 +238,8 @@ TEST(Document, MemberKinds) {
       {head + "\"start\":01}", "invalid number at line 1 column 52"},
       {head + "\"start\":1e400}", "number out of range at line 1 column 56"},
       {"{\"states\":{}}", "invalid type: map, expected a sequence at line 1 column 11"},
-      {"{\"states\":[\"a\"]}", "invalid type: string \"a\", expected a sequence at line 1 column 14"},
+      {"{\"states\":[\"a\"]}",
+       "invalid type: string \"a\", expected a sequence at line 1 column 14"},
       {"{\"states\":[[\"a\", true]]}",
        "invalid type: boolean `true`, expected a string at line 1 column 21"},
       {"{\"states\":[[nul]]}", "expected ident at line 1 column 16"},
@@ -295,16 +300,19 @@ TEST(Document, FormsMixFreely) {
 // The transition stands on line 2, alone; the closing bracket of the transitions array
 // opens line 3, which is where conversion failures are placed.
 std::string with_transition(std::string_view transition) {
-  return "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[\n" + std::string(transition) +
-         "\n]}";
+  return "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[\n" +
+         std::string(transition) + "\n]}";
 }
 
 TEST(Transition, ReadFailuresArePlacedInTheTransition) {
   const std::vector<Case> cases = {
-      {"7", "invalid type: integer `7`, expected internally tagged enum Transition at line 3 column 0"},
+      {"7",
+       "invalid type: integer `7`, expected internally tagged enum Transition at line 3 column 0"},
       {"\"straight\"",
-       "invalid type: string \"straight\", expected internally tagged enum Transition at line 2 column 10"},
-      {"{\"type\": 1}", "invalid type: integer `1`, expected variant identifier at line 2 column 11"},
+       "invalid type: string \"straight\", expected internally tagged enum Transition at line 2 "
+       "column 10"},
+      {"{\"type\": 1}",
+       "invalid type: integer `1`, expected variant identifier at line 2 column 11"},
       {"{\"type\": null}", "invalid type: null, expected variant identifier at line 2 column 13"},
       {"{\"type\": \"Arc\"}",
        "unknown variant `Arc`, expected one of `straight`, `arc`, `self-arc` at line 2 column 14"},
@@ -323,24 +331,28 @@ TEST(Transition, ReadFailuresArePlacedInTheTransition) {
       // A conversion failure waits for the end of the transition, so a later read failure wins.
       {"{\"type\": \"straight\", \"from\": 5, \"to\": [1,]}", "trailing comma at line 2 column 42"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
 }
 
 TEST(Transition, ConversionFailuresArePlacedByTheTransitionsArray) {
   const std::vector<Case> cases = {
       {"{\"type\": \"straight\", \"from\": \"a\", \"to\": \"b\"}",
        "missing field `label` at line 3 column 1"},
-      {"{\"from\": \"a\", \"type\": \"straight\", \"to\": \"b\", \"from\": \"c\", \"label\": \"x\"}",
+      {"{\"from\": \"a\", \"type\": \"straight\", \"to\": \"b\", \"from\": \"c\", \"label\": "
+       "\"x\"}",
        "duplicate field `from` at line 3 column 1"},
       {"{\"type\": \"straight\", \"from\": 5, \"to\": \"b\", \"label\": \"x\"}",
        "invalid type: integer `5`, expected a string at line 3 column 1"},
       // With "type" first members are converted as they come; the first failure in member order
       // is still the one reported, and a duplicate after it changes nothing.
-      {"{\"type\": \"straight\", \"from\": \"a\", \"from\": \"c\", \"to\": \"b\", \"label\": \"x\"}",
+      {"{\"type\": \"straight\", \"from\": \"a\", \"from\": \"c\", \"to\": \"b\", \"label\": "
+       "\"x\"}",
        "duplicate field `from` at line 3 column 1"},
       {"{\"type\": \"straight\", \"to\": null, \"from\": 5, \"label\": \"x\"}",
        "invalid type: null, expected a string at line 3 column 1"},
-      {"{\"type\": \"arc\", \"sweep\": \"left\", \"sweep\": 1, \"from\": \"a\", \"to\": \"b\", \"label\": \"x\"}",
+      {"{\"type\": \"arc\", \"sweep\": \"left\", \"sweep\": 1, \"from\": \"a\", \"to\": \"b\", "
+       "\"label\": \"x\"}",
        "unknown variant `left`, expected `anti-clockwise` or `clockwise` at line 3 column 1"},
       {"{\"type\": \"arc\", \"from\": \"a\", \"sweep\": {\"clockwise\": 1}, \"to\": 2}",
        "invalid type: integer `1`, expected unit at line 3 column 1"},
@@ -358,7 +370,8 @@ TEST(Transition, ConversionFailuresArePlacedByTheTransitionsArray) {
        "invalid length 1, expected struct variant Transition::Straight with 3 elements at line 3 "
        "column 1"},
       {"[\"arc\", \"a\", \"b\", \"x\"]",
-       "invalid length 3, expected struct variant Transition::Arc with 4 elements at line 3 column 1"},
+       "invalid length 3, expected struct variant Transition::Arc with 4 elements at line 3 column "
+       "1"},
       {"[\"self-arc\"]",
        "invalid length 0, expected struct variant Transition::SelfArc with 3 elements at line 3 "
        "column 1"},
@@ -367,13 +380,15 @@ TEST(Transition, ConversionFailuresArePlacedByTheTransitionsArray) {
       {"[\"self-arc\", \"a\", \"x\", \"left\", 9]",
        "unknown variant `left`, expected `top` or `bottom` at line 3 column 1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
 }
 
 TEST(Transition, ConversionPositionFollowsTheArraysEndTest) {
   const std::string bad = "[\"straight\"]";
   const std::string head = "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[";
-  const std::string message = "invalid length 0, expected struct variant Transition::Straight with 3 elements";
+  const std::string message =
+      "invalid length 0, expected struct variant Transition::Straight with 3 elements";
   expect_outcomes({
       {head + bad + " \n ]}", message + " at line 2 column 2"},
       {head + bad + " ,\n" + bad + "]}", message + " at line 2 column 1"},
@@ -384,9 +399,10 @@ TEST(Transition, ConversionPositionFollowsTheArraysEndTest) {
 }
 
 TEST(Transition, UnusedMembersAreDropped) {
-  const StateMachine machine = read_machine(with_transition(
-      "{\"sweep\": \"left\", \"position\": [[{}]], \"type\": \"straight\", \"from\": \"a\", \"to\": "
-      "\"b\", \"label\": \"x\", \"note\": 1, \"note\": 2, \"sweep\": 3}"));
+  const StateMachine machine = read_machine(
+      with_transition("{\"sweep\": \"left\", \"position\": [[{}]], \"type\": \"straight\", "
+                      "\"from\": \"a\", \"to\": "
+                      "\"b\", \"label\": \"x\", \"note\": 1, \"note\": 2, \"sweep\": 3}"));
   ASSERT_EQ(machine.transitions.size(), 1u);
   EXPECT_EQ(std::get<Straight>(machine.transitions[0]).label, "x");
 }
@@ -432,13 +448,15 @@ TEST(Transition, SweepAndPositionValues) {
     EXPECT_EQ(got, c.expected) << c.sweep;
   }
 
-  const StateMachine machine = read_machine(with_transition(
-      "{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": {\"bottom\": {}}}"));
+  const StateMachine machine =
+      read_machine(with_transition("{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", "
+                                   "\"position\": {\"bottom\": {}}}"));
   ASSERT_EQ(machine.transitions.size(), 1u);
   EXPECT_EQ(std::get<SelfArc>(machine.transitions[0]).position, Position::Bottom);
-  EXPECT_EQ(outcome(with_transition(
-                "{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": \"up\"}")),
-            "unknown variant `up`, expected `top` or `bottom` at line 3 column 1");
+  EXPECT_EQ(
+      outcome(with_transition(
+          "{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": \"up\"}")),
+      "unknown variant `up`, expected `top` or `bottom` at line 3 column 1");
 }
 
 }  // namespace
