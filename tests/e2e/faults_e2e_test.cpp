@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
 
 namespace quillmap::test {
@@ -24,37 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Faults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("quillmap-faults-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
-
-  std::string write_file(const std::string& name, std::string_view content) const {
-    std::ofstream(path(name), std::ios::binary) << content;
-    return path(name);
-  }
-
-  static std::string read_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  static ProcessResult quillmap(std::vector<std::string> arguments) {
-    ProcessOptions options;
-    options.arguments = std::move(arguments);
-    return run_process(options);
-  }
-
-  fs::path directory_;
-};
+class Faults : public ScratchDirectory {};
 
 // Feeds a FIFO once the child has opened it for reading, in pieces, then closes it. Opening
 // without blocking means a child that never opens the FIFO fails the test instead of hanging.

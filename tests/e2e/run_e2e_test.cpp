@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/two_state_machine.hpp"
 
 namespace quillmap::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTwoStateMachine =
-    R"({"states": [["a", "b"]], "accept": ["b"], "start": "a",)"
-    R"( "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x"}]})";
 
 constexpr std::string_view kTwoStateDocument =
     "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" y=\"-16.00\" "
@@ -35,39 +33,7 @@ constexpr std::string_view kTwoStateDocument =
     "<text x=\"112.00\" y=\"22.00\" transform=\"rotate(0 112 22)\"></text>"
     "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>";
 
-class RunProcess : public ::testing::Test {
- protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("quillmap-run-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
-
-  std::string write_file(const std::string& name, std::string_view content) const {
-    std::ofstream(path(name), std::ios::binary) << content;
-    return path(name);
-  }
-
-  static std::string read_file(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  static ProcessResult quillmap(std::vector<std::string> arguments,
-                                OutputTarget stdout_target = OutputTarget::capture()) {
-    ProcessOptions options;
-    options.arguments = std::move(arguments);
-    options.stdout_target = std::move(stdout_target);
-    return run_process(options);
-  }
-
-  fs::path directory_;
-};
+class RunProcess : public ScratchDirectory {};
 
 TEST_F(RunProcess, WritesTheDocumentAndALineFeedToStandardOutput) {
   const std::string input = write_file("m.json", kTwoStateMachine);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
 
 namespace quillmap::test {
@@ -34,19 +35,8 @@ constexpr bool kMeasuresMemory = true;
 
 constexpr long kMiB = 1024;  // in the KiB of ProcessResult::peak_rss_kib
 
-class Sizes : public ::testing::Test {
+class Sizes : public ScratchDirectory {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() /
-                 ("quillmap-sizes-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
-
   // Writes a file through `emit`, which appends pieces to the buffer it is given; the buffer
   // is flushed whenever it grows large, so a big input never stands whole in this process.
   std::string generate(
@@ -66,19 +56,6 @@ class Sizes : public ::testing::Test {
     return path(name);
   }
 
-  static std::string read_file(const std::string& file) {
-    std::string content(fs::file_size(file), '\0');
-    std::ifstream(file, std::ios::binary)
-        .read(content.data(), static_cast<std::streamsize>(content.size()));
-    return content;
-  }
-
-  static ProcessResult quillmap(std::vector<std::string> arguments) {
-    ProcessOptions options;
-    options.arguments = std::move(arguments);
-    return run_process(options);
-  }
-
   // The peak of a run that holds next to nothing, started from this process as it is now.
   long small_run_peak() {
     const std::string input =
@@ -87,8 +64,6 @@ class Sizes : public ::testing::Test {
     EXPECT_EQ(result.exit_status, 0);
     return result.peak_rss_kib;
   }
-
-  fs::path directory_;
 };
 
 // A member the format does not name holds almost all of the 100 MB; it is skipped as it
