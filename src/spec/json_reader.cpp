@@ -163,17 +163,20 @@ void JsonReader::open_nested() {
   take();
 }
 
+int JsonReader::take_separator(int byte, int closing, const char* missing_separator) {
+  if (byte != ',') fail(missing_separator);
+  take();
+  byte = skip_whitespace();
+  if (byte == closing) fail("trailing comma");
+  if (byte == end_of_input) fail("EOF while parsing a value");
+  return byte;
+}
+
 bool JsonReader::Elements::next() {
   int byte = reader_.skip_whitespace();
   if (byte == end_of_input) reader_.fail("EOF while parsing a list");
   if (byte == ']') return false;
-  if (!first_) {
-    if (byte != ',') reader_.fail("expected `,` or `]`");
-    reader_.take();
-    byte = reader_.skip_whitespace();
-    if (byte == ']') reader_.fail("trailing comma");
-    if (byte == end_of_input) reader_.fail("EOF while parsing a value");
-  }
+  if (!first_) byte = reader_.take_separator(byte, ']', "expected `,` or `]`");
   first_ = false;
   return true;
 }
@@ -182,13 +185,7 @@ bool JsonReader::Members::next_key(std::string& key) {
   int byte = reader_.skip_whitespace();
   if (byte == end_of_input) reader_.fail("EOF while parsing an object");
   if (byte == '}') return false;
-  if (!first_) {
-    if (byte != ',') reader_.fail("expected `,` or `}`");
-    reader_.take();
-    byte = reader_.skip_whitespace();
-    if (byte == '}') reader_.fail("trailing comma");
-    if (byte == end_of_input) reader_.fail("EOF while parsing a value");
-  }
+  if (!first_) byte = reader_.take_separator(byte, '}', "expected `,` or `}`");
   if (byte != '"') reader_.fail("key must be a string");
   reader_.take();
   reader_.parse_string(key);

@@ -179,6 +179,9 @@ class JsonReader {
   int end_of_stream() const;
 
   void open_nested();  // the '[' or '{' is looked at
+  // Between two elements or members: the separator must be a comma, and a value must follow it.
+  // Returns the byte after the comma and its whitespace.
+  int take_separator(int byte, int closing, const char* missing_separator);
   void close_nested() { ++depth_budget_; }
   void finish_array();
   void finish_object();
