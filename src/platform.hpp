@@ -41,6 +41,8 @@ struct ReadResult {
 };
 // One read(2), repeated only when interrupted by a signal.
 ReadResult read_some(int fd, char* buffer, std::size_t capacity);
+// The size of the regular file open as fd; 0 for anything else, or when it cannot be told.
+std::size_t regular_file_size(int fd);
 
 struct WriteResult {
   std::size_t count = 0;

@@ -18,6 +18,8 @@ int ByteSource::next_after_refill() {
   return end_of_stream;
 }
 
+FileSource::FileSource(int fd) : fd_(fd), size_hint_(platform::regular_file_size(fd)) {}
+
 bool FileSource::refill() {
   const platform::ReadResult result = platform::read_some(fd_, buffer_, buffer_size);
   if (result.error != 0) {

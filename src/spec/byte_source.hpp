@@ -24,6 +24,10 @@ class ByteSource {
     return next_after_refill();
   }
 
+  // How many bytes the whole input holds, when that is known beforehand (a regular file, a
+  // buffer); 0 otherwise. Only a guess for reserving room: a file may change while it is read.
+  virtual std::size_t size_hint() const { return 0; }
+
   bool failed() const { return failed_; }
   // The failed read's error in the form every file error is shown in; empty otherwise.
   const std::string& failure_text() const { return failure_text_; }
@@ -64,25 +68,33 @@ class ByteSource {
 class FileSource final : public ByteSource {
  public:
   static constexpr std::size_t buffer_size = 8192;
-  explicit FileSource(int fd) : fd_(fd) {}
+  explicit FileSource(int fd);
+
+  std::size_t size_hint() const override { return size_hint_; }
 
  protected:
   bool refill() override;
 
  private:
   int fd_;
+  std::size_t size_hint_;
   char buffer_[buffer_size];
 };
 
 // Bytes already in memory; the caller keeps them alive while the source is read.
 class MemorySource final : public ByteSource {
  public:
-  explicit MemorySource(std::string_view bytes) {
+  explicit MemorySource(std::string_view bytes) : size_(bytes.size()) {
     set_buffer(bytes.data(), bytes.data() + bytes.size());
   }
 
+  std::size_t size_hint() const override { return size_; }
+
  protected:
   bool refill() override { return false; }
+
+ private:
+  std::size_t size_;
 };
 
 }  // namespace quillmap::spec

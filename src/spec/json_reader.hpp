@@ -39,6 +39,7 @@ class JsonReader {
   // take_scanned(to) then takes that first byte and every byte up to `to` as read; they
   // must hold no line feed. A scanner that gives up takes nothing, and the value is read
   // as usual from the same byte. Such a value counts as one more level of nesting.
+  std::size_t source_size_hint() const { return source_.size_hint(); }
   const char* scan_begin() const { return source_.buffered_begin(); }
   const char* scan_end() const { return source_.buffered_end(); }
   bool may_open_nested() const { return depth_budget_ > 1; }

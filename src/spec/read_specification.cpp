@@ -1,10 +1,13 @@
 #include "spec/read_specification.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "spec/json_reader.hpp"
 #include "spec/json_value.hpp"
@@ -482,8 +485,29 @@ void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept) {
   });
 }
 
+// A transition written as an object with one-letter names, `{"type":"straight","from":"a",
+// "to":"b","label":""}`, takes about fifty bytes, so an input of known size holds about as
+// many transitions as its size over fifty at most, unless it writes them as arrays. Room
+// for that many is reserved up front, so a list of a hundred thousand is not copied and
+// faulted in afresh at every doubling; room left unused is never touched. Beyond the
+// guess, or when the room cannot be had, the list grows as usual.
+constexpr std::size_t kBytesPerSmallTransition = 50;
+constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 20;
+
+void reserve_transitions(std::size_t input_size, std::vector<Transition>& transitions) {
+  const std::size_t guess =
+      std::min(input_size / kBytesPerSmallTransition, kMostTransitionsReserved);
+  if (guess <= transitions.capacity()) return;
+  try {
+    transitions.reserve(guess);
+  } catch (const std::bad_alloc&) {
+    // Growing as needed still works.
+  }
+}
+
 void read_transitions(JsonReader& reader, std::vector<Transition>& transitions) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
+    reserve_transitions(reader.source_size_hint(), transitions);
     TransitionReader transition{reader, {}, {}, 0, {}, 0};
     while (elements.next()) transition.read_into(transitions);
   });

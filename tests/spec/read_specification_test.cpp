@@ -297,6 +297,23 @@ TEST(Document, FormsMixFreely) {
   EXPECT_EQ(arc.sweep, Sweep::Clockwise);
 }
 
+// Room for the transitions is guessed from the input's size; written as arrays they are
+// denser than the guess, and every one is still read, in order.
+TEST(Document, TransitionsDenserThanTheSizeGuessAreAllRead) {
+  std::string document = "[[], [], \"a\", [";
+  constexpr int kCount = 5000;
+  for (int i = 0; i < kCount; ++i) {
+    document += (i ? ",[\"straight\",\"a\",\"b\",\"" : "[\"straight\",\"a\",\"b\",\"") +
+                std::to_string(i) + "\"]";
+  }
+  document += "]]";
+  const StateMachine machine = read_machine(document);
+  ASSERT_EQ(machine.transitions.size(), std::size_t{kCount});
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(std::get<Straight>(machine.transitions[i]).label, std::to_string(i));
+  }
+}
+
 // The transition stands on line 2, alone; the closing bracket of the transitions array
 // opens line 3, which is where conversion failures are placed.
 std::string with_transition(std::string_view transition) {
