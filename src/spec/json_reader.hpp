@@ -30,6 +30,8 @@ class JsonReader {
 
   std::uint64_t line() const { return line_; }
   std::uint64_t column() const { return column_; }
+  // The size of the whole input when it is known beforehand, 0 otherwise (ByteSource).
+  std::size_t source_size_hint() const { return source_.size_hint(); }
 
   // Skips whitespace and looks at the byte that follows (end_of_input at the end).
   int peek_value() { return skip_whitespace(); }
@@ -39,7 +41,6 @@ class JsonReader {
   // take_scanned(to) then takes that first byte and every byte up to `to` as read; they
   // must hold no line feed. A scanner that gives up takes nothing, and the value is read
   // as usual from the same byte. Such a value counts as one more level of nesting.
-  std::size_t source_size_hint() const { return source_.size_hint(); }
   const char* scan_begin() const { return source_.buffered_begin(); }
   const char* scan_end() const { return source_.buffered_end(); }
   bool may_open_nested() const { return depth_budget_ > 1; }
