@@ -43,12 +43,12 @@ int main(int argc, char** argv) {
   while (document.size() + piece.size() <= size) document += piece;
   document.append(size - document.size(), static_cast<char>('a' + checksum % 26));
 
-  const platform::OpenResult output = platform::create_for_writing(argv[2]);
+  const platform::OpenResult output = platform::open_for_writing(argv[2]);
   if (output.error != 0) {
     std::fprintf(stderr, "%s: %s\n", argv[2], platform::error_text(output.error).c_str());
     return 1;
   }
-  const auto failure = write_all_to(output.fd, document);
+  const auto failure = write_over_file(output.fd, document);
   platform::close_file(output.fd);
   if (failure) {
     std::fprintf(stderr, "%s: %s\n", argv[2], failure->c_str());

@@ -31,4 +31,19 @@ inline std::optional<std::string> write_all_to(int fd, std::string_view data) {
   });
 }
 
+// Writes `data` over the file open as fd (see platform::open_for_writing): room for all of it
+// is reserved first, so that an existing file whose new content cannot be had keeps its old
+// content, then the data is written from the start and the file is cut to its length.
+// Returns the error text of the first failure.
+inline std::optional<std::string> write_over_file(int fd, std::string_view data) {
+  if (const int error = platform::reserve_output_space(fd, data.size())) {
+    return platform::error_text(error);
+  }
+  if (auto failure = write_all_to(fd, data)) return failure;
+  if (const int error = platform::cut_output_to(fd, data.size())) {
+    return platform::error_text(error);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quillmap

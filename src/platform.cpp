@@ -1,8 +1,10 @@
 #include "platform.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,8 +63,9 @@ std::string error_text(int code) {
   return text;
 }
 
-void ignore_broken_pipe_signal() {
+void ignore_output_signals() {
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 OpenResult open_for_reading(const std::string& path) {
@@ -74,13 +77,51 @@ OpenResult open_for_reading(const std::string& path) {
   return {fd, 0};
 }
 
-OpenResult create_for_writing(const std::string& path) {
+OpenResult open_for_writing(const std::string& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {-1, errno};
   return {fd, 0};
+}
+
+namespace {
+bool is_regular_file(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+int truncate_to(int fd, std::size_t size) {
+  while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+}  // namespace
+
+// fallocate(2) itself, never posix_fallocate: where the file system cannot reserve room, the
+// C library's emulation writes zeros over the file, which is the very loss this prevents.
+int reserve_output_space(int fd, std::size_t size) {
+  if (!is_regular_file(fd)) return 0;
+  // Room already allocated to an old file is no test of the size limit, which would stop
+  // the write only once it has overwritten the old content up to the limit.
+  rlimit file_size{};
+  if (::getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != RLIM_INFINITY &&
+      size > file_size.rlim_cur) {
+    return EFBIG;
+  }
+  if (size == 0) return truncate_to(fd, 0);
+  while (::fallocate(fd, 0, 0, static_cast<off_t>(size)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return truncate_to(fd, 0);
+    return errno;
+  }
+  return 0;
+}
+
+int cut_output_to(int fd, std::size_t size) {
+  return is_regular_file(fd) ? truncate_to(fd, size) : 0;
 }
 
 void close_file(int fd) {
@@ -101,11 +142,17 @@ std::size_t regular_file_size(int fd) {
   return static_cast<std::size_t>(status.st_size);
 }
 
+// A process runner may hand over a non-blocking pipe; its reader being slow is no failure.
 WriteResult write_some(int fd, const char* data, std::size_t size) {
   for (;;) {
     const ssize_t n = ::write(fd, data, size);
     if (n >= 0) return {static_cast<std::size_t>(n), 0};
-    if (errno != EINTR) return {0, errno};
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return {0, errno};
+    pollfd writable{fd, POLLOUT, 0};
+    while (::poll(&writable, 1, -1) < 0) {
+      if (errno != EINTR) return {0, errno};
+    }
   }
 }
 

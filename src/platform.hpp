@@ -23,16 +23,25 @@ bool is_terminal(Stream stream);
 // "{description} (os error {code})", the form every file error is shown in.
 std::string error_text(int code);
 
-// A closed pipe must become EPIPE, not a death by signal.
-void ignore_broken_pipe_signal();
+// A closed pipe must become EPIPE and a file-size limit EFBIG, not a death by signal.
+void ignore_output_signals();
 
 struct OpenResult {
   int fd = -1;    // valid when error is 0
   int error = 0;  // errno of the failed call
 };
 OpenResult open_for_reading(const std::string& path);
-// Creates or truncates, mode 0666 before the umask.
-OpenResult create_for_writing(const std::string& path);
+// Creates the file if it is missing, mode 0666 before the umask. An existing file keeps its
+// content until it is written over: see reserve_output_space and cut_output_to.
+OpenResult open_for_writing(const std::string& path);
+// Makes room for `size` bytes at the start of the file open as fd before any of its bytes is
+// overwritten, so that a full disk or a file-size limit is met while the old content is still
+// whole. Where the file system cannot reserve room the file is truncated instead, and
+// anything that is not a regular file is left alone. Returns errno of the failure, or 0.
+int reserve_output_space(int fd, std::size_t size);
+// Cuts the regular file open as fd to `size` bytes, after the document was written over its
+// start; anything else is left alone. Returns errno of the failure, or 0.
+int cut_output_to(int fd, std::size_t size);
 void close_file(int fd);
 
 struct ReadResult {
@@ -48,7 +57,8 @@ struct WriteResult {
   std::size_t count = 0;
   int error = 0;
 };
-// One write(2), repeated only when interrupted by a signal.
+// One write(2), repeated when interrupted by a signal, and when the descriptor is
+// non-blocking and full, once poll(2) says it takes bytes again.
 WriteResult write_some(int fd, const char* data, std::size_t size);
 
 int stream_descriptor(Stream stream);

@@ -1,5 +1,6 @@
 #include "run.hpp"
 
+#include <new>
 #include <string_view>
 #include <variant>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kDocumentScale = 5;
 constexpr double kScaleCentre = -8;
+constexpr std::string_view kOutOfMemoryMessage = "Out of memory\n";
 
 // Every run failure is one plain line on standard error and status 1.
 int fail(std::string message) {
@@ -43,9 +45,10 @@ std::string render_document(const diagram::Svg& canvas) {
   return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
 }
 
-int run(int argc, char** argv) {
+namespace {
+
+int run_job(int argc, char** argv) {
   platform::remember_arguments(argc, argv);
-  platform::ignore_broken_pipe_signal();
 
   const cli::Args args = cli::Args::parse();
   if (args.input.empty()) {
@@ -65,30 +68,42 @@ int run(int argc, char** argv) {
   }
   platform::close_file(input.fd);
 
-  // Only now, with every name found, is the destination chosen and a file touched.
-  const bool to_standard_output = !args.output.has_value() || *args.output == "-";
-  int output_fd = platform::stream_descriptor(platform::Stream::Output);
-  if (!to_standard_output) {
-    const platform::OpenResult output = platform::create_for_writing(*args.output);
-    if (output.error != 0) {
-      return fail("Failed to open output file: " + platform::error_text(output.error));
-    }
-    output_fd = output.fd;
-  }
-
+  // The document is whole before any destination is touched, so a run that cannot finish it
+  // (out of memory above all) leaves an existing output file as it was.
   std::string document = render_document(canvas);
 
+  // Only now, with every name found, is the destination chosen and a file touched.
+  const bool to_standard_output = !args.output.has_value() || *args.output == "-";
   if (to_standard_output) {
     document += '\n';
+    const int output_fd = platform::stream_descriptor(platform::Stream::Output);
     if (auto failure = write_all_to(output_fd, document)) {
       return fail(std::string(kStandardOutputFailurePrefix) + *failure);
     }
     return 0;
   }
-  auto failure = write_all_to(output_fd, document);
-  platform::close_file(output_fd);
+  const platform::OpenResult output = platform::open_for_writing(*args.output);
+  if (output.error != 0) {
+    return fail("Failed to open output file: " + platform::error_text(output.error));
+  }
+  auto failure = write_over_file(output.fd, document);
+  platform::close_file(output.fd);
   if (failure) return fail("Failed to write output file: " + *failure);
   return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  platform::ignore_output_signals();
+  try {
+    return run_job(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Nothing may be allocated here: the message is written from static text.
+    (void)platform::write_some(platform::stream_descriptor(platform::Stream::Error),
+                               kOutOfMemoryMessage.data(), kOutOfMemoryMessage.size());
+    return 1;
+  }
 }
 
 }  // namespace quillmap

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output.hpp"
 #include "platform.hpp"
 #include "spec/read_specification.hpp"
 
@@ -36,10 +37,9 @@ class TemporaryDirectory {
 
 std::string read_file(const TemporaryDirectory& directory, std::string_view contents) {
   const std::string path = (directory.path() / "machine.json").string();
-  const platform::OpenResult created = platform::create_for_writing(path);
+  const platform::OpenResult created = platform::open_for_writing(path);
   EXPECT_EQ(created.error, 0);
-  EXPECT_EQ(platform::write_some(created.fd, contents.data(), contents.size()).count,
-            contents.size());
+  EXPECT_EQ(write_over_file(created.fd, contents), std::nullopt);
   platform::close_file(created.fd);
   const platform::OpenResult opened = platform::open_for_reading(path);
   FileSource source(opened.fd);
@@ -75,7 +75,7 @@ TEST(FileSource, KeepsNamesWholeAcrossBufferRefills) {
     document += (i ? ", \"" : "\"") + std::to_string(100000 + i) + "\"";
   document += "]], \"accept\": [], \"start\": \"a\", \"transitions\": []}";
   const std::string path = (directory.path() / "wide.json").string();
-  const platform::OpenResult created = platform::create_for_writing(path);
+  const platform::OpenResult created = platform::open_for_writing(path);
   ASSERT_EQ(platform::write_some(created.fd, document.data(), document.size()).count,
             document.size());
   platform::close_file(created.fd);

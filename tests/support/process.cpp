@@ -35,14 +35,20 @@ StreamEnds open_target(const OutputTarget& target) {
   StreamEnds ends;
   switch (target.kind) {
     case OutputTarget::Kind::Capture:
+    case OutputTarget::Kind::NonBlockingCapture:
     case OutputTarget::Kind::ClosedPipe: {
       int fds[2];
       if (::pipe2(fds, O_CLOEXEC) != 0) fail("pipe2");
       ends.child = fds[1];
-      if (target.kind == OutputTarget::Kind::Capture) {
-        ends.parent = fds[0];
-      } else {
+      if (target.kind == OutputTarget::Kind::ClosedPipe) {
         ::close(fds[0]);
+      } else {
+        ends.parent = fds[0];
+      }
+      if (target.kind == OutputTarget::Kind::NonBlockingCapture) {
+        // O_NONBLOCK belongs to the open pipe, which the child shares after fork.
+        if (::fcntl(fds[1], F_SETPIPE_SZ, 4096) < 0) fail("F_SETPIPE_SZ");
+        if (::fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) fail("fcntl O_NONBLOCK");
       }
       break;
     }
@@ -78,8 +84,10 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 }
 
 // Reads both parent ends until the child has closed them (a terminal reports that as EIO), and
-// closes them; false when nothing happened for a minute.
-bool drain(int out_fd, int err_fd, std::string& out_text, std::string& err_text) {
+// closes them; false when nothing happened for a minute. Standard output is read `out_piece`
+// bytes at a time.
+bool drain(int out_fd, int err_fd, std::string& out_text, std::string& err_text,
+           std::size_t out_piece) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* texts[2] = {&out_text, &err_text};
   constexpr int timeout_ms = 60'000;
@@ -101,7 +109,7 @@ bool drain(int out_fd, int err_fd, std::string& out_text, std::string& err_text)
     for (int k = 0; k < 2; ++k) {
       if (fds[k].fd < 0 || fds[k].revents == 0) continue;
       char buffer[4096];
-      const ssize_t n = ::read(fds[k].fd, buffer, sizeof buffer);
+      const ssize_t n = ::read(fds[k].fd, buffer, k == 0 ? out_piece : sizeof buffer);
       if (n > 0) {
         texts[k]->append(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
@@ -130,9 +138,14 @@ ProcessResult run_process(const ProcessOptions& options) {
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
   if (pid == 0) {
-    // Only async-signal-safe calls from here on. A closed pipe must be met with the default
-    // SIGPIPE action, whatever this test process does with the signal.
+    // Only async-signal-safe calls from here on. A closed pipe and a file-size limit must be
+    // met with the default actions, whatever this test process does with the signals.
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    for (const ResourceLimit& limit : options.limits) {
+      const rlimit value{static_cast<rlim_t>(limit.value), static_cast<rlim_t>(limit.value)};
+      if (::setrlimit(limit.resource, &value) != 0) ::_exit(126);
+    }
     if (options.working_directory && ::chdir(options.working_directory->c_str()) != 0) {
       ::_exit(126);
     }
@@ -148,7 +161,10 @@ ProcessResult run_process(const ProcessOptions& options) {
   ::close(err.child);
 
   ProcessResult result;
-  if (!drain(out.parent, err.parent, result.stdout_text, result.stderr_text)) {
+  // A reader that takes small pieces keeps a non-blocking pipe full for most of the run.
+  const bool slow_reader = options.stdout_target.kind == OutputTarget::Kind::NonBlockingCapture;
+  if (!drain(out.parent, err.parent, result.stdout_text, result.stderr_text,
+             slow_reader ? 64 : 4096)) {
     result.timed_out = true;
     ::kill(pid, SIGKILL);
   }

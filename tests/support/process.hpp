@@ -15,6 +15,10 @@ struct OutputTarget {
     Terminal,    // a pseudo-terminal (output processing off, so bytes arrive unchanged)
     ClosedPipe,  // a pipe whose read end is already closed: every write fails with EPIPE
     File,        // the file at `path`, created or truncated ("/dev/full" makes writes fail)
+    // a Capture pipe that is non-blocking on the child's side, holds one page and is read in
+    // small pieces, so a child that writes more meets a full pipe, as some process runners
+    // hand it over
+    NonBlockingCapture,
   };
   Kind kind = Kind::Capture;
   std::string path;
@@ -23,6 +27,13 @@ struct OutputTarget {
   static OutputTarget terminal() { return {Kind::Terminal, {}}; }
   static OutputTarget closed_pipe() { return {Kind::ClosedPipe, {}}; }
   static OutputTarget file(std::string path) { return {Kind::File, std::move(path)}; }
+  static OutputTarget non_blocking_capture() { return {Kind::NonBlockingCapture, {}}; }
+};
+
+// A limit set in the child before it starts the program (RLIMIT_AS, RLIMIT_FSIZE, ...).
+struct ResourceLimit {
+  int resource;
+  unsigned long value;
 };
 
 struct ProcessOptions {
@@ -34,6 +45,7 @@ struct ProcessOptions {
   std::string stdin_path = "/dev/null";
   OutputTarget stdout_target = OutputTarget::capture();
   OutputTarget stderr_target = OutputTarget::capture();
+  std::vector<ResourceLimit> limits;
 };
 
 struct ProcessResult {
