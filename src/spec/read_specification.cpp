@@ -288,8 +288,7 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
   using namespace std::literals;
   switch (variant) {
     case Variant::Straight:
-      transitions.emplace_back(std::in_place_type<Straight>, std::string(v[0]), std::string(v[1]),
-                               std::string(v[2]));
+      transitions.emplace_back(Straight{std::string(v[0]), std::string(v[1]), std::string(v[2])});
       return true;
     case Variant::Arc: {
       Sweep sweep;
@@ -300,8 +299,7 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
       } else {
         return false;
       }
-      transitions.emplace_back(std::in_place_type<Arc>, std::string(v[0]), std::string(v[1]),
-                               std::string(v[2]), sweep);
+      transitions.emplace_back(Arc{std::string(v[0]), std::string(v[1]), std::string(v[2]), sweep});
       return true;
     }
     case Variant::SelfArc:
@@ -315,8 +313,7 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
   } else {
     return false;
   }
-  transitions.emplace_back(std::in_place_type<SelfArc>, std::string(v[0]), std::string(v[1]),
-                           position);
+  transitions.emplace_back(SelfArc{std::string(v[0]), std::string(v[1]), position});
   return true;
 }
 
