@@ -4,6 +4,7 @@
 #include <span>
 
 #include "geometry/transforms.hpp"
+#include "spec/value_description.hpp"
 
 namespace quillmap::diagram {
 
@@ -75,7 +76,7 @@ std::optional<std::string> draw_start_marker(std::string_view start, const Posit
   const auto found = positions.find(start);
   if (found == positions.end()) {
     std::string message = "Unknown start state '";
-    message += start;
+    spec::append_escaping_controls(message, start);
     message += '\'';
     return message;
   }

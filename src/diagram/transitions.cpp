@@ -7,6 +7,7 @@
 
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
+#include "spec/value_description.hpp"
 
 namespace quillmap::diagram {
 
@@ -47,11 +48,11 @@ std::string connect_message(std::string_view lead, std::string_view name, std::s
   std::string message;
   message.reserve(64 + 2 * name.size() + from.size() + to.size());
   message += lead;
-  message += name;
+  spec::append_escaping_controls(message, name);
   message += "' (attempting to connect '";
-  message += from;
+  spec::append_escaping_controls(message, from);
   message += "' to '";
-  message += to;
+  spec::append_escaping_controls(message, to);
   message += "')";
   return message;
 }
@@ -133,7 +134,7 @@ struct Drawing {
     const auto found = positions.find(t.state);
     if (found == positions.end()) {
       std::string message = "Unknown state '";
-      message += t.state;
+      spec::append_escaping_controls(message, t.state);
       message += "' (attempting to connect to itself)";
       return message;
     }

@@ -108,6 +108,16 @@ const VariantForm& form_of(Variant variant) {
   JsonReader::fail_unpositioned(std::move(message));
 }
 
+// A name of the input is quoted with its control characters escaped, so the message stays one
+// line and cannot steer the terminal.
+std::string unknown_variant(std::string_view name, std::string_view expected) {
+  std::string message = "unknown variant `";
+  append_escaping_controls(message, name);
+  message += "`, expected ";
+  message += expected;
+  return message;
+}
+
 Variant read_variant_name(JsonReader& reader, std::string& name) {
   using namespace std::literals;
   reader.read_string(name, "variant identifier");
@@ -115,9 +125,7 @@ Variant read_variant_name(JsonReader& reader, std::string& name) {
   if (text == "straight"sv) return Variant::Straight;
   if (text == "arc"sv) return Variant::Arc;
   if (text == "self-arc"sv) return Variant::SelfArc;
-  std::string message =
-      "unknown variant `" + name + "`, expected one of `straight`, `arc`, `self-arc`";
-  reader.fail(message);
+  reader.fail(unknown_variant(name, "one of `straight`, `arc`, `self-arc`"));
 }
 
 void convert_text(JsonValue& value, std::string& into) {
@@ -148,7 +156,7 @@ std::uint8_t convert_choice(const JsonValue& value, FieldKind kind) {
     } else if (name == "clockwise") {
       choice = static_cast<std::uint8_t>(Sweep::Clockwise);
     } else {
-      fail_with_name("unknown variant `", name, "`, expected `anti-clockwise` or `clockwise`");
+      JsonReader::fail_unpositioned(unknown_variant(name, "`anti-clockwise` or `clockwise`"));
     }
   } else {
     if (name == "top") {
@@ -156,7 +164,7 @@ std::uint8_t convert_choice(const JsonValue& value, FieldKind kind) {
     } else if (name == "bottom") {
       choice = static_cast<std::uint8_t>(Position::Bottom);
     } else {
-      fail_with_name("unknown variant `", name, "`, expected `top` or `bottom`");
+      JsonReader::fail_unpositioned(unknown_variant(name, "`top` or `bottom`"));
     }
   }
   if (unit != nullptr) {

@@ -9,12 +9,50 @@ namespace quillmap::spec {
 
 namespace {
 
+// Lower-case hexadecimal without leading zeros: \u{1b}, \u{7f}, \u{9b}.
 void append_hex_escape(std::string& out, unsigned code) {
   char digits[8];
   const auto result = std::to_chars(digits, digits + sizeof digits, code, 16);
   out += "\\u{";
   out.append(digits, result.ptr);
   out += '}';
+}
+
+// `quoted` also escapes the double quote and the backslash, for a text shown between double
+// quotes; the control characters have the same forms either way.
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (quoted && (byte == '"' || byte == '\\')) {
+      out += '\\';
+      out += static_cast<char>(byte);
+      continue;
+    }
+    switch (byte) {
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      default:
+        break;
+    }
+    if (byte < 0x20 || byte == 0x7f) {
+      append_hex_escape(out, byte);
+    } else if (byte == 0xc2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+      // U+0080 to U+009F, the C1 controls, are 0xc2 followed by their own code.
+      append_hex_escape(out, static_cast<unsigned char>(text[i + 1]));
+      ++i;
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
 }
 
 }  // namespace
@@ -34,46 +72,15 @@ std::string describe_float(double value) {
   return out;
 }
 
-// Quote, backslash, tab, carriage return and line feed get their usual backslash forms.
-// Every other control character (U+0000 to U+001F, U+007F and the C1 range U+0080 to
-// U+009F) is written as \u{hex}, lower-case hexadecimal without leading zeros, so a
-// message never carries a raw control character to the terminal. All other characters
-// are written as they are.
+void append_escaping_controls(std::string& out, std::string_view text) {
+  append_escaped(out, text, false);
+}
+
+// Quote and backslash get backslash forms too, so the text between the quotes reads back.
 std::string describe_string(std::string_view text) {
   std::string out = "string \"";
   out.reserve(text.size() + 10);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    switch (byte) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      default:
-        break;
-    }
-    if (byte < 0x20 || byte == 0x7f) {
-      append_hex_escape(out, byte);
-    } else if (byte == 0xc2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
-      append_hex_escape(out, static_cast<unsigned char>(text[i + 1]));
-      ++i;
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
+  append_escaped(out, text, true);
   out += '"';
   return out;
 }

@@ -116,19 +116,23 @@ TEST(StartMarker, UnknownStartState) {
   struct Case {
     std::vector<spec::Row> states;
     std::string start;
+    std::string_view message;
   };
   const Case cases[] = {
-      {{}, "a"},
-      {{{std::nullopt}, {}}, "a"},
-      {{{"a"}}, "b"},  // "b" is accepting only
-      {{{"a"}}, "A"},  // names compare byte for byte
+      {{}, "a", "Unknown start state 'a'"},
+      {{{std::nullopt}, {}}, "a", "Unknown start state 'a'"},
+      {{{"a"}}, "b", "Unknown start state 'b'"},  // "b" is accepting only
+      {{{"a"}}, "A", "Unknown start state 'A'"},  // names compare byte for byte
+      // The name's control characters are written out; its quotes stay as they are.
+      {{{"a"}}, "\x1b[2J\x1b]0;owned\x07", "Unknown start state '\\u{1b}[2J\\u{1b}]0;owned\\u{7}'"},
+      {{{"a"}}, "it's\n\xc2\x9b", "Unknown start state 'it's\\n\\u{9b}'"},
   };
   for (const Case& c : cases) {
     const spec::StateMachine m = machine(c.states, {"b"});
     Svg svg;
     const PositionTable positions = lay_out_states(m, svg);
     const std::size_t drawn = svg.paths.size();
-    EXPECT_EQ(draw_start_marker(c.start, positions, svg), "Unknown start state '" + c.start + "'");
+    EXPECT_EQ(draw_start_marker(c.start, positions, svg), c.message);
     EXPECT_EQ(svg.paths.size(), drawn);
   }
 }

@@ -147,6 +147,14 @@ TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
       {Arc{"a", "it's", "", Sweep::AntiClockwise},
        "Unknown end state 'it's' (attempting to connect 'a' to 'it's')"},
       {SelfArc{"q", "", Position::Bottom}, "Unknown state 'q' (attempting to connect to itself)"},
+      // Every quoted name has its control characters written out, and only those.
+      {Straight{"p\nq", "b\t\"", ""},
+       "Unknown start state 'p\\nq' (attempting to connect 'p\\nq' to 'b\\t\"')"},
+      {Arc{"a", "\x1b]0;owned\x07", "", Sweep::Clockwise},
+       "Unknown end state '\\u{1b}]0;owned\\u{7}' (attempting to connect 'a' to "
+       "'\\u{1b}]0;owned\\u{7}')"},
+      {SelfArc{"\xc2\x85\x7f\xc3\xa9", "", Position::Top},
+       "Unknown state '\\u{85}\\u{7f}\xc3\xa9' (attempting to connect to itself)"},
   };
   for (const Case& c : cases) {
     // The good transition before is drawn; the one after the failure is not looked at.

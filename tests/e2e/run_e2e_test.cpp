@@ -95,6 +95,14 @@ TEST_F(RunProcess, ReportsEachFailureOnOneLineWithStatusOne) {
       {"unknown self",
        R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["self-arc", "b&<", "", "top"]]})",
        "Unknown state 'b&<' (attempting to connect to itself)\n"},
+      // A name's control characters are written out, so it can neither break the line nor
+      // clear the screen and retitle the terminal.
+      {"start with terminal commands",
+       R"({"states": [["a"]], "accept": [], "start": "\u001b[2J\u001b]0;owned\u0007", "transitions": []})",
+       "Unknown start state '\\u{1b}[2J\\u{1b}]0;owned\\u{7}'\n"},
+      {"name with a line feed",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "a", "line\nfeed", ""]]})",
+       "Unknown end state 'line\\nfeed' (attempting to connect 'a' to 'line\\nfeed')\n"},
   };
   for (const Case& c : cases) {
     const std::string input =

@@ -401,6 +401,29 @@ TEST(Transition, ConversionFailuresArePlacedByTheTransitionsArray) {
     EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
 }
 
+// The unknown name is quoted with its control characters written out, and nothing else changed,
+// wherever it stands: a type, a sweep or a position, as a string or as a map's one key.
+TEST(Transition, UnknownVariantsQuoteTheNameWithItsControlsEscaped) {
+  const std::vector<Case> cases = {
+      {R"({"type": "\u001b[2J\u001b]0;owned\u0007"})",
+       "unknown variant `\\u{1b}[2J\\u{1b}]0;owned\\u{7}`, expected one of `straight`, `arc`, "
+       "`self-arc` at line 2 column 40"},
+      {R"(["arc\n", "a", "b", "x", "clockwise"])",
+       "unknown variant `arc\\n`, expected one of `straight`, `arc`, `self-arc` at line 2 column "
+       "8"},
+      {R"(["arc", "a", "b", "x", "clock\twise"])",
+       "unknown variant `clock\\twise`, expected `anti-clockwise` or `clockwise` at line 3 column "
+       "1"},
+      {R"(["arc", "a", "b", "x", {"\u009b2J\"\\": null}])",
+       "unknown variant `\\u{9b}2J\"\\`, expected `anti-clockwise` or `clockwise` at line 3 column "
+       "1"},
+      {R"(["self-arc", "a", "x", "t\u007fop\r\u00e9"])",
+       "unknown variant `t\\u{7f}op\\r\xc3\xa9`, expected `top` or `bottom` at line 3 column 1"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(outcome(with_transition(c.document)), c.expected) << c.document;
+}
+
 TEST(Transition, ConversionPositionFollowsTheArraysEndTest) {
   const std::string bad = "[\"straight\"]";
   const std::string head = "{\"states\":[],\"accept\":[],\"start\":\"a\",\"transitions\":[";
