@@ -43,6 +43,10 @@ std::string render_document(const diagram::Svg& canvas) {
   return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
 }
 
+std::string render_document(diagram::Svg&& canvas) {
+  return diagram::render_scaled(std::move(canvas), kDocumentScale, kScaleCentre, kScaleCentre);
+}
+
 int run(int argc, char** argv) {
   platform::remember_arguments(argc, argv);
   platform::ignore_broken_pipe_signal();
@@ -76,7 +80,7 @@ int run(int argc, char** argv) {
     output_fd = output.fd;
   }
 
-  std::string document = render_document(canvas);
+  std::string document = render_document(std::move(canvas));
 
   if (to_standard_output) {
     document += '\n';
