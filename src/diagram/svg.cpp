@@ -164,13 +164,16 @@ struct Bounds {
 // drawn canvas, so that the two cannot differ in a single digit.
 struct CanvasScaling {
   double sx, sy, cx, cy;
+  geometry::Scaling each = geometry::make_scaling(sx, sy, cx, cy);
 
   Bounds bounds(const Svg& svg) const {
     return Bounds{sx * (svg.min_x - cx) + cx, sx * (svg.max_x - cx) + cx,
                   sy * (svg.min_y - cy) + cy, sy * (svg.max_y - cy) + cy};
   }
-  PathInstruction instruction(const PathInstruction& instruction) const {
-    return geometry::scaled_independent(instruction, sx, sy, cx, cy);
+  // Each kind of instruction is scaled as itself: the lists hand out kinds, not variants.
+  template <class Kind>
+  Kind instruction(const Kind& instruction) const {
+    return each(instruction);
   }
   TextItem item(const TextItem& item) const {
     return TextItem{item.text, sx * (item.x - cx) + cx, sy * (item.y - cy) + cy,
@@ -180,7 +183,8 @@ struct CanvasScaling {
 
 struct NoScaling {
   Bounds bounds(const Svg& svg) const { return Bounds{svg.min_x, svg.max_x, svg.min_y, svg.max_y}; }
-  const PathInstruction& instruction(const PathInstruction& instruction) const {
+  template <class Kind>
+  const Kind& instruction(const Kind& instruction) const {
     return instruction;
   }
   const TextItem& item(const TextItem& item) const { return item; }
@@ -199,11 +203,13 @@ std::size_t document_capacity(const Svg& svg) {
 class PathDataWriter {
  public:
   explicit PathDataWriter(std::string& out) : out_(out) {}
-  void operator()(const PathInstruction& instruction) {
+  template <class Kind>
+  void operator()(const Kind& instruction) {
     char* end = buffer_;
     if (!first_) *end++ = ' ';
     first_ = false;
-    out_.append(buffer_, geometry::write_render(end, instruction));
+    out_.append(buffer_,
+                static_cast<std::size_t>(geometry::write_render(end, instruction) - buffer_));
   }
 
  private:
@@ -216,7 +222,7 @@ class PathDataWriter {
 struct Reading {
   template <class List, class Visit>
   static void each(const List& list, Visit&& visit) {
-    for (const auto& value : list) visit(value);
+    list.for_each(visit);
   }
 };
 
@@ -254,9 +260,8 @@ void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
   out += kStyle;
   out += "<path d=\"";
   PathDataWriter path_data(out);
-  Traversal::each(svg.paths, [&](const PathInstruction& instruction) {
-    path_data(scaling.instruction(instruction));
-  });
+  Traversal::each(svg.paths,
+                  [&](const auto& instruction) { path_data(scaling.instruction(instruction)); });
   out += "\"/>";
   Traversal::each(svg.texts, [&](const TextItem& item) { append_render(out, scaling.item(item)); });
   out += "</svg>";
@@ -267,7 +272,7 @@ void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
 std::string render(const PathList& paths) {
   std::string out;
   PathDataWriter path_data(out);
-  for (const PathInstruction& instruction : paths) path_data(instruction);
+  paths.for_each(path_data);
   return out;
 }
 
@@ -312,9 +317,9 @@ Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double c
   result.max_x = bounds.max_x;
   result.min_y = bounds.min_y;
   result.max_y = bounds.max_y;
-  for (const PathInstruction& instruction : svg.paths) {
-    result.paths.push_back(scaling.instruction(instruction));
-  }
+  svg.paths.for_each([&](const auto& instruction) {
+    result.paths.push_back(PathInstruction(scaling.instruction(instruction)));
+  });
   for (const TextItem& item : svg.texts) result.texts.push_back(scaling.item(item));
   return result;
 }
