@@ -10,8 +10,8 @@
 namespace quillmap::diagram::packing {
 
 // Two bits of a record's mask for each number. The widths are fixed, so a number is written
-// and read as one 8-byte word whatever its kind, with no branch on the kind: a drawing mixes
-// the kinds with no pattern a branch predictor could learn.
+// and read as one 8-byte word whatever its kind, and reading picks the kind's value from a
+// small table instead of branching on it.
 enum NumberCode : unsigned {
   kZero = 0,    // positive zero, no bytes
   kWhole = 1,   // a whole number from -32768 to 32767 other than zero, two bytes
