@@ -10,8 +10,8 @@
 namespace quillmap::diagram::packing {
 
 // Two bits of a record's mask for each number. The widths are fixed, so a number is written
-// and read as one 8-byte word whatever its kind, and reading picks the kind's value from a
-// small table instead of branching on it.
+// and read as one 8-byte word whatever its kind, and only then does its kind say how much of
+// the word it takes.
 enum NumberCode : unsigned {
   kZero = 0,    // positive zero, no bytes
   kWhole = 1,   // a whole number from -32768 to 32767 other than zero, two bytes
@@ -59,13 +59,16 @@ inline Packed packed(double value) {
 }
 
 inline double unpacked(std::uint64_t word, unsigned code) {
-  const double kinds[4] = {
-      0.0,
-      static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(word))),
-      static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(word))),
-      std::bit_cast<double>(word),
-  };
-  return kinds[code];
+  switch (code) {
+    case kZero:
+      return 0.0;
+    case kWhole:
+      return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(word)));
+    case kFloat:
+      return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(word)));
+    default:
+      return std::bit_cast<double>(word);
+  }
 }
 
 // The mask of `count` numbers (two bits each, the first number in the lowest bits), then the
