@@ -79,6 +79,12 @@ class ByteBlocks {
   }
 
   const std::vector<Block>& blocks() const { return blocks_; }
+  // The bytes the records take, all blocks together.
+  std::size_t used_bytes() const {
+    std::size_t used = 0;
+    for (const Block& block : blocks_) used += block.used;
+    return used;
+  }
   // Gives block `index` back; it reads as empty from then on.
   void release(std::size_t index);
   void clear();
@@ -328,6 +334,8 @@ class PathList {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // What the instructions take in storage.
+  std::size_t stored_bytes() const { return blocks_.used_bytes(); }
   const_iterator begin() const {
     return {blocks_.blocks().data(), blocks_.blocks().data() + blocks_.blocks().size()};
   }
@@ -381,6 +389,8 @@ class TextList {
   bool empty() const { return size_ == 0; }
   // The bytes of all the texts together, before escaping.
   std::size_t text_bytes() const { return text_bytes_; }
+  // What the items take in storage (their texts stay in the machine).
+  std::size_t stored_bytes() const { return blocks_.used_bytes(); }
   const_iterator begin() const {
     return {blocks_.blocks().data(), blocks_.blocks().data() + blocks_.blocks().size()};
   }
