@@ -62,6 +62,8 @@ void BM_RenderLargeCanvas(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes) * state.iterations());
   state.counters["document_bytes"] = static_cast<double>(bytes);
   state.counters["instructions"] = static_cast<double>(canvas.paths.size());
+  state.counters["canvas_bytes"] =
+      static_cast<double>(canvas.paths.stored_bytes() + canvas.texts.stored_bytes());
 }
 BENCHMARK(BM_RenderLargeCanvas)->Unit(benchmark::kMillisecond);
 

@@ -52,7 +52,7 @@ void BM_ReadAndDraw(benchmark::State& state) {
     spec::StateMachine machine;
     diagram::Svg canvas;
     if (draw_machine(source, machine, canvas)) std::abort();
-    benchmark::DoNotOptimize(canvas.paths.data());
+    benchmark::DoNotOptimize(&canvas);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }

@@ -1,13 +1,14 @@
 // Where the process's large blocks of memory come from.
 //
-// A run fills a handful of large blocks: the canvas's lists, the machine's transitions and
-// the document text. Faulting them in 4 KiB at a time costs more than drawing them, so
-// every request of 640 KiB or more is served by a block of its own from the system,
-// aligned to 2 MiB and backed by huge pages where the system has them; smaller requests go
-// to malloc as before. Below that size a huge page would stand mostly empty, and a list
-// that doubles as it grows holds two huge-page blocks at once only from 1.25 MiB on. This
-// file replaces the global operator new and delete, so it is linked into the executable
-// only.
+// A run fills a handful of large blocks: the machine's transitions, the grid's rows and the
+// document text. (The canvas takes its 2 MiB blocks from the system itself and gives each
+// back as soon as it has been written out, see diagram/canvas_lists.hpp.) Faulting them in
+// 4 KiB at a time costs more than drawing them, so every request of 640 KiB or more is
+// served by a block of its own from the system, aligned to 2 MiB and backed by huge pages
+// where the system has them; smaller requests go to malloc as before. Below that size a huge
+// page would stand mostly empty, and a list that doubles as it grows holds two huge-page
+// blocks at once only from 1.25 MiB on. This file replaces the global operator new and
+// delete, so it is linked into the executable only.
 //
 // The program has one thread, so the table of live blocks needs no lock.
 

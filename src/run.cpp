@@ -45,6 +45,10 @@ std::string render_document(const diagram::Svg& canvas) {
   return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
 }
 
+std::string render_document(diagram::Svg&& canvas) {
+  return diagram::render_scaled(std::move(canvas), kDocumentScale, kScaleCentre, kScaleCentre);
+}
+
 namespace {
 
 int run_job(int argc, char** argv) {
@@ -70,7 +74,7 @@ int run_job(int argc, char** argv) {
 
   // The document is whole before any destination is touched, so a run that cannot finish it
   // (out of memory above all) leaves an existing output file as it was.
-  std::string document = render_document(canvas);
+  std::string document = render_document(std::move(canvas));
 
   // Only now, with every name found, is the destination chosen and a file touched.
   const bool to_standard_output = !args.output.has_value() || *args.output == "-";

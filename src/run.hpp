@@ -20,8 +20,10 @@ inline constexpr std::string_view kStandardOutputFailurePrefix =
 std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMachine& machine,
                                         diagram::Svg& canvas);
 
-// Scales the drawn canvas by 5 about (-8, -8) and renders the document text.
+// Scales the drawn canvas by 5 about (-8, -8) and renders the document text. The second form
+// uses the canvas up as it writes, so the two are never both whole in memory.
 std::string render_document(const diagram::Svg& canvas);
+std::string render_document(diagram::Svg&& canvas);
 
 // Runs the whole job and returns the exit status.
 int run(int argc, char** argv);

@@ -27,8 +27,6 @@ constexpr std::array<PathInstruction, 6> kOutline{
     geometry::ArcBy{1, 1, 0, false, false, 0, -14},
 };
 constexpr std::size_t kPlainSteps = 3;
-constexpr std::size_t kMostInstructionsPerArrow = 5;
-constexpr std::size_t kMostInstructionsPerTransition = 7;  // a self-loop
 
 }  // namespace
 
@@ -39,12 +37,6 @@ PositionTable lay_out_states(const spec::StateMachine& machine, Svg& canvas) {
   }
   PositionTable positions;
   positions.reserve(named);
-  // Room for everything the run will draw, the start marker and the transitions too, so the
-  // lists never move while they grow; room that stays unused is never touched and takes no
-  // memory.
-  canvas.paths.reserve(canvas.paths.size() + named * kOutline.size() + kMostInstructionsPerArrow +
-                       machine.transitions.size() * kMostInstructionsPerTransition);
-  canvas.texts.reserve(canvas.texts.size() + named + 1 + machine.transitions.size());
 
   for (std::size_t i = 0; i < machine.states.size(); ++i) {
     const spec::Row& row = machine.states[i];

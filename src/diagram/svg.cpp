@@ -164,13 +164,16 @@ struct Bounds {
 // drawn canvas, so that the two cannot differ in a single digit.
 struct CanvasScaling {
   double sx, sy, cx, cy;
+  geometry::Scaling each = geometry::make_scaling(sx, sy, cx, cy);
 
   Bounds bounds(const Svg& svg) const {
     return Bounds{sx * (svg.min_x - cx) + cx, sx * (svg.max_x - cx) + cx,
                   sy * (svg.min_y - cy) + cy, sy * (svg.max_y - cy) + cy};
   }
-  PathInstruction instruction(const PathInstruction& instruction) const {
-    return geometry::scaled_independent(instruction, sx, sy, cx, cy);
+  // Each kind of instruction is scaled as itself: the lists hand out kinds, not variants.
+  template <class Kind>
+  Kind instruction(const Kind& instruction) const {
+    return each(instruction);
   }
   TextItem item(const TextItem& item) const {
     return TextItem{item.text, sx * (item.x - cx) + cx, sy * (item.y - cy) + cy,
@@ -180,7 +183,8 @@ struct CanvasScaling {
 
 struct NoScaling {
   Bounds bounds(const Svg& svg) const { return Bounds{svg.min_x, svg.max_x, svg.min_y, svg.max_y}; }
-  const PathInstruction& instruction(const PathInstruction& instruction) const {
+  template <class Kind>
+  const Kind& instruction(const Kind& instruction) const {
     return instruction;
   }
   const TextItem& item(const TextItem& item) const { return item; }
@@ -191,14 +195,47 @@ struct NoScaling {
 // that are reserved but never touched take no memory. One byte more is left for the line
 // feed that follows the document on standard output.
 std::size_t document_capacity(const Svg& svg) {
-  std::size_t text_bytes = 0;
-  for (const TextItem& item : svg.texts) text_bytes += item.text.size();
   return kFixedBytes + svg.paths.size() * kBytesPerInstruction + svg.texts.size() * kBytesPerText +
-         text_bytes + 1;
+         svg.texts.text_bytes() + 1;
 }
 
-template <class Scaling>
-void append_document(std::string& out, const Svg& svg, const Scaling& scaling) {
+// Writes the instructions' texts joined by single spaces.
+class PathDataWriter {
+ public:
+  explicit PathDataWriter(std::string& out) : out_(out) {}
+  template <class Kind>
+  void operator()(const Kind& instruction) {
+    char* end = buffer_;
+    if (!first_) *end++ = ' ';
+    first_ = false;
+    out_.append(buffer_,
+                static_cast<std::size_t>(geometry::write_render(end, instruction) - buffer_));
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+  char buffer_[1 + geometry::kInstructionTextCapacity];
+};
+
+// Reads the canvas's lists in order, leaving them as they are.
+struct Reading {
+  template <class List, class Visit>
+  static void each(const List& list, Visit&& visit) {
+    list.for_each(visit);
+  }
+};
+
+// Reads the canvas's lists in order, giving back their storage as it goes.
+struct UsingUp {
+  template <class List, class Visit>
+  static void each(List& list, Visit&& visit) {
+    list.consume(visit);
+  }
+};
+
+template <class Traversal, class Canvas, class Scaling>
+void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
   const Bounds bounds = scaling.bounds(svg);
   const double vx = bounds.min_x - 8;
   const double vy = bounds.min_y - 8;
@@ -222,23 +259,25 @@ void append_document(std::string& out, const Svg& svg, const Scaling& scaling) {
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
-  char buffer[1 + geometry::kInstructionTextCapacity];
-  bool first = true;
-  for (const PathInstruction& instruction : svg.paths) {
-    char* end = buffer;
-    if (!first) *end++ = ' ';
-    first = false;
-    out.append(buffer, geometry::write_render(end, scaling.instruction(instruction)));
-  }
+  PathDataWriter path_data(out);
+  Traversal::each(svg.paths,
+                  [&](const auto& instruction) { path_data(scaling.instruction(instruction)); });
   out += "\"/>";
-  for (const TextItem& item : svg.texts) append_render(out, scaling.item(item));
+  Traversal::each(svg.texts, [&](const TextItem& item) { append_render(out, scaling.item(item)); });
   out += "</svg>";
 }
 
 }  // namespace
 
+std::string render(const PathList& paths) {
+  std::string out;
+  PathDataWriter path_data(out);
+  paths.for_each(path_data);
+  return out;
+}
+
 void append_render(std::string& out, const Svg& svg) {
-  append_document(out, svg, NoScaling{});
+  append_document<Reading>(out, svg, NoScaling{});
 }
 
 std::string render(const Svg& svg) {
@@ -249,7 +288,13 @@ std::string render(const Svg& svg) {
 
 std::string render_scaled(const Svg& svg, double factor, double cx, double cy) {
   std::string out;
-  append_document(out, svg, CanvasScaling{factor, factor, cx, cy});
+  append_document<Reading>(out, svg, CanvasScaling{factor, factor, cx, cy});
+  return out;
+}
+
+std::string render_scaled(Svg&& svg, double factor, double cx, double cy) {
+  std::string out;
+  append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy});
   return out;
 }
 
@@ -272,8 +317,9 @@ Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double c
   result.max_x = bounds.max_x;
   result.min_y = bounds.min_y;
   result.max_y = bounds.max_y;
-  result.paths = geometry::scaled_independent(svg.paths, sx, sy, cx, cy);
-  result.texts.reserve(svg.texts.size());
+  svg.paths.for_each([&](const auto& instruction) {
+    result.paths.push_back(PathInstruction(scaling.instruction(instruction)));
+  });
   for (const TextItem& item : svg.texts) result.texts.push_back(scaling.item(item));
   return result;
 }

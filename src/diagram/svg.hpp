@@ -7,30 +7,11 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
+#include "diagram/canvas_lists.hpp"
 #include "geometry/path_instruction.hpp"
 
 namespace quillmap::diagram {
-
-// The attribute a text element carries besides its position.
-struct State {};       // class="state"
-struct FinalState {};  // class="state final"
-struct SelfArrow {};   // class="self-arrow"
-// transform="rotate(...)"; angle in degrees, turned about (cx, cy).
-struct Rotate {
-  double angle, cx, cy;
-};
-using ExtraData = std::variant<State, FinalState, SelfArrow, Rotate>;
-
-struct TextItem {
-  // Borrowed: names and labels belong to the parsed machine, which outlives the canvas.
-  std::string_view text;
-  double x;
-  double y;
-  ExtraData extra;
-};
 
 struct Svg {
   // The bounds start at the origin and only ever widen, so they always take it in.
@@ -38,8 +19,8 @@ struct Svg {
   double max_x = 0;
   double min_y = 0;
   double max_y = 0;
-  std::vector<geometry::PathInstruction> paths;
-  std::vector<TextItem> texts;
+  PathList paths;
+  TextList texts;
 };
 
 // The smaller / larger of a bound and a value; when either is NaN the other is the result, so a
@@ -55,12 +36,19 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 void append_render(std::string& out, const TextItem& item);
 std::string render(const TextItem& item);
 
+// The instructions' texts joined by single spaces, as in the document's path data.
+std::string render(const PathList& paths);
+
 // The whole document on one line.
 void append_render(std::string& out, const Svg& svg);
 std::string render(const Svg& svg);
 // render(scaled(svg, factor, cx, cy)), byte for byte, without making the scaled canvas: each
 // bound, instruction and text item is scaled by the same arithmetic as it is written.
 std::string render_scaled(const Svg& svg, double factor, double cx, double cy);
+// The same document from a canvas that is used up as it is written: each block of its lists
+// is given back once written, so the canvas and the document are never both whole. The
+// canvas is empty afterwards (its bounds are kept).
+std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
 
 ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy);
 ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy);

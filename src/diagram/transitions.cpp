@@ -164,8 +164,6 @@ struct Drawing {
 
 std::optional<std::string> draw_transitions(const std::vector<spec::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas) {
-  canvas.paths.reserve(canvas.paths.size() + transitions.size() * kSelfLoop.size());
-  canvas.texts.reserve(canvas.texts.size() + transitions.size());
   const Drawing drawing{positions, canvas};
   for (const spec::Transition& transition : transitions) {
     if (auto failure = std::visit(drawing, transition)) return failure;

@@ -28,71 +28,71 @@ char* write_arc(char* out, char letter, double rx, double ry, double x_axis_rota
   return write_two_decimals(out, y);
 }
 
-char* write_one(char* out, const MoveTo& i) {
+}  // namespace
+
+char* write_render(char* out, const MoveTo& i) {
   return write_numbers(out, 'M', {i.x, i.y});
 }
-char* write_one(char* out, const MoveBy& i) {
+char* write_render(char* out, const MoveBy& i) {
   return write_numbers(out, 'm', {i.x, i.y});
 }
-char* write_one(char* out, const LineTo& i) {
+char* write_render(char* out, const LineTo& i) {
   return write_numbers(out, 'L', {i.x, i.y});
 }
-char* write_one(char* out, const LineBy& i) {
+char* write_render(char* out, const LineBy& i) {
   return write_numbers(out, 'l', {i.x, i.y});
 }
-char* write_one(char* out, const VerticalTo& i) {
+char* write_render(char* out, const VerticalTo& i) {
   return write_numbers(out, 'V', {i.y});
 }
-char* write_one(char* out, const VerticalBy& i) {
+char* write_render(char* out, const VerticalBy& i) {
   return write_numbers(out, 'v', {i.y});
 }
-char* write_one(char* out, const HorizontalTo& i) {
+char* write_render(char* out, const HorizontalTo& i) {
   return write_numbers(out, 'H', {i.x});
 }
-char* write_one(char* out, const HorizontalBy& i) {
+char* write_render(char* out, const HorizontalBy& i) {
   return write_numbers(out, 'h', {i.x});
 }
-char* write_one(char* out, const CubicTo& i) {
+char* write_render(char* out, const CubicTo& i) {
   return write_numbers(out, 'C', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
 }
-char* write_one(char* out, const CubicBy& i) {
+char* write_render(char* out, const CubicBy& i) {
   return write_numbers(out, 'c', {i.x1, i.y1, i.x2, i.y2, i.x, i.y});
 }
-char* write_one(char* out, const SmoothCubicTo& i) {
+char* write_render(char* out, const SmoothCubicTo& i) {
   return write_numbers(out, 'S', {i.x2, i.y2, i.x, i.y});
 }
-char* write_one(char* out, const SmoothCubicBy& i) {
+char* write_render(char* out, const SmoothCubicBy& i) {
   return write_numbers(out, 's', {i.x2, i.y2, i.x, i.y});
 }
-char* write_one(char* out, const QuadraticTo& i) {
+char* write_render(char* out, const QuadraticTo& i) {
   return write_numbers(out, 'Q', {i.x1, i.y1, i.x, i.y});
 }
-char* write_one(char* out, const QuadraticBy& i) {
+char* write_render(char* out, const QuadraticBy& i) {
   return write_numbers(out, 'q', {i.x1, i.y1, i.x, i.y});
 }
-char* write_one(char* out, const SmoothQuadraticTo& i) {
+char* write_render(char* out, const SmoothQuadraticTo& i) {
   return write_numbers(out, 'T', {i.x, i.y});
 }
-char* write_one(char* out, const SmoothQuadraticBy& i) {
+char* write_render(char* out, const SmoothQuadraticBy& i) {
   return write_numbers(out, 't', {i.x, i.y});
 }
-char* write_one(char* out, const ArcTo& i) {
+char* write_render(char* out, const ArcTo& i) {
   return write_arc(out, 'A', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x,
                    i.y);
 }
-char* write_one(char* out, const ArcBy& i) {
+char* write_render(char* out, const ArcBy& i) {
   return write_arc(out, 'a', i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, i.x,
                    i.y);
 }
-char* write_one(char* out, const ClosePath&) {
+char* write_render(char* out, const ClosePath&) {
   *out++ = 'Z';
   return out;
 }
 
-}  // namespace
-
 char* write_render(char* out, const PathInstruction& instruction) {
-  return std::visit([out](const auto& variant) { return write_one(out, variant); }, instruction);
+  return std::visit([out](const auto& variant) { return write_render(out, variant); }, instruction);
 }
 
 void append_render(std::string& out, const PathInstruction& instruction) {

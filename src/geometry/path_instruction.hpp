@@ -90,6 +90,26 @@ void append_render(std::string& out, const PathInstruction& instruction);
 // The same text written into a buffer with room for kInstructionTextCapacity bytes; returns
 // its end. The document is built from these, one string append per instruction.
 char* write_render(char* out, const PathInstruction& instruction);
+// The same for an instruction whose kind is known.
+char* write_render(char* out, const MoveTo& instruction);
+char* write_render(char* out, const MoveBy& instruction);
+char* write_render(char* out, const LineTo& instruction);
+char* write_render(char* out, const LineBy& instruction);
+char* write_render(char* out, const VerticalTo& instruction);
+char* write_render(char* out, const VerticalBy& instruction);
+char* write_render(char* out, const HorizontalTo& instruction);
+char* write_render(char* out, const HorizontalBy& instruction);
+char* write_render(char* out, const CubicTo& instruction);
+char* write_render(char* out, const CubicBy& instruction);
+char* write_render(char* out, const SmoothCubicTo& instruction);
+char* write_render(char* out, const SmoothCubicBy& instruction);
+char* write_render(char* out, const QuadraticTo& instruction);
+char* write_render(char* out, const QuadraticBy& instruction);
+char* write_render(char* out, const SmoothQuadraticTo& instruction);
+char* write_render(char* out, const SmoothQuadraticBy& instruction);
+char* write_render(char* out, const ArcTo& instruction);
+char* write_render(char* out, const ArcBy& instruction);
+char* write_render(char* out, const ClosePath& instruction);
 std::string render(const PathInstruction& instruction);
 
 // The instructions' texts joined by single spaces; an empty run gives the empty text.

@@ -40,65 +40,6 @@ struct Translation {
   }
 };
 
-// ---- scaled_independent ----
-
-struct Scaling {
-  double sx, sy, cx, cy;
-  bool mirrors;
-
-  double px(double x) const { return sx * (x - cx) + cx; }
-  double py(double y) const { return sy * (y - cy) + cy; }
-  double ox(double x) const { return sx * x; }
-  double oy(double y) const { return sy * y; }
-  bool sweep(bool flag) const { return mirrors ? !flag : flag; }
-
-  PathInstruction operator()(const MoveTo& i) const { return MoveTo{px(i.x), py(i.y)}; }
-  PathInstruction operator()(const MoveBy& i) const { return MoveBy{ox(i.x), oy(i.y)}; }
-  PathInstruction operator()(const LineTo& i) const { return LineTo{px(i.x), py(i.y)}; }
-  PathInstruction operator()(const LineBy& i) const { return LineBy{ox(i.x), oy(i.y)}; }
-  PathInstruction operator()(const VerticalTo& i) const { return VerticalTo{py(i.y)}; }
-  PathInstruction operator()(const VerticalBy& i) const { return VerticalBy{oy(i.y)}; }
-  PathInstruction operator()(const HorizontalTo& i) const { return HorizontalTo{px(i.x)}; }
-  PathInstruction operator()(const HorizontalBy& i) const { return HorizontalBy{ox(i.x)}; }
-  PathInstruction operator()(const CubicTo& i) const {
-    return CubicTo{px(i.x1), py(i.y1), px(i.x2), py(i.y2), px(i.x), py(i.y)};
-  }
-  PathInstruction operator()(const CubicBy& i) const {
-    return CubicBy{ox(i.x1), oy(i.y1), ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
-  }
-  PathInstruction operator()(const SmoothCubicTo& i) const {
-    return SmoothCubicTo{px(i.x2), py(i.y2), px(i.x), py(i.y)};
-  }
-  PathInstruction operator()(const SmoothCubicBy& i) const {
-    return SmoothCubicBy{ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
-  }
-  PathInstruction operator()(const QuadraticTo& i) const {
-    return QuadraticTo{px(i.x1), py(i.y1), px(i.x), py(i.y)};
-  }
-  PathInstruction operator()(const QuadraticBy& i) const {
-    return QuadraticBy{ox(i.x1), oy(i.y1), ox(i.x), oy(i.y)};
-  }
-  PathInstruction operator()(const SmoothQuadraticTo& i) const {
-    return SmoothQuadraticTo{px(i.x), py(i.y)};
-  }
-  PathInstruction operator()(const SmoothQuadraticBy& i) const {
-    return SmoothQuadraticBy{ox(i.x), oy(i.y)};
-  }
-  PathInstruction operator()(const ArcTo& i) const {
-    return ArcTo{sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
-                 px(i.x),   py(i.y)};
-  }
-  PathInstruction operator()(const ArcBy& i) const {
-    return ArcBy{sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
-                 ox(i.x),   oy(i.y)};
-  }
-  PathInstruction operator()(const ClosePath& i) const { return i; }
-};
-
-Scaling make_scaling(double sx, double sy, double cx, double cy) {
-  return Scaling{sx, sy, cx, cy, (sx < 0) != (sy < 0)};
-}
-
 // ---- rotated ----
 
 struct Rotation {
@@ -229,7 +170,8 @@ PathInstruction translated(const PathInstruction& instruction, double dx, double
 
 PathInstruction scaled_independent(const PathInstruction& instruction, double sx, double sy,
                                    double cx, double cy) {
-  return std::visit(make_scaling(sx, sy, cx, cy), instruction);
+  const Scaling scaling = make_scaling(sx, sy, cx, cy);
+  return std::visit([&](const auto& i) { return PathInstruction(scaling(i)); }, instruction);
 }
 
 PathInstruction scaled(const PathInstruction& instruction, double factor, double cx, double cy) {
@@ -242,7 +184,8 @@ std::vector<PathInstruction> scaled_independent(std::span<const PathInstruction>
   std::vector<PathInstruction> result;
   result.reserve(instructions.size());
   for (const PathInstruction& instruction : instructions) {
-    result.push_back(std::visit(scaling, instruction));
+    result.push_back(
+        std::visit([&](const auto& i) { return PathInstruction(scaling(i)); }, instruction));
   }
   return result;
 }

@@ -26,6 +26,61 @@ PathInstruction scaled_independent(const PathInstruction& instruction, double sx
                                    double cx, double cy);
 PathInstruction scaled(const PathInstruction& instruction, double factor, double cx, double cy);
 
+// The mapping of scaled_independent for one kind of instruction at a time, each call giving
+// back the kind it was given, for callers that know the kind and need no variant.
+struct Scaling {
+  double sx, sy, cx, cy;
+  bool mirrors;  // exactly one factor is negative
+
+  double px(double x) const { return sx * (x - cx) + cx; }
+  double py(double y) const { return sy * (y - cy) + cy; }
+  double ox(double x) const { return sx * x; }
+  double oy(double y) const { return sy * y; }
+  bool sweep(bool flag) const { return mirrors ? !flag : flag; }
+
+  MoveTo operator()(const MoveTo& i) const { return {px(i.x), py(i.y)}; }
+  MoveBy operator()(const MoveBy& i) const { return {ox(i.x), oy(i.y)}; }
+  LineTo operator()(const LineTo& i) const { return {px(i.x), py(i.y)}; }
+  LineBy operator()(const LineBy& i) const { return {ox(i.x), oy(i.y)}; }
+  VerticalTo operator()(const VerticalTo& i) const { return {py(i.y)}; }
+  VerticalBy operator()(const VerticalBy& i) const { return {oy(i.y)}; }
+  HorizontalTo operator()(const HorizontalTo& i) const { return {px(i.x)}; }
+  HorizontalBy operator()(const HorizontalBy& i) const { return {ox(i.x)}; }
+  CubicTo operator()(const CubicTo& i) const {
+    return {px(i.x1), py(i.y1), px(i.x2), py(i.y2), px(i.x), py(i.y)};
+  }
+  CubicBy operator()(const CubicBy& i) const {
+    return {ox(i.x1), oy(i.y1), ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
+  }
+  SmoothCubicTo operator()(const SmoothCubicTo& i) const {
+    return {px(i.x2), py(i.y2), px(i.x), py(i.y)};
+  }
+  SmoothCubicBy operator()(const SmoothCubicBy& i) const {
+    return {ox(i.x2), oy(i.y2), ox(i.x), oy(i.y)};
+  }
+  QuadraticTo operator()(const QuadraticTo& i) const {
+    return {px(i.x1), py(i.y1), px(i.x), py(i.y)};
+  }
+  QuadraticBy operator()(const QuadraticBy& i) const {
+    return {ox(i.x1), oy(i.y1), ox(i.x), oy(i.y)};
+  }
+  SmoothQuadraticTo operator()(const SmoothQuadraticTo& i) const { return {px(i.x), py(i.y)}; }
+  SmoothQuadraticBy operator()(const SmoothQuadraticBy& i) const { return {ox(i.x), oy(i.y)}; }
+  ArcTo operator()(const ArcTo& i) const {
+    return {sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
+            px(i.x),   py(i.y)};
+  }
+  ArcBy operator()(const ArcBy& i) const {
+    return {sx * i.rx, sy * i.ry, i.x_axis_rotation, i.large_arc_flag, sweep(i.sweep_flag),
+            ox(i.x),   oy(i.y)};
+  }
+  ClosePath operator()(const ClosePath& i) const { return i; }
+};
+
+inline Scaling make_scaling(double sx, double sy, double cx, double cy) {
+  return Scaling{sx, sy, cx, cy, (sx < 0) != (sy < 0)};
+}
+
 std::vector<PathInstruction> scaled_independent(std::span<const PathInstruction> instructions,
                                                 double sx, double sy, double cx, double cy);
 std::vector<PathInstruction> scaled(std::span<const PathInstruction> instructions, double factor,

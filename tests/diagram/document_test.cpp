@@ -1,6 +1,8 @@
 // A whole diagram from machine to document text.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "diagram/states.hpp"
 #include "diagram/svg.hpp"
 #include "diagram/transitions.hpp"
@@ -43,6 +45,13 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
       "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>";
   EXPECT_EQ(render(scaled(canvas, 5, -8, -8)), expected);
   EXPECT_EQ(render_scaled(canvas, 5, -8, -8), expected);
+
+  // The run writes from a canvas that it uses up on the way; the text is the same.
+  Svg used = canvas;
+  EXPECT_EQ(render_scaled(std::move(used), 5, -8, -8), expected);
+  EXPECT_TRUE(used.paths.empty());
+  EXPECT_TRUE(used.texts.empty());
+  EXPECT_EQ(render_scaled(canvas, 5, -8, -8), expected);  // the copy was its own
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
   const spec::StateMachine m = machine({{"a"}});
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
-  EXPECT_EQ(geometry::render(svg.paths),
+  EXPECT_EQ(render(svg.paths),
             "M 32.00 -8.00 a 1.00 1.00 0.00 0 0 0.00 16.00 a 1.00 1.00 0.00 0 0 0.00 -16.00");
   EXPECT_EQ(texts_of(svg), "<text x=\"32.00\" y=\"0.00\" class=\"state\">a</text>");
   EXPECT_EQ(svg.min_x, 0);
@@ -45,7 +45,7 @@ TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
       machine({{std::nullopt, std::nullopt}, {std::nullopt, "b"}}, {"b", "z"});
   Svg svg;
   lay_out_states(m, svg);
-  EXPECT_EQ(geometry::render(svg.paths),
+  EXPECT_EQ(render(svg.paths),
             "M 64.00 24.00 a 1.00 1.00 0.00 0 0 0.00 16.00 a 1.00 1.00 0.00 0 0 0.00 -16.00 "
             "m 0.00 1.00 a 1.00 1.00 0.00 0 0 0.00 14.00 a 1.00 1.00 0.00 0 0 0.00 -14.00");
   EXPECT_EQ(texts_of(svg), "<text x=\"64.00\" y=\"32.00\" class=\"state final\">b</text>");
@@ -105,7 +105,8 @@ TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
   EXPECT_EQ(draw_start_marker("a", positions, svg), std::nullopt);
-  EXPECT_EQ(geometry::render(std::span(svg.paths).subspan(3)),
+  const std::vector<geometry::PathInstruction> paths(svg.paths.begin(), svg.paths.end());
+  EXPECT_EQ(geometry::render(std::span(paths).subspan(3)),
             "M 9.00 0.00 l 14.00 0.00 l -2.00 2.00 m 0.00 -4.00 l 2.00 2.00");
   EXPECT_EQ(render(svg.texts.back()),
             "<text x=\"16.00\" y=\"-2.00\" transform=\"rotate(0 16 -2)\"></text>");

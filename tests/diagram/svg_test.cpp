@@ -135,7 +135,7 @@ TEST(Arrow, ShaftHeadAndLabel) {
   for (const Case& c : cases) {
     Svg svg;
     arrow(svg, c.x1, c.y1, c.x2, c.y2, "a");
-    EXPECT_EQ(geometry::render(svg.paths), c.path);
+    EXPECT_EQ(render(svg.paths), c.path);
     ASSERT_EQ(svg.texts.size(), 1u);
     EXPECT_EQ(render(svg.texts[0]), c.text);
     EXPECT_EQ(svg.min_x, 0);
@@ -187,7 +187,7 @@ TEST(ScaledCanvas, MapsBoundsTextsAndRotationCentres) {
   EXPECT_EQ(result.max_x, -1);
   EXPECT_EQ(result.min_y, -7);
   EXPECT_EQ(result.max_y, 14);
-  EXPECT_EQ(geometry::render(result.paths), "l -2.00 3.00");
+  EXPECT_EQ(render(result.paths), "l -2.00 3.00");
   ASSERT_EQ(result.texts.size(), 2u);
   EXPECT_EQ(result.texts[0].text.data(), svg.texts[0].text.data());
   EXPECT_EQ(render(result.texts[0]), "<text x=\"1.00\" y=\"5.00\" class=\"state final\">s</text>");

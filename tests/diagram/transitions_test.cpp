@@ -32,7 +32,7 @@ Drawn draw(const spec::Transition& transition) {
   out.transitions = {transition};
   const auto failure = draw_transitions(out.transitions, grid(), out.svg);
   EXPECT_EQ(failure, std::nullopt);
-  out.path = geometry::render(out.svg.paths);
+  out.path = render(out.svg.paths);
   for (const TextItem& item : out.svg.texts) append_render(out.text, item);
   return out;
 }

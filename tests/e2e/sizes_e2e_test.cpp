@@ -135,6 +135,82 @@ TEST_F(Sizes, DrawsAMillionTransitions) {
   EXPECT_TRUE(read_file(path("million.svg")) == expected) << "the document differs";
 }
 
+// The document stands whole in memory before its one write. Beside it the run holds the
+// machine, which the texts borrow from, and what is left of the canvas; together they may
+// come to one more document, and a few MiB of pages taken whole, but no more. Each shape
+// draws one kind of element many times over, with names and labels as short as can be, so
+// that the machine and the canvas weigh as much as they can against the document.
+TEST_F(Sizes, PeakMemoryStaysWithinTwiceTheDocumentForEveryShape) {
+  constexpr std::size_t kElements = 100'000;
+  using Emit = std::function<void(const std::function<void(std::string_view)>&)>;
+  const auto transitions = [](std::string_view states, std::string (*transition)(std::size_t)) {
+    return Emit([=](const auto& put) {
+      put(R"({"states":[[)");
+      put(states);
+      put(R"(]],"accept":["a"],"start":"a","transitions":[)");
+      for (std::size_t i = 0; i < kElements; ++i) {
+        put(i == 0 ? "\n" : ",\n");
+        put(transition(i));
+      }
+      put("\n]}\n");
+    });
+  };
+  struct Shape {
+    std::string name;
+    Emit emit;
+  };
+  const Shape shapes[] = {
+      {"empty names in one row",
+       [](const auto& put) {
+         put(R"({"states":[[)");
+         for (std::size_t i = 0; i < kElements; ++i) put(i == 0 ? R"("")" : R"(,"")");
+         put(R"(]],"accept":[],"start":"","transitions":[]})");
+       }},
+      {"distinct names on a grid",
+       [](const auto& put) {
+         constexpr std::size_t kSide = 317;
+         put(R"({"states":[)");
+         for (std::size_t i = 0; i < kElements; ++i) {
+           if (i % kSide == 0) put(i == 0 ? "[" : "],[");
+           if (i % kSide != 0) put(",");
+           put("\"n" + std::to_string(i) + "\"");
+         }
+         put(R"(]],"accept":["n1"],"start":"n0","transitions":[]})");
+       }},
+      {"straight transitions", transitions(R"("a","b")",
+                                           [](std::size_t i) -> std::string {
+                                             return i % 2 == 0 ? R"(["straight","a","b",""])"
+                                                               : R"(["straight","b","a",""])";
+                                           })},
+      {"arcs", transitions(R"("a","b")",
+                           [](std::size_t i) -> std::string {
+                             return std::string(i % 2 == 0 ? R"(["arc","a","b","",")"
+                                                           : R"(["arc","b","a","",")") +
+                                    (i / 2 % 2 == 0 ? "clockwise" : "anti-clockwise") + "\"]";
+                           })},
+      {"self-loops", transitions(R"("a")",
+                                 [](std::size_t i) -> std::string {
+                                   return i % 2 == 0 ? R"(["self-arc","a","","top"])"
+                                                     : R"(["self-arc","a","","bottom"])";
+                                 })},
+  };
+  const long baseline = small_run_peak();
+
+  for (const Shape& shape : shapes) {
+    const std::string input = generate("shape.json", shape.emit);
+    const ProcessResult result = quillmap({"-i", input, "-o", path("shape.svg")});
+    EXPECT_EQ(result.exit_status, 0) << shape.name << ": " << result.stderr_text;
+    const std::string document = read_file(path("shape.svg"));
+    EXPECT_TRUE(document.starts_with("<svg viewBox=") && document.ends_with("</svg>"))
+        << shape.name;
+    const long document_kib = static_cast<long>(document.size() / 1024);
+    if (kMeasuresMemory) {
+      EXPECT_LE(result.peak_rss_kib - baseline, 2 * document_kib + 4 * kMiB)
+          << shape.name << ": document " << document_kib << " KiB";
+    }
+  }
+}
+
 // Skipping keeps one byte per open array or object and never recurses; a value that is read
 // stops at its depth limit long before the stack could matter.
 TEST_F(Sizes, NestsAMillionDeepUnderAnUnknownKeyButStopsReadValuesAtTheirLimit) {
