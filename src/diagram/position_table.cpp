@@ -19,9 +19,9 @@ std::size_t slots_for(std::size_t count) {
 }
 
 // How far past its own slot a name may land before the index takes a new key. With half the
-// slots in use and a hash the input cannot steer, a run of occupied slots this long turns up
-// in fewer than one index in ten thousand of a million slots, so only chosen names reach it;
-// and a lookup that walks this far still costs less than a cache miss or two.
+// slots in use and a hash the input cannot steer, the farthest name of an index of a million
+// slots lies some 30 to 50 slots past its own, and of four million some 40 to 80: only
+// chosen names come this far.
 constexpr std::size_t kFarthest = 128;
 // A table gives up changing its key after this many tries and keeps its slower index.
 constexpr unsigned kMostRekeys = 8;

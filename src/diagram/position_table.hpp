@@ -101,7 +101,8 @@ class PositionTable {
   // The slot that holds the name, or the free slot where it would go.
   std::size_t slot_for(std::string_view name, std::uint64_t hash, std::uint64_t head) const;
   // Builds the index afresh with the given number of slots, under a new key first when asked
-  // to, and under new keys for as long as some name would lie too far from its own slot.
+  // to, and under new keys, a few at most, for as long as some name would lie too far from
+  // its own slot.
   void build_index(std::size_t slot_count, bool new_key);
   // Places every entry under the current key; false when one lies too far from its slot.
   bool place_entries();
