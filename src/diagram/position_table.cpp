@@ -30,20 +30,46 @@ std::uint32_t tag_of(std::uint64_t hash) {
   return static_cast<std::uint32_t>(hash >> 32);
 }
 
+template <typename Word>
+std::uint64_t load(const char* bytes) {
+  Word word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The bytes are taken in whole loads, overlapping where the name is shorter than the word:
+// copying a short name into a zeroed word goes through memory, and the load of the word then
+// waits for the copy, on the way to every hash and so to every lookup.
 std::uint64_t head_of(std::string_view name) {
-  std::uint64_t head = 0;
-  std::memcpy(&head, name.data(), name.size() < sizeof head ? name.size() : sizeof head);
-  return head;
+  const char* bytes = name.data();
+  const std::size_t size = name.size();
+  if (size >= 8) return load<std::uint64_t>(bytes);
+  if (size >= 4) {
+    return load<std::uint32_t>(bytes) | load<std::uint32_t>(bytes + size - 4) << (8 * (size - 4));
+  }
+  if (size == 0) return 0;
+  const auto byte = [&](std::size_t at) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << (8 * at);
+  };
+  return byte(0) | byte(size / 2) | byte(size - 1);
+}
+
+using HashStart = std::array<std::uint64_t, 4>;
+
+HashStart hash_start(NameKey key) {
+  return {key.k0 ^ 0x736f6d6570736575ULL, key.k1 ^ 0x646f72616e646f6dULL,
+          key.k0 ^ 0x6c7967656e657261ULL, key.k1 ^ 0x7465646279746573ULL};
 }
 
 // SipHash-1-3: one compression round a block of eight bytes, three to finish. The name's
 // first eight bytes arrive as `head`, which the table keeps anyway; for a name of up to seven
 // bytes that is all of it, and the hash costs four rounds.
-std::uint64_t hash_of(NameKey key, std::string_view name, std::uint64_t head) {
-  std::uint64_t v0 = key.k0 ^ 0x736f6d6570736575ULL;
-  std::uint64_t v1 = key.k1 ^ 0x646f72616e646f6dULL;
-  std::uint64_t v2 = key.k0 ^ 0x6c7967656e657261ULL;
-  std::uint64_t v3 = key.k1 ^ 0x7465646279746573ULL;
+[[gnu::always_inline]] inline std::uint64_t hash_of(const HashStart& start, std::string_view name,
+                                                    std::uint64_t head) {
+  std::uint64_t v0 = start[0];
+  std::uint64_t v1 = start[1];
+  std::uint64_t v2 = start[2];
+  std::uint64_t v3 = start[3];
   const auto round = [&] {
     v0 += v1;
     v1 = std::rotl(v1, 13) ^ v0;
@@ -69,14 +95,8 @@ std::uint64_t hash_of(NameKey key, std::string_view name, std::uint64_t head) {
   } else {
     absorb(head);
     std::size_t at = 8;
-    for (; at + 8 <= size; at += 8) {
-      std::uint64_t block;
-      std::memcpy(&block, name.data() + at, sizeof block);
-      absorb(block);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, name.data() + at, size - at);
-    last |= tail;
+    for (; at + 8 <= size; at += 8) absorb(load<std::uint64_t>(name.data() + at));
+    last |= head_of(name.substr(at));
   }
   absorb(last);
   v2 ^= 0xff;
@@ -122,14 +142,14 @@ NameKey next_key(NameKey key) {
 }  // namespace
 
 std::uint64_t name_hash(NameKey key, std::string_view name) {
-  return hash_of(key, name, head_of(name));
+  return hash_of(hash_start(key), name, head_of(name));
 }
 
 void fix_name_key(std::optional<NameKey> key) {
   fixed_key() = key;
 }
 
-PositionTable::PositionTable() : key_(starting_key()) {}
+PositionTable::PositionTable() : key_(starting_key()), hash_start_(hash_start(key_)) {}
 
 PositionTable::PositionTable(std::initializer_list<PositionEntry> entries) : PositionTable() {
   reserve(entries.size());
@@ -162,7 +182,7 @@ bool PositionTable::place_entries() {
   std::size_t farthest = 0;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     const Entry& entry = entries_[e];
-    const std::uint64_t hash = hash_of(key_, entry.entry.first, entry.head);
+    const std::uint64_t hash = hash_of(hash_start_, entry.entry.first, entry.head);
     std::size_t i = hash & mask;
     while (slots_[i].entry != 0) i = (i + 1) & mask;
     slots_[i] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
@@ -176,6 +196,7 @@ void PositionTable::build_index(std::size_t slot_count, bool new_key) {
   if (!new_key && place_entries()) return;
   while (rekeys_ < kMostRekeys) {
     key_ = next_key(key_);
+    hash_start_ = hash_start(key_);
     ++rekeys_;
     std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
     if (place_entries()) return;
@@ -187,7 +208,7 @@ void PositionTable::insert_or_assign(std::string_view name, geometry::Point posi
     build_index(slots_for(entries_.size() + 1), false);
   }
   const std::uint64_t head = head_of(name);
-  const std::uint64_t hash = hash_of(key_, name, head);
+  const std::uint64_t hash = hash_of(hash_start_, name, head);
   const std::size_t i = slot_for(name, hash, head);
   Slot& slot = slots_[i];
   if (slot.entry != 0) {
@@ -204,7 +225,7 @@ void PositionTable::insert_or_assign(std::string_view name, geometry::Point posi
 PositionTable::const_iterator PositionTable::find(std::string_view name) const {
   if (entries_.empty()) return end();
   const std::uint64_t head = head_of(name);
-  const Slot slot = slots_[slot_for(name, hash_of(key_, name, head), head)];
+  const Slot slot = slots_[slot_for(name, hash_of(hash_start_, name, head), head)];
   return slot.entry == 0 ? end() : const_iterator(entries_.data() + (slot.entry - 1));
 }
 
@@ -220,7 +241,7 @@ std::size_t PositionTable::probes_for_every_name() const {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].entry == 0) continue;
     const Entry& entry = entries_[slots_[i].entry - 1];
-    probes += ((i - hash_of(key_, entry.entry.first, entry.head)) & mask) + 1;
+    probes += ((i - hash_of(hash_start_, entry.entry.first, entry.head)) & mask) + 1;
   }
   return probes;
 }

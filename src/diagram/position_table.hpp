@@ -1,6 +1,7 @@
 // State name to the centre of its circle, for the states of one run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -108,6 +109,7 @@ class PositionTable {
   bool place_entries();
 
   NameKey key_;
+  std::array<std::uint64_t, 4> hash_start_;  // the hash's state under the key, before any byte
   unsigned rekeys_ = 0;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;

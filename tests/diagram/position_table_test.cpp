@@ -62,7 +62,7 @@ TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
 }
 
 // Known answers of SipHash-1-3 for the messages 00, 00 01, 00 01 02, ... under the zero key
-// and the key 00 01 ... 0f: every length of a final block, and several whole blocks.
+// and the key 00 01 ... 0f: every length of the first and the second block, and eight blocks.
 TEST(NameHash, IsSipHash13) {
   struct Case {
     NameKey key;
@@ -75,8 +75,13 @@ TEST(NameHash, IsSipHash13) {
       {kZero, 0, 0xd1fba762150c532cULL},      {kZero, 7, 0x2f098ab0c751325aULL},
       {kZero, 8, 0xead411e67ebe2eeaULL},      {kZero, 15, 0xf30eb725bb91c9eaULL},
       {kZero, 16, 0x8972188433a5c5b7ULL},     {kCounting, 0, 0xabac0158050fc4dcULL},
-      {kCounting, 1, 0xc9f49bf37d57ca93ULL},  {kCounting, 7, 0xd3927d989bb11140ULL},
-      {kCounting, 8, 0x369095118d299a8eULL},  {kCounting, 9, 0x25a48eb36c063de4ULL},
+      {kCounting, 1, 0xc9f49bf37d57ca93ULL},  {kCounting, 2, 0x82cb9b024dc7d44dULL},
+      {kCounting, 3, 0x8bf80ab8e7ddf7fbULL},  {kCounting, 4, 0xcf75576088d38328ULL},
+      {kCounting, 5, 0xdef9d52f49533b67ULL},  {kCounting, 6, 0xc50d2b50c59f22a7ULL},
+      {kCounting, 7, 0xd3927d989bb11140ULL},  {kCounting, 8, 0x369095118d299a8eULL},
+      {kCounting, 9, 0x25a48eb36c063de4ULL},  {kCounting, 10, 0x79de85ee92ff097fULL},
+      {kCounting, 11, 0x70c118c1f94dc352ULL}, {kCounting, 12, 0x78a384b157b4d9a2ULL},
+      {kCounting, 13, 0x306f760c1229ffa7ULL}, {kCounting, 14, 0x605aa111c0f95d34ULL},
       {kCounting, 15, 0xd320d86d2a519956ULL}, {kCounting, 16, 0xcc4fdd1a7d908b66ULL},
       {kCounting, 17, 0x9cf2689063dbd80cULL}, {kCounting, 63, 0x9d199062b7bbb3a8ULL},
   };
