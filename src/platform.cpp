@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,32 @@ void* map_block(std::size_t size, std::size_t alignment) {
 
 void release_block(void* block, std::size_t size, std::size_t alignment) {
   ::munmap(block, (size + alignment - 1) & ~(alignment - 1));
+}
+
+bool random_bytes(void* buffer, std::size_t size) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t filled = 0;
+  // Early in boot the kernel's pool may not be ready; getrandom would then block, or fail
+  // with EAGAIN under GRND_NONBLOCK, and /dev/urandom serves without waiting.
+  while (filled < size) {
+    const ssize_t n = ::getrandom(out + filled, size - filled, GRND_NONBLOCK);
+    if (n > 0) {
+      filled += static_cast<std::size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (filled == size) return true;
+
+  const OpenResult device = open_for_reading("/dev/urandom");
+  if (device.error != 0) return false;
+  while (filled < size) {
+    const ReadResult read = read_some(device.fd, out + filled, size - filled);
+    if (read.error != 0 || read.count == 0) break;
+    filled += read.count;
+  }
+  close_file(device.fd);
+  return filled == size;
 }
 
 void exit_process(int status) {

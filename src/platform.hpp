@@ -1,5 +1,6 @@
-// The operating-system seam: process arguments, environment, terminals, files and the
-// text of system errors. Everything else in quillmap is plain computation.
+// The operating-system seam: process arguments, environment, terminals, files, the
+// text of system errors and the system's random source. Everything else in quillmap is plain
+// computation.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +71,10 @@ int stream_descriptor(Stream stream);
 // given back with release_block and the same size and alignment.
 void* map_block(std::size_t size, std::size_t alignment);
 void release_block(void* block, std::size_t size, std::size_t alignment);
+
+// Fills the buffer from the system's source of unpredictable bytes (getrandom(2), else
+// /dev/urandom), never waiting for it to gather entropy; false when neither gives them.
+bool random_bytes(void* buffer, std::size_t size);
 
 [[noreturn]] void exit_process(int status);
 

@@ -1,15 +1,32 @@
 // State name to the centre of its circle, for the states of one run.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "geometry/point.hpp"
 
 namespace quillmap::diagram {
+
+// The 128-bit key of the names' hash.
+struct NameKey {
+  std::uint64_t k0;
+  std::uint64_t k1;
+};
+
+// SipHash-1-3 of the name's bytes under the key.
+std::uint64_t name_hash(NameKey key, std::string_view name);
+
+// For tests and benchmarks: from now on every new table starts with this key instead of the
+// one drawn for the process, and a table that has to change its key derives the next one
+// from it instead of drawing one, so that a run repeats exactly. std::nullopt goes back to
+// drawn keys.
+void fix_name_key(std::optional<NameKey> key);
 
 struct PositionEntry {
   std::string_view first;  // the name, borrowed from the machine
@@ -23,6 +40,13 @@ struct PositionEntry {
 // them. An entry keeps its name's first eight bytes, so short names are compared without
 // reaching into the machine. Names are compared byte for byte. The table offers the few
 // operations of a map that the drawing needs.
+//
+// The names come from the input, so whoever writes it could pick names that crowd one
+// stretch of the index and make every insertion and lookup walk it. The hash is therefore
+// keyed with a key drawn once per process from the system's random source, which the input
+// cannot know. And should a name still land more than a bounded number of slots past its
+// own, the index is rebuilt under a fresh key: names chosen against one key are spread
+// under the next. Nothing but the index depends on the key; entries stay in layout order.
 class PositionTable {
   struct Entry {
     PositionEntry entry;
@@ -47,7 +71,7 @@ class PositionTable {
     const Entry* entry_;
   };
 
-  PositionTable() = default;
+  PositionTable();
   PositionTable(std::initializer_list<PositionEntry> entries);
 
   void reserve(std::size_t count);
@@ -63,6 +87,10 @@ class PositionTable {
   const geometry::Point& at(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
 
+  // For tests: the slots that looking up every name once visits, all told. About one and a
+  // half a name while the names are spread; with the square of their number when they crowd.
+  std::size_t probes_for_every_name() const;
+
  private:
   // An index slot: the upper half of the name's hash and one more than the entry's index,
   // 0 for a free slot.
@@ -71,12 +99,18 @@ class PositionTable {
     std::uint32_t entry;
   };
 
-  static std::uint64_t hash_of(std::string_view name);
-  static std::uint64_t head_of(std::string_view name);
   // The slot that holds the name, or the free slot where it would go.
   std::size_t slot_for(std::string_view name, std::uint64_t hash, std::uint64_t head) const;
-  void grow_index(std::size_t slot_count);
+  // Builds the index afresh with the given number of slots, under a new key first when asked
+  // to, and under new keys, a few at most, for as long as some name would lie too far from
+  // its own slot.
+  void build_index(std::size_t slot_count, bool new_key);
+  // Places every entry under the current key; false when one lies too far from its slot.
+  bool place_entries();
 
+  NameKey key_;
+  std::array<std::uint64_t, 4> hash_start_;  // the hash's state under the key, before any byte
+  unsigned rekeys_ = 0;
   std::vector<Entry> entries_;
   std::vector<Slot> slots_;
 };

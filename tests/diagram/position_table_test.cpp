@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +59,115 @@ TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
   EXPECT_EQ(sum, 999.0 * 1000 / 2);
   const PositionTable empty;
   EXPECT_EQ(empty.find("s0"), empty.end());
+}
+
+// Known answers of SipHash-1-3 for the messages 00, 00 01, 00 01 02, ... under the zero key
+// and the key 00 01 ... 0f: every length of the first and the second block, and eight blocks.
+TEST(NameHash, IsSipHash13) {
+  struct Case {
+    NameKey key;
+    std::size_t length;
+    std::uint64_t expected;
+  };
+  constexpr NameKey kZero{0, 0};
+  constexpr NameKey kCounting{0x0706050403020100ULL, 0x0f0e0d0c0b0a0908ULL};
+  const Case cases[] = {
+      {kZero, 0, 0xd1fba762150c532cULL},      {kZero, 7, 0x2f098ab0c751325aULL},
+      {kZero, 8, 0xead411e67ebe2eeaULL},      {kZero, 15, 0xf30eb725bb91c9eaULL},
+      {kZero, 16, 0x8972188433a5c5b7ULL},     {kCounting, 0, 0xabac0158050fc4dcULL},
+      {kCounting, 1, 0xc9f49bf37d57ca93ULL},  {kCounting, 2, 0x82cb9b024dc7d44dULL},
+      {kCounting, 3, 0x8bf80ab8e7ddf7fbULL},  {kCounting, 4, 0xcf75576088d38328ULL},
+      {kCounting, 5, 0xdef9d52f49533b67ULL},  {kCounting, 6, 0xc50d2b50c59f22a7ULL},
+      {kCounting, 7, 0xd3927d989bb11140ULL},  {kCounting, 8, 0x369095118d299a8eULL},
+      {kCounting, 9, 0x25a48eb36c063de4ULL},  {kCounting, 10, 0x79de85ee92ff097fULL},
+      {kCounting, 11, 0x70c118c1f94dc352ULL}, {kCounting, 12, 0x78a384b157b4d9a2ULL},
+      {kCounting, 13, 0x306f760c1229ffa7ULL}, {kCounting, 14, 0x605aa111c0f95d34ULL},
+      {kCounting, 15, 0xd320d86d2a519956ULL}, {kCounting, 16, 0xcc4fdd1a7d908b66ULL},
+      {kCounting, 17, 0x9cf2689063dbd80cULL}, {kCounting, 63, 0x9d199062b7bbb3a8ULL},
+  };
+  std::string message;
+  for (int i = 0; i < 64; ++i) message += static_cast<char>(i);
+  for (const Case& c : cases) {
+    EXPECT_EQ(name_hash(c.key, std::string_view(message).substr(0, c.length)), c.expected)
+        << c.length;
+  }
+}
+
+// The hash the table had before it was keyed: FNV-1a and a final mix, the same for every run.
+std::uint64_t unkeyed_hash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char byte : name) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 0x100000001b3ULL;
+  }
+  hash ^= hash >> 32;
+  hash *= 0xd6e8feb86659fd93ULL;
+  return hash ^ (hash >> 32);
+}
+
+constexpr NameKey kKnownKey{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
+
+// Names that all land in the first sixty-fourth of an index of `slots` slots under the hash.
+std::vector<std::string> crowding_names(
+    std::size_t count, std::size_t slots,
+    const std::function<std::uint64_t(std::string_view)>& hash) {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; names.size() < count; ++i) {
+    std::string name = "n" + std::to_string(i);
+    if ((hash(name) & (slots - 1)) < slots / 64) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+class CrowdingNames : public testing::Test {
+ protected:
+  void TearDown() override { fix_name_key(std::nullopt); }
+};
+
+// 4096 names that share one sixty-fourth of the 8192 slots they get, chosen against the hash
+// of before (for a table with a drawn key) or against the keyed hash with a known key (for a
+// table given that key): found in about one and a half probes a name, as spread names are,
+// rather than in a walk along one run of thousands; and still a map in layout order.
+TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
+  struct Case {
+    const char* what;
+    bool against_known_key;
+    bool reserved;
+  };
+  const Case cases[] = {
+      {"the unkeyed hash, reserved", false, true},
+      {"the unkeyed hash, growing", false, false},
+      {"the known key, reserved", true, true},
+      {"the known key, growing", true, false},
+  };
+  constexpr std::size_t kCount = 4096;
+  constexpr std::size_t kSlots = 8192;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fix_name_key(c.against_known_key ? std::optional(kKnownKey) : std::nullopt);
+    const std::vector<std::string> names =
+        c.against_known_key
+            ? crowding_names(kCount, kSlots,
+                             [](std::string_view name) { return name_hash(kKnownKey, name); })
+            : crowding_names(kCount, kSlots, unkeyed_hash);
+
+    PositionTable table;
+    if (c.reserved) table.reserve(kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      table.insert_or_assign(names[i], {static_cast<double>(i), 0});
+    }
+    table.insert_or_assign(names[0], {-1, -1});
+
+    EXPECT_LT(table.probes_for_every_name(), 2 * kCount);
+    ASSERT_EQ(table.size(), kCount);
+    std::size_t i = 0;
+    for (const PositionEntry& entry : table) {
+      ASSERT_EQ(entry.first, names[i]);
+      ASSERT_EQ(table.at(names[i]).x, i == 0 ? -1 : static_cast<double>(i));
+      ++i;
+    }
+    EXPECT_EQ(table.find("n"), table.end());
+  }
 }
 
 }  // namespace
