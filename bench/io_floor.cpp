@@ -13,7 +13,7 @@
 
 #include "output.hpp"
 #include "platform.hpp"
-#include "spec/byte_source.hpp"
+#include "format/byte_source.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
   }
   unsigned checksum = 0;
   {
-    spec::FileSource source(input.fd);
-    for (int byte = source.next(); byte != spec::ByteSource::end_of_stream; byte = source.next()) {
+    format::FileSource source(input.fd);
+    for (int byte = source.next(); byte != format::ByteSource::end_of_stream; byte = source.next()) {
       checksum += static_cast<unsigned>(byte);
     }
   }

@@ -4,8 +4,8 @@
 #include <string>
 #include <variant>
 
-#include "spec/byte_source.hpp"
-#include "spec/read_specification.hpp"
+#include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
 
 namespace {
 
@@ -55,10 +55,10 @@ std::string generated_specification() {
 void BM_ReadSpecification(benchmark::State& state) {
   const std::string text = generated_specification();
   for (auto _ : state) {
-    quillmap::spec::MemorySource source(text);
-    auto result = quillmap::spec::read_specification(source);
-    if (!std::holds_alternative<quillmap::spec::StateMachine>(result)) {
-      state.SkipWithError(std::get<quillmap::spec::SpecificationError>(result).text().c_str());
+    quillmap::format::MemorySource source(text);
+    auto result = quillmap::format::read_specification(source);
+    if (!std::holds_alternative<quillmap::format::StateMachine>(result)) {
+      state.SkipWithError(std::get<quillmap::format::SpecificationError>(result).text().c_str());
       break;
     }
     benchmark::DoNotOptimize(result);

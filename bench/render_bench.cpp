@@ -19,8 +19,8 @@ std::string name_of(int row, int column) {
   return "s" + std::to_string(row) + "_" + std::to_string(column);
 }
 
-spec::StateMachine large_machine() {
-  spec::StateMachine m;
+format::StateMachine large_machine() {
+  format::StateMachine m;
   m.start = name_of(0, 0);
   m.states.resize(kSide);
   for (int i = 0; i < kSide; ++i) {
@@ -29,20 +29,20 @@ spec::StateMachine large_machine() {
       if ((i + j) % 7 == 0) m.accept.insert(name_of(i, j));
       const bool even = (i + j) % 2 == 0;
       if (j + 1 < kSide)
-        m.transitions.emplace_back(spec::Straight{name_of(i, j), name_of(i, j + 1), "a"});
+        m.transitions.emplace_back(format::Straight{name_of(i, j), name_of(i, j + 1), "a"});
       if (i + 1 < kSide) {
         m.transitions.emplace_back(
-            spec::Arc{name_of(i, j), name_of(i + 1, j), "b<c",
-                      even ? spec::Sweep::Clockwise : spec::Sweep::AntiClockwise});
+            format::Arc{name_of(i, j), name_of(i + 1, j), "b<c",
+                      even ? format::Sweep::Clockwise : format::Sweep::AntiClockwise});
       }
-      m.transitions.emplace_back(spec::SelfArc{
-          name_of(i, j), "loop", even ? spec::Position::Top : spec::Position::Bottom});
+      m.transitions.emplace_back(format::SelfArc{
+          name_of(i, j), "loop", even ? format::Position::Top : format::Position::Bottom});
     }
   }
   return m;
 }
 
-diagram::Svg drawn(const spec::StateMachine& m) {
+diagram::Svg drawn(const format::StateMachine& m) {
   diagram::Svg canvas;
   const diagram::PositionTable positions = diagram::lay_out_states(m, canvas);
   if (diagram::draw_start_marker(m.start, positions, canvas)) std::abort();
@@ -51,7 +51,7 @@ diagram::Svg drawn(const spec::StateMachine& m) {
 }
 
 void BM_RenderLargeCanvas(benchmark::State& state) {
-  const spec::StateMachine m = large_machine();
+  const format::StateMachine m = large_machine();
   const diagram::Svg canvas = drawn(m);
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -69,7 +69,7 @@ BENCHMARK(BM_RenderLargeCanvas)->Unit(benchmark::kMillisecond);
 
 // Layout, transitions, scaling and rendering together, as one run does them.
 void BM_DrawAndRenderLargeMachine(benchmark::State& state) {
-  const spec::StateMachine m = large_machine();
+  const format::StateMachine m = large_machine();
   std::size_t bytes = 0;
   for (auto _ : state) {
     std::string document = diagram::render(drawn(m));

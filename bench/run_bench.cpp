@@ -12,8 +12,8 @@
 #include "diagram/svg.hpp"
 #include "machine_generator.hpp"
 #include "run.hpp"
-#include "spec/byte_source.hpp"
-#include "spec/read_specification.hpp"
+#include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
 
 namespace {
 
@@ -26,18 +26,18 @@ const std::string& specification_text(std::size_t states) {
   return text;
 }
 
-spec::StateMachine parsed(const std::string& text) {
-  spec::MemorySource source(text);
-  spec::SpecificationResult result = spec::read_specification(source);
-  if (!std::holds_alternative<spec::StateMachine>(result)) std::abort();
-  return std::move(std::get<spec::StateMachine>(result));
+format::StateMachine parsed(const std::string& text) {
+  format::MemorySource source(text);
+  format::SpecificationResult result = format::read_specification(source);
+  if (!std::holds_alternative<format::StateMachine>(result)) std::abort();
+  return std::move(std::get<format::StateMachine>(result));
 }
 
 void BM_ReadGeneratedMachine(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    spec::MemorySource source(text);
-    spec::SpecificationResult result = spec::read_specification(source);
+    format::MemorySource source(text);
+    format::SpecificationResult result = format::read_specification(source);
     benchmark::DoNotOptimize(&result);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
@@ -48,8 +48,8 @@ BENCHMARK(BM_ReadGeneratedMachine)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 void BM_ReadAndDraw(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    spec::MemorySource source(text);
-    spec::StateMachine machine;
+    format::MemorySource source(text);
+    format::StateMachine machine;
     diagram::Svg canvas;
     if (draw_machine(source, machine, canvas)) std::abort();
     benchmark::DoNotOptimize(&canvas);
@@ -61,8 +61,8 @@ BENCHMARK(BM_ReadAndDraw)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 // Scaling and rendering the drawn canvas into the document text.
 void BM_RenderDocument(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
-  spec::MemorySource source(text);
-  spec::StateMachine machine;
+  format::MemorySource source(text);
+  format::StateMachine machine;
   diagram::Svg canvas;
   if (draw_machine(source, machine, canvas)) std::abort();
   std::size_t bytes = 0;

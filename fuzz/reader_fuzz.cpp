@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzz_check.hpp"
-#include "spec/byte_source.hpp"
-#include "spec/read_specification.hpp"
-#include "spec/state_machine.hpp"
+#include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
+#include "format/state_machine.hpp"
 
 namespace quillmap::fuzz {
 namespace {
@@ -33,7 +33,7 @@ std::uint64_t hash_of(std::string_view bytes) {
   return hash;
 }
 
-class PieceSource final : public spec::ByteSource {
+class PieceSource final : public format::ByteSource {
  public:
   // Ends after `stop` bytes, with a read failure when `fails`.
   PieceSource(std::string_view bytes, std::uint64_t seed, std::size_t stop, bool fails)
@@ -75,11 +75,11 @@ void append_quoted(std::string& out, std::string_view text) {
 }
 
 // A text form of the whole machine, accept set sorted, for comparing two reads.
-std::string machine_text(const spec::StateMachine& machine) {
+std::string machine_text(const format::StateMachine& machine) {
   std::string out = "states";
-  for (const spec::Row& row : machine.states) {
+  for (const format::Row& row : machine.states) {
     out += '[';
-    for (const spec::Cell& cell : row) {
+    for (const format::Cell& cell : row) {
       if (cell) {
         append_quoted(out, *cell);
       } else {
@@ -94,20 +94,20 @@ std::string machine_text(const spec::StateMachine& machine) {
   for (const std::string& name : accept) append_quoted(out, name);
   out += "start";
   append_quoted(out, machine.start);
-  for (const spec::Transition& transition : machine.transitions) {
-    if (const auto* straight = std::get_if<spec::Straight>(&transition)) {
+  for (const format::Transition& transition : machine.transitions) {
+    if (const auto* straight = std::get_if<format::Straight>(&transition)) {
       out += "S";
       append_quoted(out, straight->from);
       append_quoted(out, straight->to);
       append_quoted(out, straight->label);
-    } else if (const auto* arc = std::get_if<spec::Arc>(&transition)) {
+    } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
       out += "A";
       append_quoted(out, arc->from);
       append_quoted(out, arc->to);
       append_quoted(out, arc->label);
       out += std::to_string(static_cast<int>(arc->sweep));
     } else {
-      const auto& self = std::get<spec::SelfArc>(transition);
+      const auto& self = std::get<format::SelfArc>(transition);
       out += "L";
       append_quoted(out, self.state);
       append_quoted(out, self.label);
@@ -117,15 +117,15 @@ std::string machine_text(const spec::StateMachine& machine) {
   return out;
 }
 
-std::string outcome_text(const spec::SpecificationResult& result) {
-  if (const auto* error = std::get_if<spec::SpecificationError>(&result)) {
+std::string outcome_text(const format::SpecificationResult& result) {
+  if (const auto* error = std::get_if<format::SpecificationError>(&result)) {
     return "error: " + error->text();
   }
-  return "machine: " + machine_text(std::get<spec::StateMachine>(result));
+  return "machine: " + machine_text(std::get<format::StateMachine>(result));
 }
 
 // The number of bytes read when the reader stood at the error's position.
-std::size_t offset_of(std::string_view input, const spec::SpecificationError& error) {
+std::size_t offset_of(std::string_view input, const format::SpecificationError& error) {
   std::size_t line_start = 0;
   for (std::uint64_t line = 1; line < error.line; ++line) {
     const std::size_t feed = input.find('\n', line_start);
@@ -136,7 +136,7 @@ std::size_t offset_of(std::string_view input, const spec::SpecificationError& er
 }
 
 // The position names a byte that has been read: line L holds at least C bytes.
-void check_position(std::string_view input, const spec::SpecificationError& error) {
+void check_position(std::string_view input, const format::SpecificationError& error) {
   const std::string text = error.text();
   check(error.line > 0, "an error read from memory has a position", text);
   const std::string suffix =
@@ -164,23 +164,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quillmap;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  spec::MemorySource memory(input);
-  const spec::SpecificationResult whole = spec::read_specification(memory);
+  format::MemorySource memory(input);
+  const format::SpecificationResult whole = format::read_specification(memory);
   const std::string expected = fuzz::outcome_text(whole);
-  if (const auto* error = std::get_if<spec::SpecificationError>(&whole)) {
+  if (const auto* error = std::get_if<format::SpecificationError>(&whole)) {
     fuzz::check_position(input, *error);
   }
 
   const std::uint64_t seed = fuzz::hash_of(input);
   fuzz::PieceSource pieces(input, seed, input.size(), false);
-  const std::string in_pieces = fuzz::outcome_text(spec::read_specification(pieces));
+  const std::string in_pieces = fuzz::outcome_text(format::read_specification(pieces));
   fuzz::check(in_pieces == expected, "reading in pieces gives what reading in one piece gives",
               in_pieces + "\nexpected " + expected);
 
   const std::size_t stop = static_cast<std::size_t>((seed >> 17) % (input.size() + 1));
   fuzz::PieceSource failing(input, seed >> 5, stop, true);
-  const spec::SpecificationResult cut = spec::read_specification(failing);
-  const auto* error = std::get_if<spec::SpecificationError>(&cut);
+  const format::SpecificationResult cut = format::read_specification(failing);
+  const auto* error = std::get_if<format::SpecificationError>(&cut);
   fuzz::check(error != nullptr, "a read that fails never yields a machine");
   if (error->message == fuzz::kReadFailure) {
     if (error->line > 0) {
@@ -193,9 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string before(input.substr(0, stop));
       const bool blank = before.find_first_not_of(" \t\r\n") == std::string::npos;
       const std::string closed = before + "]";
-      spec::MemorySource closed_source(closed);
-      const spec::SpecificationResult probe = spec::read_specification(closed_source);
-      const auto* after = std::get_if<spec::SpecificationError>(&probe);
+      format::MemorySource closed_source(closed);
+      const format::SpecificationResult probe = format::read_specification(closed_source);
+      const auto* after = std::get_if<format::SpecificationError>(&probe);
       const bool whole_before = after != nullptr && after->message == "trailing characters" &&
                                 fuzz::offset_of(closed, *after) == stop + 1;
       fuzz::check(blank || whole_before, "a read failure inside the document gets a position",
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     // The failure may cut short the look past an array or object that places an error; the
     // error then stands where the input stopped.
-    const auto* later = std::get_if<spec::SpecificationError>(&whole);
+    const auto* later = std::get_if<format::SpecificationError>(&whole);
     const bool same = "error: " + error->text() == expected;
     const bool cut_while_placing = later != nullptr && later->message == error->message &&
                                    fuzz::offset_of(input, *error) == stop;

@@ -16,8 +16,8 @@
 #include "diagram/svg.hpp"
 #include "fuzz_check.hpp"
 #include "run.hpp"
-#include "spec/byte_source.hpp"
-#include "spec/state_machine.hpp"
+#include "format/byte_source.hpp"
+#include "format/state_machine.hpp"
 #include "xml_check.hpp"
 
 namespace quillmap::fuzz {
@@ -39,13 +39,13 @@ bool holds_control(std::string_view text) {
   return false;
 }
 
-bool drawn_text_is_plain(const spec::StateMachine& machine) {
-  for (const spec::Row& row : machine.states) {
-    for (const spec::Cell& cell : row) {
+bool drawn_text_is_plain(const format::StateMachine& machine) {
+  for (const format::Row& row : machine.states) {
+    for (const format::Cell& cell : row) {
       if (cell && holds_control(*cell)) return false;
     }
   }
-  for (const spec::Transition& transition : machine.transitions) {
+  for (const format::Transition& transition : machine.transitions) {
     const std::string& label =
         std::visit([](const auto& t) -> const std::string& { return t.label; }, transition);
     if (holds_control(label)) return false;
@@ -54,8 +54,8 @@ bool drawn_text_is_plain(const spec::StateMachine& machine) {
 }
 
 Drawn draw(std::string_view input) {
-  spec::MemorySource source(input);
-  spec::StateMachine machine;
+  format::MemorySource source(input);
+  format::StateMachine machine;
   diagram::Svg canvas;
   Drawn drawn;
   drawn.failure = draw_machine(source, machine, canvas);

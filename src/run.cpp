@@ -9,7 +9,7 @@
 #include "diagram/transitions.hpp"
 #include "output.hpp"
 #include "platform.hpp"
-#include "spec/read_specification.hpp"
+#include "format/machine_reader.hpp"
 
 namespace quillmap {
 
@@ -28,13 +28,13 @@ int fail(std::string message) {
 
 }  // namespace
 
-std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMachine& machine,
+std::optional<std::string> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                         diagram::Svg& canvas) {
-  spec::SpecificationResult read = spec::read_specification(source);
-  if (auto* error = std::get_if<spec::SpecificationError>(&read)) {
+  format::SpecificationResult read = format::read_specification(source);
+  if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     return "Malformed machine specification: " + error->text();
   }
-  machine = std::move(std::get<spec::StateMachine>(read));
+  machine = std::move(std::get<format::StateMachine>(read));
 
   const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas);
   if (auto failure = diagram::draw_start_marker(machine.start, positions, canvas)) return failure;
@@ -64,10 +64,10 @@ int run_job(int argc, char** argv) {
     return fail("Failed to open input file: " + platform::error_text(input.error));
   }
 
-  spec::StateMachine machine;
+  format::StateMachine machine;
   diagram::Svg canvas;
   {
-    spec::FileSource source(input.fd);
+    format::FileSource source(input.fd);
     if (auto failure = draw_machine(source, machine, canvas)) return fail(std::move(*failure));
   }
   platform::close_file(input.fd);

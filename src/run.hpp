@@ -5,8 +5,8 @@
 #include <string>
 
 #include "diagram/svg.hpp"
-#include "spec/byte_source.hpp"
-#include "spec/state_machine.hpp"
+#include "format/byte_source.hpp"
+#include "format/state_machine.hpp"
 
 namespace quillmap {
 
@@ -17,7 +17,7 @@ inline constexpr std::string_view kStandardOutputFailurePrefix =
 // Reads the specification from `source` into `machine` and draws every state, the start
 // marker and every transition onto `canvas`. Returns the run's failure message, if any.
 // The canvas borrows names and labels from `machine`, which must outlive it.
-std::optional<std::string> draw_machine(spec::ByteSource& source, spec::StateMachine& machine,
+std::optional<std::string> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                         diagram::Svg& canvas);
 
 // Scales the drawn canvas by 5 about (-8, -8) and renders the document text. The second form

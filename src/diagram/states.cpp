@@ -4,7 +4,7 @@
 #include <span>
 
 #include "geometry/transforms.hpp"
-#include "spec/value_description.hpp"
+#include "format/value_description.hpp"
 
 namespace quillmap::diagram {
 
@@ -30,16 +30,16 @@ constexpr std::size_t kPlainSteps = 3;
 
 }  // namespace
 
-PositionTable lay_out_states(const spec::StateMachine& machine, Svg& canvas) {
+PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas) {
   std::size_t named = 0;
-  for (const spec::Row& row : machine.states) {
-    for (const spec::Cell& cell : row) named += cell.has_value() ? 1 : 0;
+  for (const format::Row& row : machine.states) {
+    for (const format::Cell& cell : row) named += cell.has_value() ? 1 : 0;
   }
   PositionTable positions;
   positions.reserve(named);
 
   for (std::size_t i = 0; i < machine.states.size(); ++i) {
-    const spec::Row& row = machine.states[i];
+    const format::Row& row = machine.states[i];
     for (std::size_t j = 0; j < row.size(); ++j) {
       if (!row[j].has_value()) continue;
       const std::string& name = *row[j];
@@ -68,7 +68,7 @@ std::optional<std::string> draw_start_marker(std::string_view start, const Posit
   const auto found = positions.find(start);
   if (found == positions.end()) {
     std::string message = "Unknown start state '";
-    spec::append_escaping_controls(message, start);
+    format::append_escaping_controls(message, start);
     message += '\'';
     return message;
   }

@@ -8,7 +8,7 @@
 #include "diagram/position_table.hpp"
 #include "diagram/svg.hpp"
 #include "geometry/point.hpp"
-#include "spec/state_machine.hpp"
+#include "format/state_machine.hpp"
 
 namespace quillmap::diagram {
 
@@ -17,7 +17,7 @@ using Point = geometry::Point;
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
 // several cells is drawn every time, and the table keeps the last of its positions.
-PositionTable lay_out_states(const spec::StateMachine& machine, Svg& canvas);
+PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas);
 
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.

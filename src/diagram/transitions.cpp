@@ -7,7 +7,7 @@
 
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
-#include "spec/value_description.hpp"
+#include "format/value_description.hpp"
 
 namespace quillmap::diagram {
 
@@ -48,11 +48,11 @@ std::string connect_message(std::string_view lead, std::string_view name, std::s
   std::string message;
   message.reserve(64 + 2 * name.size() + from.size() + to.size());
   message += lead;
-  spec::append_escaping_controls(message, name);
+  format::append_escaping_controls(message, name);
   message += "' (attempting to connect '";
-  spec::append_escaping_controls(message, from);
+  format::append_escaping_controls(message, from);
   message += "' to '";
-  spec::append_escaping_controls(message, to);
+  format::append_escaping_controls(message, to);
   message += "')";
   return message;
 }
@@ -76,7 +76,7 @@ struct Drawing {
   const PositionTable& positions;
   Svg& canvas;
 
-  std::optional<std::string> operator()(const spec::Straight& t) const {
+  std::optional<std::string> operator()(const format::Straight& t) const {
     Endpoints e{};
     if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
     arrow(canvas, e.from.x, e.from.y, e.to.x, e.to.y, t.label);
@@ -85,10 +85,10 @@ struct Drawing {
 
   // The arc leaves the first state at an angle alpha to the line joining the two and arrives at
   // the second at -alpha, so it is symmetric about the perpendicular through the middle.
-  std::optional<std::string> operator()(const spec::Arc& t) const {
+  std::optional<std::string> operator()(const format::Arc& t) const {
     Endpoints e{};
     if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
-    const bool clockwise = t.sweep == spec::Sweep::Clockwise;
+    const bool clockwise = t.sweep == format::Sweep::Clockwise;
     const double x1 = e.from.x;
     const double y1 = e.from.y;
     const double x2 = e.to.x;
@@ -130,17 +130,17 @@ struct Drawing {
     return std::nullopt;
   }
 
-  std::optional<std::string> operator()(const spec::SelfArc& t) const {
+  std::optional<std::string> operator()(const format::SelfArc& t) const {
     const auto found = positions.find(t.state);
     if (found == positions.end()) {
       std::string message = "Unknown state '";
-      spec::append_escaping_controls(message, t.state);
+      format::append_escaping_controls(message, t.state);
       message += "' (attempting to connect to itself)";
       return message;
     }
     const double x = found->second.x;
     const double y = found->second.y;
-    const bool top = t.position == spec::Position::Top;
+    const bool top = t.position == format::Position::Top;
 
     // The bottom loop is the top one turned half a turn about the state's centre.
     geometry::Point current{0, 0};
@@ -162,10 +162,10 @@ struct Drawing {
 
 }  // namespace
 
-std::optional<std::string> draw_transitions(const std::vector<spec::Transition>& transitions,
+std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas) {
   const Drawing drawing{positions, canvas};
-  for (const spec::Transition& transition : transitions) {
+  for (const format::Transition& transition : transitions) {
     if (auto failure = std::visit(drawing, transition)) return failure;
   }
   return std::nullopt;

@@ -7,7 +7,7 @@
 
 #include "diagram/states.hpp"
 #include "diagram/svg.hpp"
-#include "spec/state_machine.hpp"
+#include "format/state_machine.hpp"
 
 namespace quillmap::diagram {
 
@@ -15,7 +15,7 @@ namespace quillmap::diagram {
 // bows to the side its sweep names with a label turned along it, a self-loop as a small loop
 // above or below its state. The first transition that names a state missing from `positions`
 // stops the drawing; its message comes back and nothing is printed here.
-std::optional<std::string> draw_transitions(const std::vector<spec::Transition>& transitions,
+std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas);
 
 }  // namespace quillmap::diagram

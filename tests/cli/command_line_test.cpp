@@ -118,8 +118,8 @@ TEST(CommandLine, AcceptsEveryWayOfGivingTheTwoPaths) {
       {{"-i==b"}, "=b", std::nullopt},
       {{"-i", "-"}, "-", std::nullopt},
       {{"-i", "a", "-o", "-"}, "a", "-"},
-      {{"-o", "out.svg", "-i", "spec.json"}, "spec.json", "out.svg"},
-      {{"-oout.svg", "--input", "spec.json"}, "spec.json", "out.svg"},
+      {{"-o", "out.svg", "-i", "machine.json"}, "machine.json", "out.svg"},
+      {{"-oout.svg", "--input", "machine.json"}, "machine.json", "out.svg"},
       {{"-i", "a", "--"}, "a", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -142,7 +142,7 @@ TEST(CommandLine, KeepsPathsAsRawBytes) {
 TEST(CommandLine, HelpAndVersionActAtOnce) {
   expect_endings({
       {{"-h"}, std::string(short_help_text), Stream::Output, 0},
-      {{"-i", "spec.json", "-h"}, std::string(short_help_text), Stream::Output, 0},
+      {{"-i", "machine.json", "-h"}, std::string(short_help_text), Stream::Output, 0},
       {{"--help"}, std::string(long_help_text), Stream::Output, 0},
       {{"-V"}, std::string(version_text), Stream::Output, 0},
       {{"--version"}, std::string(version_text), Stream::Output, 0},
@@ -248,7 +248,7 @@ TEST(CommandLine, ShowsUndecodableArgumentsWithReplacementCharacters) {
 TEST(CommandLine, ReportsUnknownLongOptionsWithSuggestionAndContextualUsage) {
   const std::string note_input = "\n\n  note: argument '--input' exists";
   expect_endings({
-      {{"--inptu", "spec.json"},
+      {{"--inptu", "machine.json"},
        unexpected("--inptu", note_input + std::string(group_usage)),
        Stream::Error,
        2},

@@ -16,7 +16,7 @@ struct SuggestionCase {
   std::optional<Argument> suggestion;
 };
 
-TEST(Suggestion, ScoresAndSuggestsAsInTheExampleTable) {
+TEST(Suggestion, ScoresEachCandidateAndSuggestsOnlyAboveTheThreshold) {
   const SuggestionCase cases[] = {
       {U"inptu", {0.9333, 0.5889, 0.4833, 0}, Argument::Input},
       {U"Input", {0.8667, 0.5889, 0.4833, 0}, Argument::Input},

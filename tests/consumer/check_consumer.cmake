@@ -29,8 +29,8 @@ foreach(expected
     bin/quillmap
     share/man/man1/quillmap.1
     share/quillmap/quillmap.schema.json
-    include/quillmap/spec/state_machine.hpp
-    include/quillmap/spec/read_specification.hpp
+    include/quillmap/format/state_machine.hpp
+    include/quillmap/format/machine_reader.hpp
     include/quillmap/diagram/svg.hpp
     include/quillmap/run.hpp)
   if(NOT EXISTS ${prefix}/${expected})

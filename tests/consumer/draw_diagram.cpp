@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <quillmap/diagram/svg.hpp>
 #include <quillmap/run.hpp>
-#include <quillmap/spec/byte_source.hpp>
-#include <quillmap/spec/state_machine.hpp>
+#include <quillmap/format/byte_source.hpp>
+#include <quillmap/format/state_machine.hpp>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
   }
 
   // The canvas borrows names and labels from the machine, so the machine outlives it.
-  quillmap::spec::StateMachine machine;
+  quillmap::format::StateMachine machine;
   quillmap::diagram::Svg canvas;
-  quillmap::spec::FileSource source(fd);
+  quillmap::format::FileSource source(fd);
   const auto failure = quillmap::draw_machine(source, machine, canvas);
   close(fd);
   if (failure) {

@@ -11,11 +11,11 @@ namespace quillmap::diagram {
 namespace {
 
 TEST(WholeDiagram, TwoStatesOneStraightTransition) {
-  spec::StateMachine m;
+  format::StateMachine m;
   m.states = {{"a", "b"}};
   m.accept = {"b"};
   m.start = "a";
-  m.transitions = {spec::Straight{"a", "b", "x"}};
+  m.transitions = {format::Straight{"a", "b", "x"}};
 
   Svg canvas;
   const PositionTable positions = lay_out_states(m, canvas);

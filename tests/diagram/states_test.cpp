@@ -10,8 +10,8 @@
 namespace quillmap::diagram {
 namespace {
 
-spec::StateMachine machine(std::vector<spec::Row> states, std::vector<std::string> accept = {}) {
-  spec::StateMachine m;
+format::StateMachine machine(std::vector<format::Row> states, std::vector<std::string> accept = {}) {
+  format::StateMachine m;
   m.states = std::move(states);
   m.accept.insert(accept.begin(), accept.end());
   return m;
@@ -24,7 +24,7 @@ std::string texts_of(const Svg& svg) {
 }
 
 TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
-  const spec::StateMachine m = machine({{"a"}});
+  const format::StateMachine m = machine({{"a"}});
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
   EXPECT_EQ(render(svg.paths),
@@ -41,7 +41,7 @@ TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
 
 TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
   // "z" is accepting but stands in no cell: it changes nothing.
-  const spec::StateMachine m =
+  const format::StateMachine m =
       machine({{std::nullopt, std::nullopt}, {std::nullopt, "b"}}, {"b", "z"});
   Svg svg;
   lay_out_states(m, svg);
@@ -57,7 +57,7 @@ TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
 
 TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
   struct Case {
-    std::vector<spec::Row> states;
+    std::vector<format::Row> states;
     std::string_view name;
     double x, y;
   };
@@ -68,7 +68,7 @@ TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
       {{{}, {}, {std::nullopt, std::nullopt, ""}}, "", 96, 64},  // the empty name is a name
   };
   for (const Case& c : cases) {
-    const spec::StateMachine m = machine(c.states);
+    const format::StateMachine m = machine(c.states);
     Svg svg;
     const PositionTable positions = lay_out_states(m, svg);
     ASSERT_TRUE(positions.contains(c.name)) << c.name;
@@ -78,7 +78,7 @@ TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
 }
 
 TEST(StateLayout, RepeatedNameIsDrawnEveryTimeAndTheLastCellWins) {
-  const spec::StateMachine m = machine({{"a", "b"}, {std::nullopt, "a"}}, {"a"});
+  const format::StateMachine m = machine({{"a", "b"}, {std::nullopt, "a"}}, {"a"});
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
   EXPECT_EQ(svg.paths.size(), 6u + 3u + 6u);
@@ -92,7 +92,7 @@ TEST(StateLayout, RepeatedNameIsDrawnEveryTimeAndTheLastCellWins) {
 }
 
 TEST(StateLayout, BorrowsNamesFromTheMachine) {
-  const spec::StateMachine m = machine({{"a long name that no small-string buffer holds"}});
+  const format::StateMachine m = machine({{"a long name that no small-string buffer holds"}});
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
   const char* stored = m.states[0][0]->data();
@@ -101,7 +101,7 @@ TEST(StateLayout, BorrowsNamesFromTheMachine) {
 }
 
 TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
-  const spec::StateMachine m = machine({{"a"}});
+  const format::StateMachine m = machine({{"a"}});
   Svg svg;
   const PositionTable positions = lay_out_states(m, svg);
   EXPECT_EQ(draw_start_marker("a", positions, svg), std::nullopt);
@@ -115,7 +115,7 @@ TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
 
 TEST(StartMarker, UnknownStartState) {
   struct Case {
-    std::vector<spec::Row> states;
+    std::vector<format::Row> states;
     std::string start;
     std::string_view message;
   };
@@ -129,7 +129,7 @@ TEST(StartMarker, UnknownStartState) {
       {{{"a"}}, "it's\n\xc2\x9b", "Unknown start state 'it's\\n\\u{9b}'"},
   };
   for (const Case& c : cases) {
-    const spec::StateMachine m = machine(c.states, {"b"});
+    const format::StateMachine m = machine(c.states, {"b"});
     Svg svg;
     const PositionTable positions = lay_out_states(m, svg);
     const std::size_t drawn = svg.paths.size();

@@ -9,11 +9,11 @@
 namespace quillmap::diagram {
 namespace {
 
-using spec::Arc;
-using spec::Position;
-using spec::SelfArc;
-using spec::Straight;
-using spec::Sweep;
+using format::Arc;
+using format::Position;
+using format::SelfArc;
+using format::Straight;
+using format::Sweep;
 
 // "a" at (32, 0), "b" at (64, 0), "c" at (32, 32); keys borrow these literals.
 PositionTable grid() {
@@ -21,13 +21,13 @@ PositionTable grid() {
 }
 
 struct Drawn {
-  std::vector<spec::Transition> transitions;  // the canvas borrows its labels
+  std::vector<format::Transition> transitions;  // the canvas borrows its labels
   std::string path;
   std::string text;
   Svg svg;
 };
 
-Drawn draw(const spec::Transition& transition) {
+Drawn draw(const format::Transition& transition) {
   Drawn out;
   out.transitions = {transition};
   const auto failure = draw_transitions(out.transitions, grid(), out.svg);
@@ -117,7 +117,7 @@ TEST(TransitionDrawing, SelfLoopsAboveAndBelow) {
 }
 
 TEST(TransitionDrawing, DrawsInOrderAndBorrowsLabels) {
-  const std::vector<spec::Transition> transitions{
+  const std::vector<format::Transition> transitions{
       SelfArc{"a", "a label long enough to live outside the string", Position::Top},
       Straight{"a", "b", "s"},
       Arc{"b", "a", "r", Sweep::Clockwise},
@@ -135,7 +135,7 @@ TEST(TransitionDrawing, DrawsInOrderAndBorrowsLabels) {
 
 TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
   struct Case {
-    spec::Transition transition;
+    format::Transition transition;
     std::string_view message;
   };
   const Case cases[] = {
@@ -158,7 +158,7 @@ TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
   };
   for (const Case& c : cases) {
     // The good transition before is drawn; the one after the failure is not looked at.
-    const std::vector<spec::Transition> transitions{Straight{"a", "b", ""}, c.transition,
+    const std::vector<format::Transition> transitions{Straight{"a", "b", ""}, c.transition,
                                                     SelfArc{"a", "", Position::Top}};
     Svg svg;
     EXPECT_EQ(draw_transitions(transitions, grid(), svg), c.message);

@@ -44,7 +44,7 @@ TEST(CommandLineProcess, EndsWithTheRightStatusOnTheRightStream) {
       {{"-h"}, 0, short_help_plain, ""},
       {{"-V"}, 0, "quillmap 0.1.0\n", ""},
       // Accepted: the run goes on to open the input.
-      {{"-i", "absent-spec.json"},
+      {{"-i", "absent-machine.json"},
        1,
        "",
        "Failed to open input file: No such file or directory (os error 2)\n"},

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <variant>
 
-#include "spec/byte_source.hpp"
-#include "spec/read_specification.hpp"
+#include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
 
-namespace quillmap::spec::testing {
+namespace quillmap::format::testing {
 
 // "ok", or the text form of the error.
 inline std::string outcome(std::string_view document) {
@@ -29,4 +29,4 @@ inline StateMachine read_machine(std::string_view document) {
   return std::get<StateMachine>(std::move(result));
 }
 
-}  // namespace quillmap::spec::testing
+}  // namespace quillmap::format::testing

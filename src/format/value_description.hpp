@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "spec/json_value.hpp"
+#include "format/json_value.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 std::string describe_unsigned(std::uint64_t value);  // integer `7`
 std::string describe_negative(std::int64_t value);   // integer `-3`
@@ -23,4 +23,4 @@ std::string describe(const JsonValue& value);
 // move the cursor, clear the screen or retitle the terminal that shows it.
 void append_escaping_controls(std::string& out, std::string_view text);
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -5,10 +5,10 @@
 #include <string>
 #include <variant>
 
-#include "spec/byte_source.hpp"
-#include "spec/state_machine.hpp"
+#include "format/byte_source.hpp"
+#include "format/state_machine.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 // The reader's one failure: a message and, once it has one, the position where it arose.
 struct SpecificationError {
@@ -26,4 +26,4 @@ using SpecificationResult = std::variant<StateMachine, SpecificationError>;
 // by nothing but whitespace.
 SpecificationResult read_specification(ByteSource& source);
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

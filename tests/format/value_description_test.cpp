@@ -1,11 +1,11 @@
-#include "spec/value_description.hpp"
+#include "format/value_description.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-namespace quillmap::spec {
+namespace quillmap::format {
 namespace {
 
 // The exponent of the shortest form decides where the digits go; it once was read past the
@@ -59,4 +59,4 @@ TEST(EscapingControls, WritesControlCharactersOutAndLeavesEverythingElse) {
 }
 
 }  // namespace
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -1,4 +1,4 @@
-#include "spec/read_specification.hpp"
+#include "format/machine_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "spec/reading.hpp"
+#include "format/reading.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 namespace {
 
 using testing::outcome;
@@ -500,4 +500,4 @@ TEST(Transition, SweepAndPositionValues) {
 }
 
 }  // namespace
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -1,11 +1,11 @@
-#include "spec/value_description.hpp"
+#include "format/value_description.hpp"
 
 #include <charconv>
 #include <cstdlib>
 
 #include "geometry/number_text.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string describe(const JsonValue& value) {
   return std::visit(Describer{}, value.data);
 }
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 struct JsonValue;
 struct JsonMember;
@@ -27,4 +27,4 @@ struct JsonMember {
   JsonValue value;
 };
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -1,8 +1,8 @@
-#include "spec/byte_source.hpp"
+#include "format/byte_source.hpp"
 
 #include "platform.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 int ByteSource::next_after_refill() {
   // A terminal or a pipe may yield bytes again after a read of zero; the reader has
@@ -31,4 +31,4 @@ bool FileSource::refill() {
   return true;
 }
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "spec/reading.hpp"
+#include "format/reading.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 namespace {
 
 using testing::outcome;
@@ -150,4 +150,4 @@ TEST(Conformance, EveryCaseOfTheSuite) {
 }
 
 }  // namespace
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

@@ -1,4 +1,4 @@
-#include "spec/read_specification.hpp"
+#include "format/machine_reader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "spec/json_reader.hpp"
-#include "spec/json_value.hpp"
-#include "spec/value_description.hpp"
+#include "format/json_reader.hpp"
+#include "format/json_value.hpp"
+#include "format/value_description.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 std::string SpecificationError::text() const {
   if (line == 0) return message;
@@ -606,4 +606,4 @@ SpecificationResult read_specification(ByteSource& source) {
   }
 }
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

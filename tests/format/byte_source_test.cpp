@@ -1,4 +1,4 @@
-#include "spec/byte_source.hpp"
+#include "format/byte_source.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 
 #include "output.hpp"
 #include "platform.hpp"
-#include "spec/read_specification.hpp"
+#include "format/machine_reader.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 namespace {
 
 std::string error_text_of(const SpecificationResult& result) {
@@ -172,4 +172,4 @@ TEST(ByteSource, EndOfInputAndFailureStayPut) {
 }
 
 }  // namespace
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

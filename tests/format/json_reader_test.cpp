@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "spec/reading.hpp"
+#include "format/reading.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 namespace {
 
 using testing::outcome;
@@ -259,4 +259,4 @@ TEST(JsonText, SkippedValuesHaveNoNestingLimit) {
 }
 
 }  // namespace
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

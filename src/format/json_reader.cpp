@@ -1,4 +1,4 @@
-#include "spec/json_reader.hpp"
+#include "format/json_reader.hpp"
 
 #include <array>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <limits>
 
-#include "spec/value_description.hpp"
+#include "format/value_description.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 namespace {
 
@@ -798,4 +798,4 @@ void JsonReader::expect_end_of_input() {
   if (skip_whitespace() != end_of_input) fail("trailing characters");
 }
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

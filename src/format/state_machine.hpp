@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 enum class Sweep : std::uint8_t { AntiClockwise = 0, Clockwise = 1 };
 enum class Position : std::uint8_t { Top = 0, Bottom = 1 };
@@ -45,4 +45,4 @@ struct StateMachine {
   std::vector<Transition> transitions;
 };
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

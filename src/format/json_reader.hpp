@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "spec/byte_source.hpp"
-#include "spec/json_value.hpp"
-#include "spec/read_specification.hpp"
+#include "format/byte_source.hpp"
+#include "format/json_value.hpp"
+#include "format/machine_reader.hpp"
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 // Carries the first error out of the reader; read_specification catches it and returns
 // the error. Nothing else of the reader's state is used after one is thrown.
@@ -257,4 +257,4 @@ void JsonReader::read_object(std::string_view expected, Body&& body) {
   finish_object();
 }
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format

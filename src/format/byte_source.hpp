@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmap::spec {
+namespace quillmap::format {
 
 // Bytes are handed out one at a time from a buffer through an inline, non-virtual path;
 // only an empty buffer costs a virtual call. The end of input and a failed read both end
@@ -97,4 +97,4 @@ class MemorySource final : public ByteSource {
   std::size_t size_;
 };
 
-}  // namespace quillmap::spec
+}  // namespace quillmap::format
