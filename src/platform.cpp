@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace quillmap::platform {
 
@@ -159,6 +160,10 @@ WriteResult write_some(int fd, const char* data, std::size_t size) {
 
 // The mapping is made larger by the alignment and trimmed to the aligned block inside it.
 void* map_block(std::size_t size, std::size_t alignment) {
+  // Near the largest size the rounding and the extra alignment would wrap round to a small
+  // block; a request for nothing still gets a block of its own.
+  if (size > std::numeric_limits<std::size_t>::max() - 2 * alignment) return nullptr;
+  if (size == 0) size = 1;
   size = (size + alignment - 1) & ~(alignment - 1);
   const std::size_t length = size + alignment;
   void* mapping =
@@ -176,6 +181,7 @@ void* map_block(std::size_t size, std::size_t alignment) {
 }
 
 void release_block(void* block, std::size_t size, std::size_t alignment) {
+  if (size == 0) size = 1;
   ::munmap(block, (size + alignment - 1) & ~(alignment - 1));
 }
 

@@ -35,6 +35,10 @@ constexpr bool kMeasuresMemory = true;
 
 constexpr long kMiB = 1024;  // in the KiB of ProcessResult::peak_rss_kib
 
+// The optimised program serves requests from 640 KiB up with 2 MiB huge-page blocks, so a
+// list that doubles past that size holds two of them, whole, while it moves.
+constexpr long kHugePageGrowth = QUILLMAP_HUGE_PAGE_BLOCKS ? 4 * kMiB : 0;
+
 class Sizes : public ScratchDirectory {
  protected:
   // Writes a file through `emit`, which appends pieces to the buffer it is given; the buffer
@@ -235,7 +239,7 @@ TEST_F(Sizes, NestsAMillionDeepUnderAnUnknownKeyButStopsReadValuesAtTheirLimit) 
   EXPECT_EQ(read_file(path("deep.svg")), two_state_document());
   // One byte per level is 1 MiB; a word per level, or a frame, would be several times that.
   if (kMeasuresMemory) {
-    EXPECT_LT(deep.peak_rss_kib, baseline + 3 * kMiB);
+    EXPECT_LT(deep.peak_rss_kib, baseline + 3 * kMiB + kHugePageGrowth);
   }
 
   const ProcessResult open = quillmap({"-i", generate("open.json", nested(false))});
