@@ -1,15 +1,17 @@
 #include "run.hpp"
 
 #include <new>
+#include <span>
 #include <string_view>
 #include <variant>
 
-#include "cli/args.hpp"
+#include "cli/command_line.hpp"
+#include "cli/display_name.hpp"
 #include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
+#include "format/machine_reader.hpp"
 #include "output.hpp"
 #include "platform.hpp"
-#include "format/machine_reader.hpp"
 
 namespace quillmap {
 
@@ -18,6 +20,31 @@ namespace {
 constexpr double kDocumentScale = 5;
 constexpr double kScaleCentre = -8;
 constexpr std::string_view kOutOfMemoryMessage = "Out of memory\n";
+
+// The facts of the process that the command line's texts depend on.
+cli::Environment current_environment() {
+  const std::vector<std::string>& arguments = platform::arguments();
+  cli::Environment environment;
+  environment.display_name = cli::display_name(
+      arguments.empty() ? std::string_view() : std::string_view(arguments.front()));
+  environment.output_is_terminal = platform::is_terminal(platform::Stream::Output);
+  environment.error_is_terminal = platform::is_terminal(platform::Stream::Error);
+  environment.term = platform::environment_variable("TERM");
+  environment.no_color_present = platform::environment_variable("NO_COLOR").has_value();
+  return environment;
+}
+
+// Help, version and command-line reports: a closed pipe or a full disk must not change how
+// the run ends, so a failed write is dropped.
+int end_with(const cli::Exit& exit) {
+  (void)write_all_to(platform::stream_descriptor(exit.stream), exit.text);
+  return exit.status;
+}
+
+// The report of a plain message on standard error, status 2.
+int exit_with_usage_error(std::string_view message, const cli::Environment& environment) {
+  return end_with(cli::usage_error_exit(message, environment));
+}
 
 // Every run failure is one plain line on standard error and status 1.
 int fail(std::string message) {
@@ -54,9 +81,17 @@ namespace {
 int run_job(int argc, char** argv) {
   platform::remember_arguments(argc, argv);
 
-  const cli::Args args = cli::Args::parse();
+  const std::vector<std::string>& arguments = platform::arguments();
+  const cli::Environment environment = current_environment();
+  const cli::ParseOutcome parsed =
+      cli::Args::parse(arguments.empty() ? std::span<const std::string>()
+                                         : std::span<const std::string>(arguments).subspan(1),
+                       environment);
+  if (const auto* ending = std::get_if<cli::Exit>(&parsed)) return end_with(*ending);
+  const cli::Args& args = std::get<cli::Args>(parsed);
   if (args.input.empty()) {
-    cli::exit_with_usage_error("The following required argument was not provided: input");
+    return exit_with_usage_error("The following required argument was not provided: input",
+                                 environment);
   }
 
   const platform::OpenResult input = platform::open_for_reading(args.input);

@@ -1,4 +1,5 @@
-// The run driver: one straight pass from the command line to the written document.
+// The run driver: one straight pass from the command line to the written document, and the
+// one place where failures become messages and exit statuses.
 #pragma once
 
 #include <optional>
