@@ -11,6 +11,7 @@
 
 #include "diagram/svg.hpp"
 #include "machine_generator.hpp"
+#include "drawing.hpp"
 #include "run.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
