@@ -176,8 +176,7 @@ Exit ending_exit(const Ending& ending, const Environment& environment) {
 
 }  // namespace
 
-ParseOutcome parse_command_line(std::span<const std::string> arguments,
-                                const Environment& environment) {
+ParseOutcome Args::parse(std::span<const std::string> arguments, const Environment& environment) {
   CommandLineReader reader(environment.display_name);
   for (const std::string& argument : arguments) {
     if (const Step step = reader.read(argument)) return ending_exit(*step, environment);

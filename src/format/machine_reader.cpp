@@ -15,11 +15,6 @@
 
 namespace quillmap::format {
 
-std::string SpecificationError::text() const {
-  if (line == 0) return message;
-  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 namespace {
 
 constexpr std::string_view kExpectedString = "a string";

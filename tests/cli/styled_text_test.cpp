@@ -41,7 +41,7 @@ Environment terminal_environment() {
 
 std::string ending_text(const std::vector<std::string>& arguments,
                         const Environment& environment = terminal_environment()) {
-  return std::get<Exit>(parse_command_line(arguments, environment)).text;
+  return std::get<Exit>(Args::parse(arguments, environment)).text;
 }
 
 TEST(Styling, MarksTheShortHelp) {
