@@ -60,7 +60,7 @@ std::optional<std::string> endpoint_positions(const PositionTable& positions, st
   if (end == positions.end()) {
     return connect_message("Unknown end state '", to, from, to);
   }
-  found = Endpoints{start->second, end->second};
+  found = Endpoints{start->position, end->position};
   return std::nullopt;
 }
 
@@ -127,8 +127,8 @@ struct Drawing {
       message += "' (attempting to connect to itself)";
       return message;
     }
-    const double x = found->second.x;
-    const double y = found->second.y;
+    const double x = found->position.x;
+    const double y = found->position.y;
     const bool top = t.position == format::Position::Top;
 
     // The bottom loop is the top one turned half a turn about the state's centre.
