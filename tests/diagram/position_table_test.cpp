@@ -40,7 +40,7 @@ TEST(PositionTable, KeepsEveryNameApartByItsBytes) {
 
 TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
   std::vector<std::string> names;
-  for (int i = 0; i < 1000; ++i) names.push_back("s" + std::to_string(i));
+  for (int i = 0; i < 1000; ++i) names.push_back(std::string("s").append(std::to_string(i)));
   PositionTable table;
   table.reserve(10);
   for (int i = 0; i < 1000; ++i) {
@@ -129,7 +129,8 @@ std::vector<std::string> crowding_names(
     const std::function<std::uint64_t(std::string_view)>& hash) {
   std::vector<std::string> names;
   for (std::size_t i = 0; names.size() < count; ++i) {
-    std::string name = "n" + std::to_string(i);
+    std::string name = "n";
+    name += std::to_string(i);
     if ((hash(name) & (slots - 1)) < slots / 64) names.push_back(std::move(name));
   }
   return names;
