@@ -71,7 +71,7 @@ TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
     const format::StateMachine m = machine(c.states);
     Svg svg;
     const PositionTable positions = lay_out_states(m, svg);
-    ASSERT_TRUE(positions.contains(c.name)) << c.name;
+    ASSERT_NE(positions.find(c.name), positions.end()) << c.name;
     EXPECT_EQ(positions.at(c.name).x, c.x) << c.name;
     EXPECT_EQ(positions.at(c.name).y, c.y) << c.name;
   }
@@ -97,7 +97,7 @@ TEST(StateLayout, BorrowsNamesFromTheMachine) {
   const PositionTable positions = lay_out_states(m, svg);
   const char* stored = m.states[0][0]->data();
   EXPECT_EQ(svg.texts[0].text.data(), stored);
-  EXPECT_EQ(positions.begin()->first.data(), stored);
+  EXPECT_EQ(positions.begin()->name.data(), stored);
 }
 
 TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
