@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
-#include "geometry/transforms.hpp"
 #include "format/value_description.hpp"
+#include "geometry/transforms.hpp"
 
 namespace quillmap::diagram {
 

@@ -1,3 +1,5 @@
+#include "cli/styled_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "cli/styled_text.hpp"
 
 namespace quillmap::cli {
 namespace {

@@ -10,7 +10,8 @@
 namespace quillmap::diagram {
 namespace {
 
-format::StateMachine machine(std::vector<format::Row> states, std::vector<std::string> accept = {}) {
+format::StateMachine machine(std::vector<format::Row> states,
+                             std::vector<std::string> accept = {}) {
   format::StateMachine m;
   m.states = std::move(states);
   m.accept.insert(accept.begin(), accept.end());
