@@ -2,13 +2,11 @@
 //
 // A run fills a handful of large blocks: the machine's transitions, the grid's rows and the
 // document text. (The canvas takes its 2 MiB blocks from the system itself and gives each
-// back as soon as it has been written out, see diagram/canvas_lists.hpp.) Faulting them in
-// 4 KiB at a time costs more than drawing them, so every request of 640 KiB or more is
-// served by a block of its own from the system, aligned to 2 MiB and backed by huge pages
-// where the system has them; smaller requests go to malloc as before. Below that size a huge
-// page would stand mostly empty, and a list that doubles as it grows holds two huge-page
-// blocks at once only from 1.25 MiB on. This file replaces the global operator new and
-// delete, so it is linked into the executable only.
+// back as soon as it has been written out, see diagram/canvas_lists.hpp.) Every request of
+// kLargeRequest bytes or more is served by a block of its own from the system, aligned to
+// 2 MiB and backed by huge pages where the system has them; smaller requests go to malloc.
+// This file replaces the global operator new and delete, so it is linked into the executable
+// only.
 //
 // The program has one thread, so the table of live blocks needs no lock.
 
@@ -21,7 +19,9 @@
 
 namespace {
 
-constexpr std::size_t kLargeRequest = std::size_t{640} << 10;
+// From half a huge page up, a huge page of its own is faster than faulting a block in 4 KiB at
+// a time; below that it only adds memory.
+constexpr std::size_t kLargeRequest = std::size_t{1} << 20;
 constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
 
 struct LiveBlock {

@@ -2,9 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
 
 namespace quillmap::geometry {
@@ -225,89 +223,42 @@ struct RememberedText {
   char text[23];
 };
 
-// The table starts at a few pages and grows while it keeps missing: a small run then
-// faults in next to nothing, and a large drawing's few thousand distinct numbers still
-// find room. It has no destructor, so that reaching a thread's table costs no more than
-// an offset (a thread-local object with one is reached through a guard function); the
-// thread's TableRelease gives the memory back when the thread ends.
-class RememberedTexts {
- public:
-  void release() {
-    if (entries_ != kNoEntries) std::free(entries_);
-    entries_ = kNoEntries;
-    shift_ = 63;
-    misses_ = 0;
-  }
-
-  RememberedText& slot(std::uint64_t bits) {
-    return entries_[(bits * 0x9e3779b97f4a7c15ULL) >> shift_];
-  }
-
-  // Counts a text that was not found. The first miss makes the table; later it is made
-  // larger, and empty, when misses outnumber its slots twice over.
-  void count_miss() {
-    const int bits = 64 - shift_;
-    if (entries_ == kNoEntries) {
-      resize(kFirstBits);
-    } else if (++misses_ > (std::size_t{2} << bits) && bits < kMostBits) {
-      resize(bits + 2);
-    }
-  }
-
- private:
+// Only the first 2^8 slots are used at first; whenever the misses outnumber the slots in
+// use twice over, four times as many are, up to all 2^12. A small run so touches a page or
+// two of each table, and a large drawing's few thousand distinct numbers still find room. A
+// text left in a slot by the smaller index is still the text of its bits: nothing is emptied.
+struct RememberedTexts {
   static constexpr int kFirstBits = 8;
   static constexpr int kMostBits = 12;
-  // Stands for the table until the first miss: two empty slots that nothing writes to.
-  static inline RememberedText kNoEntries[2] = {};
+  RememberedText slots[std::size_t{1} << kMostBits];
+  int bits_added;
+  std::size_t misses;
 
-  void resize(int bits);
-
-  RememberedText* entries_ = kNoEntries;
-  int shift_ = 63;
-  std::size_t misses_ = 0;
-};
-
-constinit thread_local RememberedTexts remembered_two_decimals;
-constinit thread_local RememberedTexts remembered_shortest;
-
-// Frees the thread's tables when the thread ends; made with the first table, on a path
-// that runs a handful of times.
-struct TableRelease {
-  TableRelease() = default;
-  TableRelease(const TableRelease&) = delete;
-  TableRelease& operator=(const TableRelease&) = delete;
-  ~TableRelease() {
-    remembered_two_decimals.release();
-    remembered_shortest.release();
+  RememberedText& slot(std::uint64_t bits) {
+    return slots[(bits * 0x9e3779b97f4a7c15ULL) >> (64 - kFirstBits - bits_added)];
   }
-  void keep() {}
 };
 
-thread_local TableRelease table_release;
-
-void RememberedTexts::resize(int bits) {
-  table_release.keep();
-  auto* entries =
-      static_cast<RememberedText*>(std::calloc(std::size_t{1} << bits, sizeof(RememberedText)));
-  if (entries == nullptr) throw std::bad_alloc();
-  if (entries_ != kNoEntries) std::free(entries_);
-  entries_ = entries;
-  shift_ = 64 - bits;
-  misses_ = 0;
-}
+// All zero, so the tables take no room in the executable and no page until one is written.
+constinit thread_local RememberedTexts remembered_two_decimals{};
+constinit thread_local RememberedTexts remembered_shortest{};
 
 // Kept out of line so that the copy of a remembered text costs no more than the copy.
 template <char* (*Compute)(char*, double)>
-[[gnu::noinline]] char* write_and_remember(RememberedTexts& texts, std::uint64_t bits, char* out,
-                                           double value) {
+[[gnu::noinline]] char* write_and_remember(RememberedTexts& texts, RememberedText& slot,
+                                           std::uint64_t bits, char* out, double value) {
   char* const end = Compute(out, value);
   const auto size = static_cast<std::size_t>(end - out);
-  texts.count_miss();
-  RememberedText& slot = texts.slot(bits);
   if (size <= sizeof slot.text) {
     slot.bits = bits;
     slot.size = static_cast<std::uint8_t>(size);
     std::memcpy(slot.text, out, size);
+  }
+  const int bits_in_use = RememberedTexts::kFirstBits + texts.bits_added;
+  if (++texts.misses > (std::size_t{2} << bits_in_use) &&
+      bits_in_use < RememberedTexts::kMostBits) {
+    texts.bits_added += 2;
+    texts.misses = 0;
   }
   return end;
 }
@@ -316,13 +267,13 @@ template <char* (*Compute)(char*, double)>
 char* write_remembered(RememberedTexts& texts, char* out, double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const RememberedText& slot = texts.slot(bits);
+  RememberedText& slot = texts.slot(bits);
   if (slot.bits == bits && slot.size != 0) {
-    // The caller's buffer has room for the longest number text, so the whole entry fits.
+    // Copied whole: the caller's buffer has room for the longest number text.
     std::memcpy(out, slot.text, sizeof slot.text);
     return out + slot.size;
   }
-  return write_and_remember<Compute>(texts, bits, out, value);
+  return write_and_remember<Compute>(texts, slot, bits, out, value);
 }
 
 }  // namespace
