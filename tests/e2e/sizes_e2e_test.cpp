@@ -35,7 +35,7 @@ constexpr bool kMeasuresMemory = true;
 
 constexpr long kMiB = 1024;  // in the KiB of ProcessResult::peak_rss_kib
 
-// The optimised program serves requests from 640 KiB up with 2 MiB huge-page blocks, so a
+// The optimised program serves requests from 1 MiB up with 2 MiB huge-page blocks, so a
 // list that doubles past that size holds two of them, whole, while it moves.
 constexpr long kHugePageGrowth = QUILLMAP_HUGE_PAGE_BLOCKS ? 4 * kMiB : 0;
 
