@@ -1,10 +1,10 @@
 // What the C++ library of Debian's Emscripten (libc++ 13) lacks of the C++20 library the core
 // is written against: std::bit_cast, and to_chars and from_chars for double. The WebAssembly
 // build includes this header ahead of every source file; the core itself stays written to the
-// standard. The stand-ins are built on the C library's strtod and snprintf, which convert
-// exactly (correct rounding, the full expansion) and, in this library's only locale, with a
-// decimal point. They are not fast, and need not be: the document's numbers have their own
-// writers, and these serve the values that are neither small nor whole, and numbers read.
+// standard. The shortest form has its own writer (shortest_digits.hpp), since the document's
+// rotations are written so; reading and the fixed form, which the document needs only for
+// magnitudes past 2^64, are the C library's strtod and snprintf, which convert exactly (correct
+// rounding, the full expansion) and, in this library's only locale, with a decimal point.
 #pragma once
 
 #include <version>
@@ -20,6 +20,8 @@
 #include <string>
 #include <system_error>
 
+#include "shortest_digits.hpp"
+
 namespace quillmap::libcxx_gaps {
 
 inline std::uint64_t bits_of(double value) {
@@ -33,55 +35,6 @@ inline std::to_chars_result copy_text(char* first, char* last, const char* text)
   if (size > static_cast<std::size_t>(last - first)) return {last, std::errc::value_too_large};
   std::memcpy(first, text, size);
   return {first + size, std::errc{}};
-}
-
-inline bool reads_back(const char* text, double value) {
-  return bits_of(std::strtod(text, nullptr)) == bits_of(value);
-}
-
-// "d.ddde±XX" for the significand `digits` and the decimal exponent of its leading digit.
-inline void write_scientific(char* text, std::size_t capacity, bool negative, std::uint64_t digits,
-                             int exponent) {
-  char significand[24];
-  std::snprintf(significand, sizeof significand, "%llu", static_cast<unsigned long long>(digits));
-  const char* rest = significand + 1;
-  std::snprintf(text, capacity, "%s%c%s%se%c%02d", negative ? "-" : "", significand[0],
-                *rest != '\0' ? "." : "", rest, exponent < 0 ? '-' : '+',
-                exponent < 0 ? -exponent : exponent);
-}
-
-// The fewest significant digits that read back to the value and, of those, the ones nearest
-// it (an exact tie going to the even digit, as the C library rounds): the text nearest the
-// value with that many digits reads back unless the span of texts that do is lopsided, as it
-// is at a power of two, where the neighbouring text on the wider side may.
-inline std::to_chars_result shortest_scientific(char* first, char* last, double value) {
-  char text[48];
-  for (int precision = 0; precision < 17; ++precision) {
-    std::snprintf(text, sizeof text, "%.*e", precision, value);
-    if (reads_back(text, value)) return copy_text(first, last, text);
-    const bool negative = text[0] == '-';
-    std::uint64_t digits = 0;
-    const char* p = text + (negative ? 1 : 0);
-    for (; *p != 'e'; ++p) {
-      if (*p != '.') digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-    const int exponent = std::atoi(p + 1);
-    std::uint64_t scale = 1;
-    for (int i = 0; i < precision; ++i) scale *= 10;
-    const std::uint64_t neighbours[2] = {digits + 1, digits - 1};
-    for (const std::uint64_t neighbour : neighbours) {
-      if (neighbour == 0) continue;
-      // One more digit, or one fewer, moves the leading digit's exponent with it.
-      int shift = 0;
-      if (neighbour >= scale * 10) shift = 1;
-      if (neighbour < scale) shift = -1;
-      char candidate[48];
-      write_scientific(candidate, sizeof candidate, negative, neighbour, exponent + shift);
-      if (reads_back(candidate, value)) return copy_text(first, last, candidate);
-    }
-  }
-  std::snprintf(text, sizeof text, "%.16e", value);
-  return copy_text(first, last, text);
 }
 
 }  // namespace quillmap::libcxx_gaps
@@ -108,7 +61,7 @@ inline to_chars_result to_chars(char* first, char* last, double value, chars_for
 // Only the scientific form is stood in for, the one the core asks for.
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format format) {
   if (format != chars_format::scientific) return {last, errc::invalid_argument};
-  return quillmap::libcxx_gaps::shortest_scientific(first, last, value);
+  return quillmap::shortest_digits::write_scientific(first, last, value);
 }
 
 // A magnitude past the largest double, or a value of digits not all zero that rounds to zero,

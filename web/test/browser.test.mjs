@@ -42,6 +42,22 @@ try {
 </script></body></html>
 `;
 
+// The browser's helper processes may still be writing to the profile for a moment after the
+// browser itself has ended; what is left then goes when this process ends.
+function removeProfile(profile) {
+  try {
+    rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  } catch {
+    process.on('exit', () => {
+      try {
+        rmSync(profile, { recursive: true, force: true });
+      } catch {
+        // Only a temporary folder is left behind.
+      }
+    });
+  }
+}
+
 function serve(onResult) {
   const server = createServer((request, response) => {
     if (request.method === 'POST' && request.url === '/result') {
@@ -116,6 +132,6 @@ test('a page loads the package, renders the program\'s document and shows it', a
     browser.kill();
     await exited;
     server.close();
-    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    removeProfile(profile);
   }
 });
