@@ -25,7 +25,7 @@ namespace {
 using namespace quillmap;
 
 // What a render gave; the JavaScript side knows the same numbers.
-enum class Outcome : int { document = 0, specification = 1, unknown_state = 2, out_of_memory = 3 };
+enum class Outcome : int { Document = 0, Specification = 1, UnknownState = 2, OutOfMemory = 3 };
 
 // The program's own line for a failed allocation, kept where showing it allocates nothing.
 constexpr std::string_view kOutOfMemoryMessage = "Out of memory";
@@ -39,6 +39,8 @@ struct Result {
 
 Result result;
 
+// draw_machine's steps one by one, so that a reader failure keeps its line and column, which
+// draw_machine's message carries only as text.
 Outcome render(std::string_view bytes) {
   format::MemorySource source(bytes);
   format::SpecificationResult read = format::read_specification(source);
@@ -46,7 +48,7 @@ Outcome render(std::string_view bytes) {
     result.text = "Malformed machine specification: " + error->text();
     result.line = static_cast<double>(error->line);
     result.column = static_cast<double>(error->column);
-    return Outcome::specification;
+    return Outcome::Specification;
   }
   // The canvas borrows names and labels from the machine, so the machine outlives it.
   const format::StateMachine machine = std::move(std::get<format::StateMachine>(read));
@@ -56,10 +58,10 @@ Outcome render(std::string_view bytes) {
   if (!failure) failure = diagram::draw_transitions(machine.transitions, positions, canvas);
   if (failure) {
     result.text = std::move(*failure);
-    return Outcome::unknown_state;
+    return Outcome::UnknownState;
   }
   result.text = render_document(std::move(canvas));
-  return Outcome::document;
+  return Outcome::Document;
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
   } catch (const std::bad_alloc&) {
     result = Result{};
     result.shown = kOutOfMemoryMessage;
-    return static_cast<int>(Outcome::out_of_memory);
+    return static_cast<int>(Outcome::OutOfMemory);
   }
 }
 
