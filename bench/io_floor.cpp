@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "format/byte_source.hpp"
 #include "output.hpp"
 #include "platform.hpp"
-#include "format/byte_source.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   unsigned checksum = 0;
   {
     format::FileSource source(input.fd);
-    for (int byte = source.next(); byte != format::ByteSource::end_of_stream; byte = source.next()) {
+    for (int byte = source.next(); byte != format::ByteSource::end_of_stream;
+         byte = source.next()) {
       checksum += static_cast<unsigned>(byte);
     }
   }

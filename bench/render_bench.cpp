@@ -33,7 +33,7 @@ format::StateMachine large_machine() {
       if (i + 1 < kSide) {
         m.transitions.emplace_back(
             format::Arc{name_of(i, j), name_of(i + 1, j), "b<c",
-                      even ? format::Sweep::Clockwise : format::Sweep::AntiClockwise});
+                        even ? format::Sweep::Clockwise : format::Sweep::AntiClockwise});
       }
       m.transitions.emplace_back(format::SelfArc{
           name_of(i, j), "loop", even ? format::Position::Top : format::Position::Bottom});

@@ -11,10 +11,11 @@
 #include <variant>
 
 #include "diagram/svg.hpp"
-#include "machine_generator.hpp"
-#include "run.hpp"
+#include "drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
+#include "machine_generator.hpp"
+#include "run.hpp"
 
 namespace {
 

@@ -150,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const cli::ParseOutcome styled = cli::parse_command_line(arguments, environment);
-  const cli::ParseOutcome plain = cli::parse_command_line(arguments, unstyled);
+  const cli::ParseOutcome styled = cli::Args::parse(arguments, environment);
+  const cli::ParseOutcome plain = cli::Args::parse(arguments, unstyled);
   fuzz::check(styled.index() == plain.index(), "styling does not change acceptance");
   if (const auto* args = std::get_if<cli::Args>(&plain)) {
     const auto& again = std::get<cli::Args>(styled);

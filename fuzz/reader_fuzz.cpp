@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "fuzz_check.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "format/state_machine.hpp"
+#include "fuzz_check.hpp"
 
 namespace quillmap::fuzz {
 namespace {

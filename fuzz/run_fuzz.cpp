@@ -14,17 +14,17 @@
 #include <variant>
 
 #include "diagram/svg.hpp"
-#include "fuzz_check.hpp"
-#include "run.hpp"
+#include "drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"
+#include "fuzz_check.hpp"
 #include "xml_check.hpp"
 
 namespace quillmap::fuzz {
 namespace {
 
 struct Drawn {
-  std::optional<std::string> failure;
+  std::optional<Failure> failure;
   std::string document;
   bool plain_text = true;  // no drawn name or label holds a control character
 };
@@ -66,15 +66,31 @@ Drawn draw(std::string_view input) {
   return drawn;
 }
 
-void check_failure(const std::string& message) {
-  constexpr std::string_view kPrefixes[] = {
-      "Malformed machine specification: ", "Unknown start state '", "Unknown end state '",
-      "Unknown state '"};
-  bool known = false;
-  for (const std::string_view prefix : kPrefixes) {
-    known = known || (message.starts_with(prefix) && message.size() > prefix.size());
+// A reader's failure is of the specification kind, and carries its position exactly when the
+// message ends with it; a name that the grid lacks is of the unknown-state kind, unpositioned.
+void check_failure(const Failure& failure) {
+  const std::string& message = failure.message;
+  constexpr std::string_view kReaderPrefix = "Malformed machine specification: ";
+  constexpr std::string_view kNamePrefixes[] = {"Unknown start state '", "Unknown end state '",
+                                                "Unknown state '"};
+  bool name = false;
+  for (const std::string_view prefix : kNamePrefixes) name = name || message.starts_with(prefix);
+  if (failure.kind == FailureKind::UnknownState) {
+    check(name && !failure.line && !failure.column, "an unknown state is named, unpositioned",
+          message);
+    return;
   }
-  check(known, "a failed run ends with one of its own messages", message);
+  check(failure.kind == FailureKind::Specification && message.starts_with(kReaderPrefix) &&
+            message.size() > kReaderPrefix.size(),
+        "a failed run ends with one of its own messages", message);
+  check(failure.line.has_value() == failure.column.has_value(),
+        "a position has a line and a column", message);
+  if (failure.line) {
+    const std::string place =
+        " at line " + std::to_string(*failure.line) + " column " + std::to_string(*failure.column);
+    check(*failure.line > 0 && message.ends_with(place), "the message ends with its position",
+          message);
+  }
 }
 
 double parse_number(std::string_view& text) {
@@ -118,8 +134,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const fuzz::Drawn first = fuzz::draw(input);
   const fuzz::Drawn second = fuzz::draw(input);
-  fuzz::check(first.failure == second.failure && first.document == second.document,
+  const auto same = [](const Failure& a, const Failure& b) {
+    return a.kind == b.kind && a.message == b.message && a.line == b.line && a.column == b.column;
+  };
+  fuzz::check(first.failure.has_value() == second.failure.has_value() &&
+                  (!first.failure || same(*first.failure, *second.failure)) &&
+                  first.document == second.document,
               "drawing the same input twice gives the same bytes");
+  // The library's one call gives what its steps give.
+  const Result whole = render_machine(input);
+  if (const auto* failure = std::get_if<Failure>(&whole)) {
+    fuzz::check(first.failure && same(*failure, *first.failure),
+                "render_machine fails as the steps do", failure->message);
+  } else {
+    fuzz::check(!first.failure && std::get<std::string>(whole) == first.document,
+                "render_machine draws what the steps draw");
+  }
   if (first.failure) {
     fuzz::check_failure(*first.failure);
   } else {

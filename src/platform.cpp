@@ -220,8 +220,4 @@ bool random_bytes(void* buffer, std::size_t size) {
   return filled == size;
 }
 
-void exit_process(int status) {
-  std::exit(status);
-}
-
 }  // namespace quillmap::platform

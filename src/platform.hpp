@@ -76,6 +76,4 @@ void release_block(void* block, std::size_t size, std::size_t alignment);
 // /dev/urandom), never waiting for it to gather entropy; false when neither gives them.
 bool random_bytes(void* buffer, std::size_t size);
 
-[[noreturn]] void exit_process(int status);
-
 }  // namespace quillmap::platform

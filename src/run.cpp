@@ -1,23 +1,52 @@
 #include "run.hpp"
 
 #include <new>
+#include <quillmap/quillmap.hpp>
+#include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
-#include "cli/args.hpp"
-#include "diagram/states.hpp"
-#include "diagram/transitions.hpp"
+#include "cli/command_line.hpp"
+#include "cli/display_name.hpp"
 #include "output.hpp"
 #include "platform.hpp"
-#include "format/machine_reader.hpp"
 
 namespace quillmap {
 
 namespace {
 
-constexpr double kDocumentScale = 5;
-constexpr double kScaleCentre = -8;
 constexpr std::string_view kOutOfMemoryMessage = "Out of memory\n";
+
+// The message a failing standard-output write is reported with, before the system's text.
+constexpr std::string_view kStandardOutputFailurePrefix = "Failed to write to standard output: ";
+
+// The facts of the process that the command line's texts depend on.
+cli::Environment current_environment() {
+  const std::vector<std::string>& arguments = platform::arguments();
+  cli::Environment environment;
+  environment.display_name = cli::display_name(
+      arguments.empty() ? std::string_view() : std::string_view(arguments.front()));
+  environment.output_is_terminal = platform::is_terminal(platform::Stream::Output);
+  environment.error_is_terminal = platform::is_terminal(platform::Stream::Error);
+  environment.term = platform::environment_variable("TERM");
+  environment.no_color_present = platform::environment_variable("NO_COLOR").has_value();
+  return environment;
+}
+
+// Help, version and command-line reports: a closed pipe or a full disk must not change how
+// the run ends, so a failed write is dropped.
+int end_with(const cli::Exit& exit) {
+  (void)write_all_to(platform::stream_descriptor(exit.stream), exit.text);
+  return exit.status;
+}
+
+// The report of a plain message on standard error, status 2.
+int exit_with_usage_error(std::string_view message, const cli::Environment& environment) {
+  return end_with(cli::usage_error_exit(message, environment));
+}
 
 // Every run failure is one plain line on standard error and status 1.
 int fail(std::string message) {
@@ -26,55 +55,42 @@ int fail(std::string message) {
   return 1;
 }
 
-}  // namespace
-
-std::optional<std::string> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                        diagram::Svg& canvas) {
-  format::SpecificationResult read = format::read_specification(source);
-  if (auto* error = std::get_if<format::SpecificationError>(&read)) {
-    return "Malformed machine specification: " + error->text();
-  }
-  machine = std::move(std::get<format::StateMachine>(read));
-
-  const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas);
-  if (auto failure = diagram::draw_start_marker(machine.start, positions, canvas)) return failure;
-  return diagram::draw_transitions(machine.transitions, positions, canvas);
+// Nothing may be allocated here: the message is written from static text.
+int fail_out_of_memory() {
+  (void)platform::write_some(platform::stream_descriptor(platform::Stream::Error),
+                             kOutOfMemoryMessage.data(), kOutOfMemoryMessage.size());
+  return 1;
 }
-
-std::string render_document(const diagram::Svg& canvas) {
-  return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
-}
-
-std::string render_document(diagram::Svg&& canvas) {
-  return diagram::render_scaled(std::move(canvas), kDocumentScale, kScaleCentre, kScaleCentre);
-}
-
-namespace {
 
 int run_job(int argc, char** argv) {
   platform::remember_arguments(argc, argv);
 
-  const cli::Args args = cli::Args::parse();
+  const std::vector<std::string>& arguments = platform::arguments();
+  const cli::Environment environment = current_environment();
+  const cli::ParseOutcome parsed =
+      cli::Args::parse(arguments.empty() ? std::span<const std::string>()
+                                         : std::span<const std::string>(arguments).subspan(1),
+                       environment);
+  if (const auto* ending = std::get_if<cli::Exit>(&parsed)) return end_with(*ending);
+  const cli::Args& args = std::get<cli::Args>(parsed);
   if (args.input.empty()) {
-    cli::exit_with_usage_error("The following required argument was not provided: input");
+    return exit_with_usage_error("The following required argument was not provided: input",
+                                 environment);
   }
 
   const platform::OpenResult input = platform::open_for_reading(args.input);
   if (input.error != 0) {
     return fail("Failed to open input file: " + platform::error_text(input.error));
   }
-
-  format::StateMachine machine;
-  diagram::Svg canvas;
-  {
-    format::FileSource source(input.fd);
-    if (auto failure = draw_machine(source, machine, canvas)) return fail(std::move(*failure));
-  }
-  platform::close_file(input.fd);
-
   // The document is whole before any destination is touched, so a run that cannot finish it
   // (out of memory above all) leaves an existing output file as it was.
-  std::string document = render_document(std::move(canvas));
+  Result drawn = render_machine_fd(input.fd);
+  platform::close_file(input.fd);
+  if (auto* failure = std::get_if<Failure>(&drawn)) {
+    if (failure->kind == FailureKind::OutOfMemory) return fail_out_of_memory();
+    return fail(std::move(failure->message));
+  }
+  std::string& document = std::get<std::string>(drawn);
 
   // Only now, with every name found, is the destination chosen and a file touched.
   const bool to_standard_output = !args.output.has_value() || *args.output == "-";
@@ -103,10 +119,7 @@ int run(int argc, char** argv) {
   try {
     return run_job(argc, argv);
   } catch (const std::bad_alloc&) {
-    // Nothing may be allocated here: the message is written from static text.
-    (void)platform::write_some(platform::stream_descriptor(platform::Stream::Error),
-                               kOutOfMemoryMessage.data(), kOutOfMemoryMessage.size());
-    return 1;
+    return fail_out_of_memory();
   }
 }
 

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <array>
+#include <quillmap/quillmap.hpp>
 #include <string_view>
 
 namespace quillmap::cli {
 
 inline constexpr std::string_view command_name = "quillmap";
-inline constexpr std::string_view command_version = "0.1.0";
+inline constexpr std::string_view command_version = quillmap::version;
 inline constexpr std::string_view about_text =
     "Draws a state transition diagram from a specification file";
 

@@ -5,7 +5,7 @@
 #include "cli/error_report.hpp"
 #include "cli/help_text.hpp"
 #include "cli/suggestion.hpp"
-#include "cli/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::cli {
 
@@ -85,7 +85,7 @@ class CommandLineReader {
   // Only the first letter of a cluster is ever read: the flags act at once, the path options
   // take the rest as their value, and any other letter is rejected.
   Step read_cluster(std::string_view cluster) {
-    const DecodedCharacter letter = decode_character(cluster, 1);
+    const text::DecodedCharacter letter = text::decode_character(cluster, 1);
     if (!letter.valid) {
       // The undecodable rest is rejected as a whole.
       std::string shown = "-";
@@ -176,8 +176,7 @@ Exit ending_exit(const Ending& ending, const Environment& environment) {
 
 }  // namespace
 
-ParseOutcome parse_command_line(std::span<const std::string> arguments,
-                                const Environment& environment) {
+ParseOutcome Args::parse(std::span<const std::string> arguments, const Environment& environment) {
   CommandLineReader reader(environment.display_name);
   for (const std::string& argument : arguments) {
     if (const Step step = reader.read(argument)) return ending_exit(*step, environment);

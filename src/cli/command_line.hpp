@@ -1,5 +1,6 @@
 // The argument grammar as a pure function: arguments and the facts of the environment go in,
-// accepted arguments or the text that ends the process come out.
+// accepted arguments or the text that ends the process come out. Nothing here writes or ends
+// the process: the run driver does both with what comes out.
 #pragma once
 
 #include <optional>
@@ -8,7 +9,6 @@
 #include <string_view>
 #include <variant>
 
-#include "cli/args.hpp"
 #include "platform.hpp"
 
 namespace quillmap::cli {
@@ -28,13 +28,21 @@ struct Exit {
   int status = 0;
 };
 
+struct Args;
 using ParseOutcome = std::variant<Args, Exit>;
 
-// `arguments` are those after the program path.
-ParseOutcome parse_command_line(std::span<const std::string> arguments,
-                                const Environment& environment);
+// The accepted command line.
+struct Args {
+  std::string input;                  // raw operating-system bytes, never empty
+  std::optional<std::string> output;  // never empty when present; "-" means standard output
 
-// The plain-message report, styled for standard error.
+  // `arguments` are those after the program path. Gives the accepted arguments, or the text
+  // that help and version requests (status 0) and rejected command lines (status 2) end with.
+  static ParseOutcome parse(std::span<const std::string> arguments, const Environment& environment);
+};
+
+// The report of a plain message, styled for standard error, status 2: what the run driver's
+// exit_with_usage_error writes.
 Exit usage_error_exit(std::string_view message, const Environment& environment);
 
 }  // namespace quillmap::cli

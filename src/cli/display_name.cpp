@@ -1,7 +1,7 @@
 #include "cli/display_name.hpp"
 
 #include "cli/argument_definitions.hpp"
-#include "cli/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::cli {
 
@@ -17,7 +17,7 @@ std::string display_name(std::string_view program_path) {
     if (!component.empty() && component != ".") last = component;
     start = end + 1;
   }
-  if (last.empty() || last == ".." || !is_valid_utf8(last)) return std::string(command_name);
+  if (last.empty() || last == ".." || !text::is_valid_utf8(last)) return std::string(command_name);
   return std::string(last);
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/usage_line.hpp"
-#include "cli/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::cli {
 
@@ -39,7 +39,7 @@ StyledText layout(const StyledText& message, std::optional<Argument> suggestion,
 StyledText unexpected_argument_message(std::string_view shown) {
   StyledText message;
   append(message, Look::Plain, "unexpected argument '");
-  append(message, Look::Yellow, replace_invalid_utf8(shown));
+  append(message, Look::Yellow, text::replace_invalid_utf8(shown));
   append(message, Look::Plain, "' found");
   return message;
 }
@@ -64,7 +64,7 @@ StyledText unexpected_value_report(std::string_view bin, std::string_view value,
                                    std::span<const Argument> settled) {
   StyledText message;
   append(message, Look::Plain, "unexpected value '");
-  append(message, Look::Yellow, replace_invalid_utf8(value));
+  append(message, Look::Yellow, text::replace_invalid_utf8(value));
   append(message, Look::Plain, "' for '");
   append(message, Look::Plain, display_form(flag));
   append(message, Look::Plain, "' found; no more were expected");

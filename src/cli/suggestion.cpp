@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/utf8_text.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::cli {
 
@@ -43,11 +43,11 @@ double similarity(std::u32string_view a, std::u32string_view b) {
 }
 
 std::optional<Argument> suggest_long_option(std::string_view typed_name) {
-  const std::u32string typed = code_points(typed_name);
+  const std::u32string typed = text::code_points(typed_name);
   std::optional<Argument> best;
   double best_similarity = 0.7;
   for (const ArgumentDefinition& candidate : argument_definitions) {
-    const std::u32string name = code_points(candidate.long_name);
+    const std::u32string name = text::code_points(candidate.long_name);
     const double score = similarity(typed, name);
     // ">=" once something qualifies: among equal scores the later candidate wins.
     if (score > 0.7 && score >= best_similarity) {

@@ -151,11 +151,6 @@ void fix_name_key(std::optional<NameKey> key) {
 
 PositionTable::PositionTable() : key_(starting_key()), hash_start_(hash_start(key_)) {}
 
-PositionTable::PositionTable(std::initializer_list<PositionEntry> entries) : PositionTable() {
-  reserve(entries.size());
-  for (const PositionEntry& entry : entries) insert_or_assign(entry.first, entry.second);
-}
-
 std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
                                     std::uint64_t head) const {
   const std::size_t mask = slots_.size() - 1;
@@ -165,8 +160,8 @@ std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
     if (slot.entry == 0) return i;
     if (slot.tag != tag) continue;
     const Entry& entry = entries_[slot.entry - 1];
-    if (entry.head == head && entry.entry.first.size() == name.size() &&
-        (name.size() <= sizeof head || entry.entry.first == name)) {
+    if (entry.head == head && entry.entry.name.size() == name.size() &&
+        (name.size() <= sizeof head || entry.entry.name == name)) {
       return i;
     }
   }
@@ -182,7 +177,7 @@ bool PositionTable::place_entries() {
   std::size_t farthest = 0;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     const Entry& entry = entries_[e];
-    const std::uint64_t hash = hash_of(hash_start_, entry.entry.first, entry.head);
+    const std::uint64_t hash = hash_of(hash_start_, entry.entry.name, entry.head);
     std::size_t i = hash & mask;
     while (slots_[i].entry != 0) i = (i + 1) & mask;
     slots_[i] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
@@ -212,7 +207,7 @@ void PositionTable::insert_or_assign(std::string_view name, geometry::Point posi
   const std::size_t i = slot_for(name, hash, head);
   Slot& slot = slots_[i];
   if (slot.entry != 0) {
-    entries_[slot.entry - 1].entry.second = position;
+    entries_[slot.entry - 1].entry.position = position;
     return;
   }
   entries_.push_back(Entry{PositionEntry{name, position}, head});
@@ -232,18 +227,7 @@ PositionTable::const_iterator PositionTable::find(std::string_view name) const {
 const geometry::Point& PositionTable::at(std::string_view name) const {
   const const_iterator entry = find(name);
   if (entry == end()) throw std::out_of_range("no position for this state");
-  return entry->second;
-}
-
-std::size_t PositionTable::probes_for_every_name() const {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t probes = 0;
-  for (std::size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].entry == 0) continue;
-    const Entry& entry = entries_[slots_[i].entry - 1];
-    probes += ((i - hash_of(hash_start_, entry.entry.first, entry.head)) & mask) + 1;
-  }
-  return probes;
+  return entry->position;
 }
 
 }  // namespace quillmap::diagram

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -29,8 +28,8 @@ std::uint64_t name_hash(NameKey key, std::string_view name);
 void fix_name_key(std::optional<NameKey> key);
 
 struct PositionEntry {
-  std::string_view first;  // the name, borrowed from the machine
-  geometry::Point second;  // its position
+  std::string_view name;  // borrowed from the machine
+  geometry::Point position;
 };
 
 // Every transition looks up one or two names; with a hundred thousand states a table of
@@ -72,7 +71,6 @@ class PositionTable {
   };
 
   PositionTable();
-  PositionTable(std::initializer_list<PositionEntry> entries);
 
   void reserve(std::size_t count);
   // Adds the name, or gives it the new position when it is already there.
@@ -82,14 +80,14 @@ class PositionTable {
   const_iterator find(std::string_view name) const;
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
-  bool contains(std::string_view name) const { return find(name) != end(); }
   // The position of a name that is in the table; std::out_of_range otherwise.
   const geometry::Point& at(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
 
-  // For tests: the slots that looking up every name once visits, all told. About one and a
-  // half a name while the names are spread; with the square of their number when they crowd.
-  std::size_t probes_for_every_name() const;
+  // Where the index looks for a name: it starts at the slot of the name's hash under the
+  // key, modulo the number of slots (a power of two), and walks on one slot at a time.
+  NameKey key() const { return key_; }
+  std::size_t slot_count() const { return slots_.size(); }
 
  private:
   // An index slot: the upper half of the name's hash and one more than the entry's index,

@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
-#include "geometry/transforms.hpp"
 #include "format/value_description.hpp"
+#include "geometry/transforms.hpp"
 
 namespace quillmap::diagram {
 
@@ -72,7 +72,7 @@ std::optional<std::string> draw_start_marker(std::string_view start, const Posit
     message += '\'';
     return message;
   }
-  arrow(canvas, 0, 0, found->second.x, found->second.y, "");
+  arrow(canvas, 0, 0, found->position.x, found->position.y, "");
   return std::nullopt;
 }
 

@@ -7,8 +7,8 @@
 
 #include "diagram/position_table.hpp"
 #include "diagram/svg.hpp"
-#include "geometry/point.hpp"
 #include "format/state_machine.hpp"
+#include "geometry/point.hpp"
 
 namespace quillmap::diagram {
 

@@ -15,11 +15,12 @@ namespace quillmap::diagram {
 namespace {
 
 using geometry::append_two_decimals;
+using geometry::PathDataWriter;
 using geometry::PathInstruction;
 
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 
-// Points along +x; turned into the arrow's direction before use.
+// Points along +x from wherever the pen is; turned into the arrow's direction before use.
 constexpr std::array<PathInstruction, 3> kArrowHead{
     geometry::LineBy{-2, 2},
     geometry::MoveBy{0, -4},
@@ -123,15 +124,23 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 
   svg.paths.push_back(geometry::MoveTo{x1 + 9 * ux, y1 + 9 * uy});
   svg.paths.push_back(geometry::LineBy{dx - 18 * ux, dy - 18 * uy});
-  geometry::Point current{0, 0};
-  for (const PathInstruction& step : kArrowHead) {
-    svg.paths.push_back(geometry::rotated(step, theta, 0, 0, current));
-  }
+  arrow_head(svg, theta);
 
-  const geometry::SineCosine left = geometry::sine_cosine(theta - kQuarterTurn);
+  const geometry::SineCosine left = left_of(theta);
   const double x = x1 + dx / 2 + 2 * left.cos;
   const double y = y1 + dy / 2 + 2 * left.sin;
   svg.texts.push_back(TextItem{label, x, y, Rotate{theta * 180 / std::numbers::pi, x, y}});
+}
+
+void arrow_head(Svg& svg, double angle) {
+  geometry::Point current{0, 0};
+  for (const PathInstruction& step : kArrowHead) {
+    svg.paths.push_back(geometry::rotated(step, angle, 0, 0, current));
+  }
+}
+
+geometry::SineCosine left_of(double angle) {
+  return geometry::sine_cosine(angle - kQuarterTurn);
 }
 
 void append_render(std::string& out, const TextItem& item) {
@@ -198,25 +207,6 @@ std::size_t document_capacity(const Svg& svg) {
   return kFixedBytes + svg.paths.size() * kBytesPerInstruction + svg.texts.size() * kBytesPerText +
          svg.texts.text_bytes() + 1;
 }
-
-// Writes the instructions' texts joined by single spaces.
-class PathDataWriter {
- public:
-  explicit PathDataWriter(std::string& out) : out_(out) {}
-  template <class Kind>
-  void operator()(const Kind& instruction) {
-    char* end = buffer_;
-    if (!first_) *end++ = ' ';
-    first_ = false;
-    out_.append(buffer_,
-                static_cast<std::size_t>(geometry::write_render(end, instruction) - buffer_));
-  }
-
- private:
-  std::string& out_;
-  bool first_ = true;
-  char buffer_[1 + geometry::kInstructionTextCapacity];
-};
 
 // Reads the canvas's lists in order, leaving them as they are.
 struct Reading {

@@ -10,6 +10,7 @@
 
 #include "diagram/canvas_lists.hpp"
 #include "geometry/path_instruction.hpp"
+#include "geometry/trigonometry.hpp"
 
 namespace quillmap::diagram {
 
@@ -32,6 +33,12 @@ double larger(double bound, double value);
 // from both ends, the open head sits at the end, and the label sits 2 units to the left of the
 // middle, turned along the shaft. The bounds are left alone.
 void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_view label);
+// The open head of an arrow whose shaft ends at the pen, pointing along `angle` (radians): a
+// stroke back to either side of the point.
+void arrow_head(Svg& svg, double angle);
+// The direction a quarter turn to the left of `angle` on the page, where y grows downwards:
+// the side of a shaft that labels are measured from.
+geometry::SineCosine left_of(double angle);
 
 void append_render(std::string& out, const TextItem& item);
 std::string render(const TextItem& item);

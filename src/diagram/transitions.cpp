@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string_view>
 
+#include "format/value_description.hpp"
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
-#include "format/value_description.hpp"
 
 namespace quillmap::diagram {
 
@@ -17,16 +17,8 @@ using geometry::PathInstruction;
 
 constexpr double kEndOffset = 9;
 constexpr double kEndAngle = std::numbers::pi / 4;
-constexpr double kQuarterTurn = std::numbers::pi / 2;
 constexpr double kSelfLabelOffset = 11;
 constexpr double kSelfExtent = 13;
-
-// Points along +x from wherever the pen is.
-constexpr std::array<PathInstruction, 3> kArrowHead{
-    geometry::LineBy{-2, 2},
-    geometry::MoveBy{0, -4},
-    geometry::LineBy{2, 2},
-};
 
 // Three quarters of the circle of radius 2√2 about (0, -11), from (2, -9) over the top to
 // (-2, -9), then a head pointing down and to the right into a state at the origin. As with the
@@ -68,7 +60,7 @@ std::optional<std::string> endpoint_positions(const PositionTable& positions, st
   if (end == positions.end()) {
     return connect_message("Unknown end state '", to, from, to);
   }
-  found = Endpoints{start->second, end->second};
+  found = Endpoints{start->position, end->position};
   return std::nullopt;
 }
 
@@ -113,13 +105,10 @@ struct Drawing {
     canvas.paths.push_back(geometry::CubicBy{leave.cos * handle, leave.sin * handle,
                                              dx - arrive.cos * handle, dy - arrive.sin * handle, dx,
                                              dy});
-    geometry::Point current{0, 0};
-    for (const PathInstruction& step : kArrowHead) {
-      canvas.paths.push_back(geometry::rotated(step, b, 0, 0, current));
-    }
+    arrow_head(canvas, b);
 
     const double k = length / 6 + (-2);
-    const geometry::SineCosine across = geometry::sine_cosine(theta + (-kQuarterTurn));
+    const geometry::SineCosine across = left_of(theta);
     const double nx = across.cos;
     const double ny = across.sin;
     const double side = clockwise ? 1.0 : -1.0;
@@ -138,8 +127,8 @@ struct Drawing {
       message += "' (attempting to connect to itself)";
       return message;
     }
-    const double x = found->second.x;
-    const double y = found->second.y;
+    const double x = found->position.x;
+    const double y = found->position.y;
     const bool top = t.position == format::Position::Top;
 
     // The bottom loop is the top one turned half a turn about the state's centre.

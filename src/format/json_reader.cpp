@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "format/value_description.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::format {
 
@@ -68,67 +69,6 @@ int hex_value(int byte) {
   if (byte >= 'a' && byte <= 'f') return byte - 'a' + 10;
   if (byte >= 'A' && byte <= 'F') return byte - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-}
-
-bool is_continuation(unsigned char byte) {
-  return (byte & 0xc0) == 0x80;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool is_valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  while (p != end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    const unsigned char lead = *p;
-    if (lead < 0x80) {
-      ++p;
-    } else if (lead < 0xc2) {
-      return false;
-    } else if (lead < 0xe0) {
-      if (end - p < 2 || !is_continuation(p[1])) return false;
-      p += 2;
-    } else if (lead < 0xf0) {
-      if (end - p < 3 || !is_continuation(p[1]) || !is_continuation(p[2])) return false;
-      if (lead == 0xe0 && p[1] < 0xa0) return false;
-      if (lead == 0xed && p[1] > 0x9f) return false;
-      p += 3;
-    } else if (lead < 0xf5) {
-      if (end - p < 4 || !is_continuation(p[1]) || !is_continuation(p[2]) || !is_continuation(p[3]))
-        return false;
-      if (lead == 0xf0 && p[1] < 0x90) return false;
-      if (lead == 0xf4 && p[1] > 0x8f) return false;
-      p += 4;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -440,7 +380,7 @@ void JsonReader::parse_escape(std::string& out) {
     if (low < 0xdc00 || low > 0xdfff) fail("lone leading surrogate in hex escape");
     code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
   }
-  append_utf8(out, code);
+  text::append_utf8(out, static_cast<char32_t>(code));
 }
 
 // The opening quote has been taken, so no byte is looked at and the source's buffer can
@@ -470,7 +410,7 @@ void JsonReader::parse_string(std::string& out) {
       high_bits |= static_cast<unsigned>(byte) & 0x80U;
     }
   }
-  if (high_bits != 0 && !is_valid_utf8(out)) fail("invalid unicode code point");
+  if (high_bits != 0 && !text::is_valid_utf8(out)) fail("invalid unicode code point");
 }
 
 void JsonReader::read_string(std::string& out, std::string_view expected) {

@@ -10,7 +10,7 @@
 
 #include "format/byte_source.hpp"
 #include "format/json_value.hpp"
-#include "format/machine_reader.hpp"
+#include "format/specification_error.hpp"
 
 namespace quillmap::format {
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -11,14 +12,11 @@
 
 #include "format/json_reader.hpp"
 #include "format/json_value.hpp"
+#include "format/plain_transition_scan.hpp"
+#include "format/transition_names.hpp"
 #include "format/value_description.hpp"
 
 namespace quillmap::format {
-
-std::string SpecificationError::text() const {
-  if (line == 0) return message;
-  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
-}
 
 namespace {
 
@@ -26,71 +24,6 @@ constexpr std::string_view kExpectedString = "a string";
 constexpr std::string_view kExpectedSequence = "a sequence";
 
 // ---- transitions ------------------------------------------------------------------------
-
-enum class Variant { Straight, Arc, SelfArc };
-enum class FieldKind { Text, Sweep, Position };
-// Every member name of the three variants; held keys are classified once.
-enum class FieldName : std::uint8_t { None, From, To, Label, Sweep, State, Position };
-
-FieldName field_name(std::string_view key) {
-  using namespace std::literals;
-  switch (key.size()) {
-    case 2:
-      return key == "to"sv ? FieldName::To : FieldName::None;
-    case 4:
-      return key == "from"sv ? FieldName::From : FieldName::None;
-    case 5:
-      if (key == "label"sv) return FieldName::Label;
-      if (key == "sweep"sv) return FieldName::Sweep;
-      if (key == "state"sv) return FieldName::State;
-      return FieldName::None;
-    case 8:
-      return key == "position"sv ? FieldName::Position : FieldName::None;
-    default:
-      return FieldName::None;
-  }
-}
-
-struct Field {
-  std::string_view name;
-  FieldName code;
-  FieldKind kind;
-};
-
-struct VariantForm {
-  std::string_view struct_name;  // as in "struct variant Transition::Arc"
-  std::array<Field, 4> fields;
-  std::size_t field_count;
-};
-
-constexpr VariantForm kStraightForm{"Straight",
-                                    {{{"from", FieldName::From, FieldKind::Text},
-                                      {"to", FieldName::To, FieldKind::Text},
-                                      {"label", FieldName::Label, FieldKind::Text}}},
-                                    3};
-constexpr VariantForm kArcForm{"Arc",
-                               {{{"from", FieldName::From, FieldKind::Text},
-                                 {"to", FieldName::To, FieldKind::Text},
-                                 {"label", FieldName::Label, FieldKind::Text},
-                                 {"sweep", FieldName::Sweep, FieldKind::Sweep}}},
-                               4};
-constexpr VariantForm kSelfArcForm{"SelfArc",
-                                   {{{"state", FieldName::State, FieldKind::Text},
-                                     {"label", FieldName::Label, FieldKind::Text},
-                                     {"position", FieldName::Position, FieldKind::Position}}},
-                                   3};
-
-const VariantForm& form_of(Variant variant) {
-  switch (variant) {
-    case Variant::Straight:
-      return kStraightForm;
-    case Variant::Arc:
-      return kArcForm;
-    case Variant::SelfArc:
-      break;
-  }
-  return kSelfArcForm;
-}
 
 [[noreturn]] void fail_invalid_type(const JsonValue& value, std::string_view expected) {
   std::string message = "invalid type: ";
@@ -109,23 +42,28 @@ const VariantForm& form_of(Variant variant) {
 }
 
 // A name of the input is quoted with its control characters escaped, so the message stays one
-// line and cannot steer the terminal.
-std::string unknown_variant(std::string_view name, std::string_view expected) {
+// line and cannot steer the terminal. The known names follow: "`a` or `b`", or "one of `a`,
+// `b`, `c`".
+template <class Names>
+std::string unknown_variant(std::string_view name, const Names& known) {
   std::string message = "unknown variant `";
   append_escaping_controls(message, name);
   message += "`, expected ";
-  message += expected;
+  if (known.size() > 2) message += "one of ";
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    if (i != 0) message += known.size() > 2 ? ", " : " or ";
+    message += '`';
+    message += known[i].name;
+    message += '`';
+  }
   return message;
 }
 
 Variant read_variant_name(JsonReader& reader, std::string& name) {
-  using namespace std::literals;
   reader.read_string(name, "variant identifier");
-  const std::string_view text = name;
-  if (text == "straight"sv) return Variant::Straight;
-  if (text == "arc"sv) return Variant::Arc;
-  if (text == "self-arc"sv) return Variant::SelfArc;
-  reader.fail(unknown_variant(name, "one of `straight`, `arc`, `self-arc`"));
+  const std::optional<Variant> variant = variant_named(name);
+  if (!variant) reader.fail(unknown_variant(name, kVariantForms));
+  return *variant;
 }
 
 void convert_text(JsonValue& value, std::string& into) {
@@ -136,7 +74,8 @@ void convert_text(JsonValue& value, std::string& into) {
 
 // A sweep or a position: a name, or an object whose one key is the name and whose value
 // is null or {}.
-std::uint8_t convert_choice(const JsonValue& value, FieldKind kind) {
+template <const auto& kNames>
+auto convert_choice(const JsonValue& value) {
   std::string_view name;
   const JsonValue* unit = nullptr;
   if (const auto* text = std::get_if<std::string>(&value.data)) {
@@ -149,31 +88,15 @@ std::uint8_t convert_choice(const JsonValue& value, FieldKind kind) {
   } else {
     fail_invalid_type(value, "string or map");
   }
-  std::uint8_t choice = 0;
-  if (kind == FieldKind::Sweep) {
-    if (name == "anti-clockwise") {
-      choice = static_cast<std::uint8_t>(Sweep::AntiClockwise);
-    } else if (name == "clockwise") {
-      choice = static_cast<std::uint8_t>(Sweep::Clockwise);
-    } else {
-      JsonReader::fail_unpositioned(unknown_variant(name, "`anti-clockwise` or `clockwise`"));
-    }
-  } else {
-    if (name == "top") {
-      choice = static_cast<std::uint8_t>(Position::Top);
-    } else if (name == "bottom") {
-      choice = static_cast<std::uint8_t>(Position::Bottom);
-    } else {
-      JsonReader::fail_unpositioned(unknown_variant(name, "`top` or `bottom`"));
-    }
-  }
+  const auto choice = value_named<kNames>(name);
+  if (!choice) JsonReader::fail_unpositioned(unknown_variant(name, kNames));
   if (unit != nullptr) {
     const auto* object = std::get_if<JsonObject>(&unit->data);
     const bool is_unit = std::holds_alternative<std::nullptr_t>(unit->data) ||
                          (object != nullptr && object->empty());
     if (!is_unit) fail_invalid_type(*unit, "unit");
   }
-  return choice;
+  return *choice;
 }
 
 // The transition is built in its final place and its members are converted into it, so
@@ -187,10 +110,16 @@ class TransitionBuilder {
   bool is_set(std::size_t field) const { return set_[field]; }
 
   void convert(std::size_t field, JsonValue& value) {
-    if (form_.fields[field].kind == FieldKind::Text) {
-      convert_text(value, text(field));
-    } else {
-      set_choice(convert_choice(value, form_.fields[field].kind));
+    switch (form_.fields[field].kind) {
+      case FieldKind::Text:
+        convert_text(value, text(field));
+        break;
+      case FieldKind::Sweep:
+        std::get<Arc>(transition_).sweep = convert_choice<kSweepNames>(value);
+        break;
+      case FieldKind::Position:
+        std::get<SelfArc>(transition_).position = convert_choice<kPositionNames>(value);
+        break;
     }
     set_[field] = true;
   }
@@ -219,14 +148,6 @@ class TransitionBuilder {
     return field == 0 ? self_arc.state : self_arc.label;
   }
 
-  void set_choice(std::uint8_t choice) {
-    if (auto* arc = std::get_if<Arc>(&transition_)) {
-      arc->sweep = static_cast<Sweep>(choice);
-    } else {
-      std::get<SelfArc>(transition_).position = static_cast<Position>(choice);
-    }
-  }
-
   const VariantForm& form_;
   Transition& transition_;
   std::array<bool, 4> set_{};
@@ -237,14 +158,10 @@ void convert_members(Variant variant, std::span<JsonMember> held,
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
   for (JsonMember& member : held) {
-    const FieldName code = field_name(member.key);
-    if (code == FieldName::None) continue;
-    for (std::size_t i = 0; i < form.field_count; ++i) {
-      if (code != form.fields[i].code) continue;
-      if (builder.is_set(i)) fail_with_name("duplicate field `", member.key, "`");
-      builder.convert(i, member.value);
-      break;
-    }
+    const std::size_t field = field_index(variant, member.key);
+    if (field == form.field_count) continue;
+    if (builder.is_set(field)) fail_with_name("duplicate field `", member.key, "`");
+    builder.convert(field, member.value);
   }
   for (std::size_t i = 0; i < form.field_count; ++i) {
     if (!builder.is_set(i)) fail_with_name("missing field `", form.fields[i].name, "`");
@@ -268,134 +185,6 @@ void convert_elements(Variant variant, std::span<JsonValue> held,
     JsonReader::fail_unpositioned("invalid length " + std::to_string(held.size()) + ", expected " +
                                   count + " elements in sequence");
   }
-}
-
-// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
-constexpr std::array<bool, 256> kPlainAscii = [] {
-  std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}();
-
-// Bytes passed over between tokens: JSON whitespace but the line feed, which would move
-// the line.
-constexpr std::array<bool, 256> kSpaceOnLine = [] {
-  std::array<bool, 256> table{};
-  table[' '] = true;
-  table['\t'] = true;
-  table['\r'] = true;
-  return table;
-}();
-
-// The transition of a plain object from its member values, in the variant's field order;
-// false when a sweep or position names no value of its kind.
-bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
-                   std::vector<Transition>& transitions) {
-  using namespace std::literals;
-  switch (variant) {
-    case Variant::Straight:
-      transitions.emplace_back(Straight{std::string(v[0]), std::string(v[1]), std::string(v[2])});
-      return true;
-    case Variant::Arc: {
-      Sweep sweep;
-      if (v[3] == "anti-clockwise"sv) {
-        sweep = Sweep::AntiClockwise;
-      } else if (v[3] == "clockwise"sv) {
-        sweep = Sweep::Clockwise;
-      } else {
-        return false;
-      }
-      transitions.emplace_back(Arc{std::string(v[0]), std::string(v[1]), std::string(v[2]), sweep});
-      return true;
-    }
-    case Variant::SelfArc:
-      break;
-  }
-  Position position;
-  if (v[2] == "top"sv) {
-    position = Position::Top;
-  } else if (v[2] == "bottom"sv) {
-    position = Position::Bottom;
-  } else {
-    return false;
-  }
-  transitions.emplace_back(SelfArc{std::string(v[0]), std::string(v[1]), position});
-  return true;
-}
-
-// A transition object written the plain way, as nearly all are: "type" first, then each
-// member of its variant once, every value a string of printable ASCII without escapes,
-// the whole object on one line within the buffer. It is scanned in one pass and added to
-// the list; anything else gives up before anything is taken or added, and the general
-// reading starts from the same byte, so the outcome is always the general reading's.
-bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions) {
-  using namespace std::literals;
-  if (!reader.may_open_nested()) return false;
-  const char* p = reader.scan_begin();
-  const char* const end = reader.scan_end();
-  auto skip_spaces = [&] {
-    while (p != end && kSpaceOnLine[static_cast<unsigned char>(*p)]) ++p;
-  };
-  auto plain_string = [&](std::string_view& text) {
-    if (p == end || *p != '"') return false;
-    const char* const start = ++p;
-    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
-    if (p == end || *p != '"') return false;
-    text = std::string_view(start, static_cast<std::size_t>(p - start));
-    ++p;
-    return true;
-  };
-  auto member = [&](std::string_view& key, std::string_view& value) {
-    skip_spaces();
-    if (!plain_string(key)) return false;
-    skip_spaces();
-    if (p == end || *p != ':') return false;
-    ++p;
-    skip_spaces();
-    return plain_string(value);
-  };
-
-  std::string_view key;
-  std::string_view value;
-  if (!member(key, value) || key != "type"sv) return false;
-  Variant variant;
-  if (value == "straight"sv) {
-    variant = Variant::Straight;
-  } else if (value == "arc"sv) {
-    variant = Variant::Arc;
-  } else if (value == "self-arc"sv) {
-    variant = Variant::SelfArc;
-  } else {
-    return false;
-  }
-  const VariantForm& form = form_of(variant);
-  std::array<std::string_view, 4> values;
-  std::array<bool, 4> set{};
-  std::size_t members = 0;
-  for (;;) {
-    skip_spaces();
-    if (p == end) return false;
-    if (*p == '}') {
-      ++p;
-      break;
-    }
-    if (*p != ',') return false;
-    ++p;
-    if (!member(key, value)) return false;
-    const FieldName name = field_name(key);
-    std::size_t field = 0;
-    while (field < form.field_count && form.fields[field].code != name) ++field;
-    if (name == FieldName::None || field == form.field_count || set[field]) return false;
-    set[field] = true;
-    values[field] = value;
-    ++members;
-  }
-  // Each field at most once and no other member, so the count tells that none is missing.
-  if (members != form.field_count || !emplace_plain(variant, values, transitions)) return false;
-  reader.take_scanned(p);
-  return true;
 }
 
 // Keeps its held members from one transition to the next, so their storage is reused.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+// The shortest form, shared with the document: floating-point values are quoted in it.
 #include "geometry/number_text.hpp"
 
 namespace quillmap::format {

@@ -26,18 +26,20 @@ constexpr char kDigitPairs[] =
 constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << 52) - 1;
 constexpr int kExponentBias = 1075;  // value = significand * 2^(biased exponent - 1075)
 
-struct Parts {
+// A double as its bits hold it: sign, exponent and significand.
+struct DoubleFields {
   bool negative;
   int biased_exponent;        // 0 for zero and subnormals, 2047 for NaN and infinities
   std::uint64_t significand;  // with the hidden bit for normal values
 };
 
-Parts split(double value) {
+DoubleFields split(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  Parts parts{(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7ff), bits & kFractionMask};
-  if (parts.biased_exponent != 0) parts.significand |= std::uint64_t{1} << 52;
-  return parts;
+  DoubleFields fields{(bits >> 63) != 0, static_cast<int>((bits >> 52) & 0x7ff),
+                      bits & kFractionMask};
+  if (fields.biased_exponent != 0) fields.significand |= std::uint64_t{1} << 52;
+  return fields;
 }
 
 char* write_text(char* out, const char* text, std::size_t size) {
@@ -46,9 +48,9 @@ char* write_text(char* out, const char* text, std::size_t size) {
 }
 
 // NaN carries no sign in the document; the infinities do.
-char* write_non_finite(char* out, const Parts& parts) {
-  if ((parts.significand & kFractionMask) != 0) return write_text(out, "NaN", 3);
-  return parts.negative ? write_text(out, "-inf", 4) : write_text(out, "inf", 3);
+char* write_non_finite(char* out, const DoubleFields& fields) {
+  if ((fields.significand & kFractionMask) != 0) return write_text(out, "NaN", 3);
+  return fields.negative ? write_text(out, "-inf", 4) : write_text(out, "inf", 3);
 }
 
 int digit_count(std::uint64_t value) {
@@ -100,38 +102,38 @@ char* write_unsigned(char* out, std::uint64_t value) {
 }
 
 // The double as a whole number, when it is integral and below 2^64.
-bool integral_value(const Parts& parts, std::uint64_t& value) {
-  if (parts.biased_exponent == 0) {
-    if (parts.significand != 0) return false;  // subnormals are never integral
+bool integral_value(const DoubleFields& fields, std::uint64_t& value) {
+  if (fields.biased_exponent == 0) {
+    if (fields.significand != 0) return false;  // subnormals are never integral
     value = 0;
     return true;
   }
-  const int shift = parts.biased_exponent - kExponentBias;
+  const int shift = fields.biased_exponent - kExponentBias;
   if (shift >= 0) {
     if (shift > 11) return false;  // 2^64 or more
-    value = parts.significand << shift;
+    value = fields.significand << shift;
     return true;
   }
   if (shift <= -53) return false;  // below 1
-  const std::uint64_t fraction = parts.significand & ((std::uint64_t{1} << -shift) - 1);
+  const std::uint64_t fraction = fields.significand & ((std::uint64_t{1} << -shift) - 1);
   if (fraction != 0) return false;
-  value = parts.significand >> -shift;
+  value = fields.significand >> -shift;
   return true;
 }
 
 }  // namespace
 
 char* write_two_decimals_reference(char* out, double value) {
-  const Parts parts = split(value);
-  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  const DoubleFields fields = split(value);
+  if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
   return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed, 2).ptr;
 }
 
 // The shortest scientific form gives the digits that read back to the same double; only
 // the decimal point moves, so 2^64 is written 18446744073709552000, not its exact expansion.
 char* write_shortest_reference(char* out, double value) {
-  const Parts parts = split(value);
-  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  const DoubleFields fields = split(value);
+  if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
   char buffer[32];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
@@ -174,20 +176,20 @@ char* write_shortest_reference(char* out, double value) {
 // by k, rounded on the bits shifted out: the correctly rounded result by construction,
 // with no floating-point step that could round twice.
 static char* compute_two_decimals(char* out, double value) {
-  const Parts parts = split(value);
-  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
-  const int shift = parts.biased_exponent == 0 ? -1074 : parts.biased_exponent - kExponentBias;
+  const DoubleFields fields = split(value);
+  if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
+  const int shift = fields.biased_exponent == 0 ? -1074 : fields.biased_exponent - kExponentBias;
   if (shift > 11) return write_two_decimals_reference(out, value);  // 2^64 or more
-  if (parts.negative) *out++ = '-';
+  if (fields.negative) *out++ = '-';
   if (shift >= 0) {
-    out = write_unsigned(out, parts.significand << shift);
+    out = write_unsigned(out, fields.significand << shift);
     return write_text(out, ".00", 3);
   }
   std::uint64_t hundredths = 0;
   const int drop = -shift;
   // Below 2^(drop - 1) the product is under one half of a hundredth.
   if (drop <= 60) {
-    const std::uint64_t product = parts.significand * 100;
+    const std::uint64_t product = fields.significand * 100;
     hundredths = product >> drop;
     const std::uint64_t rest = product & ((std::uint64_t{1} << drop) - 1);
     const std::uint64_t half = std::uint64_t{1} << (drop - 1);
@@ -201,11 +203,11 @@ static char* compute_two_decimals(char* out, double value) {
 // Below 2^53 neighbouring doubles are at most 1 apart, so no other decimal text with as
 // few digits reads back as an integral value: its own digits are the shortest form.
 static char* compute_shortest(char* out, double value) {
-  const Parts parts = split(value);
-  if (parts.biased_exponent == 0x7ff) return write_non_finite(out, parts);
+  const DoubleFields fields = split(value);
+  if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
   std::uint64_t whole;
-  if (integral_value(parts, whole) && whole < (std::uint64_t{1} << 53)) {
-    if (parts.negative) *out++ = '-';
+  if (integral_value(fields, whole) && whole < (std::uint64_t{1} << 53)) {
+    if (fields.negative) *out++ = '-';
     return write_unsigned(out, whole);
   }
   return write_shortest_reference(out, value);

@@ -1,4 +1,6 @@
-// The two ways a number is written into the document.
+// The two ways a number is written into the document. The shortest form is also how the
+// machine reader's messages show a floating-point value (format/value_description.cpp): the one
+// piece the reader shares with the drawing, and it needs nothing but the standard library.
 #pragma once
 
 #include <cstddef>

@@ -107,14 +107,8 @@ std::string render(const PathInstruction& instruction) {
 }
 
 void append_render(std::string& out, std::span<const PathInstruction> instructions) {
-  char buffer[1 + kInstructionTextCapacity];
-  bool first = true;
-  for (const PathInstruction& instruction : instructions) {
-    char* end = buffer;
-    if (!first) *end++ = ' ';
-    first = false;
-    out.append(buffer, write_render(end, instruction));
-  }
+  PathDataWriter path_data(out);
+  for (const PathInstruction& instruction : instructions) path_data(instruction);
 }
 
 std::string render(std::span<const PathInstruction> instructions) {

@@ -112,6 +112,27 @@ char* write_render(char* out, const ArcBy& instruction);
 char* write_render(char* out, const ClosePath& instruction);
 std::string render(const PathInstruction& instruction);
 
+// Appends the texts of the instructions it is given, one by one, joined by single spaces: the
+// path data of the document. It takes an instruction of a known kind as well as a variant, so
+// a list that hands out kinds is written without making a variant of each.
+class PathDataWriter {
+ public:
+  explicit PathDataWriter(std::string& out) : out_(out) {}
+
+  template <class Instruction>
+  void operator()(const Instruction& instruction) {
+    char* end = buffer_;
+    if (!first_) *end++ = ' ';
+    first_ = false;
+    out_.append(buffer_, static_cast<std::size_t>(write_render(end, instruction) - buffer_));
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+  char buffer_[1 + kInstructionTextCapacity];
+};
+
 // The instructions' texts joined by single spaces; an empty run gives the empty text.
 void append_render(std::string& out, std::span<const PathInstruction> instructions);
 std::string render(std::span<const PathInstruction> instructions);

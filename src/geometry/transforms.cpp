@@ -43,13 +43,16 @@ struct Translation {
 // ---- rotated ----
 
 struct Rotation {
-  double s, k, cx, cy, degrees;
+  double sine, cosine;  // of the angle turned through
+  double cx, cy;        // the centre it turns about
+  double degrees;       // the angle, for the arcs' x-axis rotation
   Point& current;
 
   // The subtraction and the addition of the centre stay even for the origin: adding +0 is what
   // turns a negative-zero component into positive zero.
   Point turn(double qx, double qy, double ax, double ay) const {
-    return Point{(k * (qx - ax) - s * (qy - ay)) + ax, (s * (qx - ax) + k * (qy - ay)) + ay};
+    return Point{(cosine * (qx - ax) - sine * (qy - ay)) + ax,
+                 (sine * (qx - ax) + cosine * (qy - ay)) + ay};
   }
   Point point(double x, double y) const { return turn(x, y, cx, cy); }
   Point offset(double x, double y) const { return turn(x, y, 0.0, 0.0); }
@@ -67,7 +70,7 @@ struct Rotation {
   Point unturned_current() const {
     const double qx = current.x - cx;
     const double qy = current.y - cy;
-    return Point{(k * qx + s * qy) + cx, (k * qy - s * qx) + cy};
+    return Point{(cosine * qx + sine * qy) + cx, (cosine * qy - sine * qx) + cy};
   }
 
   PathInstruction operator()(const MoveTo& i) const {

@@ -19,7 +19,7 @@ Environment plain_environment() {
 
 ParseOutcome parse(const std::vector<std::string>& arguments,
                    const Environment& environment = plain_environment()) {
-  return parse_command_line(arguments, environment);
+  return Args::parse(arguments, environment);
 }
 
 constexpr std::string_view short_help_text =

@@ -1,3 +1,5 @@
+#include "cli/styled_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "cli/styled_text.hpp"
 
 namespace quillmap::cli {
 namespace {
@@ -41,7 +42,7 @@ Environment terminal_environment() {
 
 std::string ending_text(const std::vector<std::string>& arguments,
                         const Environment& environment = terminal_environment()) {
-  return std::get<Exit>(parse_command_line(arguments, environment)).text;
+  return std::get<Exit>(Args::parse(arguments, environment)).text;
 }
 
 TEST(Styling, MarksTheShortHelp) {

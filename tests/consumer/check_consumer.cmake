@@ -1,7 +1,9 @@
-# Installs a quillmap build into an empty prefix, checks what lands there, builds the consumer
-# project against it and makes sure the consumer draws exactly what the installed program does.
+# Installs a quillmap build into an empty prefix, checks what lands there (the public header
+# and nothing else of the sources), builds the consumer project against it and makes sure the
+# consumer draws and fails exactly as the installed program does. The consumer's source is the
+# README's library example, which must show it unchanged.
 #
-# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=...
+# cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=... -DREADME=...
 #       -DGENERATOR=... -DCXX_COMPILER=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
 #       -P check_consumer.cmake
 #
@@ -16,6 +18,14 @@ function(run_step what)
   endif()
 endfunction()
 
+file(READ ${CONSUMER_SOURCE_DIR}/draw_diagram.cpp consumer_source)
+file(READ ${README} readme)
+string(FIND "${readme}" "```cpp\n${consumer_source}```\n" shown)
+if(shown EQUAL -1)
+  message(FATAL_ERROR "README.md does not show ${CONSUMER_SOURCE_DIR}/draw_diagram.cpp as it "
+    "stands: copy the file into its cpp block")
+endif()
+
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -29,14 +39,15 @@ foreach(expected
     bin/quillmap
     share/man/man1/quillmap.1
     share/quillmap/quillmap.schema.json
-    include/quillmap/format/state_machine.hpp
-    include/quillmap/format/machine_reader.hpp
-    include/quillmap/diagram/svg.hpp
-    include/quillmap/run.hpp)
+    include/quillmap/quillmap.hpp)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "the install lacks ${expected}")
   endif()
 endforeach()
+file(GLOB_RECURSE headers RELATIVE ${prefix} ${prefix}/include/*)
+if(NOT headers STREQUAL "include/quillmap/quillmap.hpp")
+  message(FATAL_ERROR "the install holds headers besides the public one: ${headers}")
+endif()
 if(NOT package_config OR NOT library)
   message(FATAL_ERROR "the install lacks the package configuration or the library")
 endif()
@@ -63,12 +74,29 @@ if(NOT consumer_document STREQUAL program_document)
     "${consumer_document}\n${program_document}")
 endif()
 
-# A specification the library rejects comes back as a value the consumer can print.
+# What the library rejects comes back as a value with the program's message: a specification
+# of the wrong shape, a name the grid lacks, and a failed read (a directory opens, but does not
+# read).
 file(WRITE ${WORK_DIR}/bad.json "{\"states\": [], \"accept\": [], \"start\": 5}")
+file(WRITE ${WORK_DIR}/unknown.json
+  "{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"b\", \"transitions\": []}")
+foreach(rejected bad.json unknown.json prefix)
+  execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${WORK_DIR}/${rejected}
+    RESULT_VARIABLE consumer_status ERROR_VARIABLE consumer_err)
+  execute_process(COMMAND ${prefix}/bin/quillmap --input ${WORK_DIR}/${rejected}
+    RESULT_VARIABLE program_status ERROR_VARIABLE program_err)
+  if(NOT consumer_status EQUAL 1 OR NOT program_status EQUAL 1
+      OR NOT consumer_err STREQUAL program_err)
+    message(FATAL_ERROR "rejecting ${rejected}: consumer ${consumer_status} (${consumer_err}), "
+      "program ${program_status} (${program_err})")
+  endif()
+endforeach()
+if(NOT consumer_err MATCHES "^Malformed machine specification: .*\\(os error [0-9]+\\)\n$")
+  message(FATAL_ERROR "reading a directory: ${consumer_err}")
+endif()
 execute_process(COMMAND ${WORK_DIR}/build/draw_diagram ${WORK_DIR}/bad.json
-  RESULT_VARIABLE bad_status ERROR_VARIABLE bad_err)
-if(NOT bad_status EQUAL 1
-    OR NOT bad_err STREQUAL "Malformed machine specification: invalid type: integer `5`, expected a string at line 1 column 40\n")
-  message(FATAL_ERROR "rejecting a bad file: status ${bad_status}, ${bad_err}")
+  ERROR_VARIABLE bad_err)
+if(NOT bad_err STREQUAL "Malformed machine specification: invalid type: integer `5`, expected a string at line 1 column 40\n")
+  message(FATAL_ERROR "rejecting bad.json: ${bad_err}")
 endif()
 message(STATUS "installed into ${prefix}; the consumer draws ${EXAMPLE} as the program does")

@@ -1,39 +1,22 @@
-// Draws a machine specification with the quillmap library, as a program of one's own would.
-//
-//   draw_diagram FILE   writes the SVG document to standard output
+// draw_diagram FILE: writes the document for the machine in FILE, as quillmap --input FILE does.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <quillmap/diagram/svg.hpp>
-#include <quillmap/run.hpp>
-#include <quillmap/format/byte_source.hpp>
-#include <quillmap/format/state_machine.hpp>
+#include <quillmap/quillmap.hpp>
 #include <string>
+#include <variant>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: draw_diagram FILE\n");
-    return 2;
-  }
-  const int fd = open(argv[1], O_RDONLY);
-  if (fd < 0) {
-    std::perror(argv[1]);
-    return 1;
-  }
-
-  // The canvas borrows names and labels from the machine, so the machine outlives it.
-  quillmap::format::StateMachine machine;
-  quillmap::diagram::Svg canvas;
-  quillmap::format::FileSource source(fd);
-  const auto failure = quillmap::draw_machine(source, machine, canvas);
+  const int fd = argc == 2 ? open(argv[1], O_RDONLY) : -1;
+  if (fd < 0) return 2;
+  const quillmap::Result result = quillmap::render_machine_fd(fd);
   close(fd);
-  if (failure) {
-    std::fprintf(stderr, "%s\n", failure->c_str());
+  if (const auto* failure = std::get_if<quillmap::Failure>(&result)) {
+    std::fprintf(stderr, "%s\n", failure->message.c_str());  // also failure->kind, ->line
     return 1;
   }
-
-  const std::string document = quillmap::render_document(canvas);
-  std::printf("%s\n", document.c_str());
-  return 0;
+  const std::string& document = std::get<std::string>(result);
+  std::fwrite(document.data(), 1, document.size(), stdout);
+  std::fputc('\n', stdout);
 }

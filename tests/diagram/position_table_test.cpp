@@ -29,7 +29,7 @@ TEST(PositionTable, KeepsEveryNameApartByItsBytes) {
 
   ASSERT_EQ(table.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
-    ASSERT_TRUE(table.contains(names[i])) << i;
+    ASSERT_NE(table.find(names[i]), table.end()) << i;
     EXPECT_EQ(table.at(names[i]).x, i == 1 ? 100 : static_cast<double>(i)) << i;
   }
   EXPECT_EQ(table.at("a").y, 7);
@@ -40,7 +40,7 @@ TEST(PositionTable, KeepsEveryNameApartByItsBytes) {
 
 TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
   std::vector<std::string> names;
-  for (int i = 0; i < 1000; ++i) names.push_back("s" + std::to_string(i));
+  for (int i = 0; i < 1000; ++i) names.push_back(std::string("s").append(std::to_string(i)));
   PositionTable table;
   table.reserve(10);
   for (int i = 0; i < 1000; ++i) {
@@ -53,7 +53,7 @@ TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
   double sum = 0;
   for (const PositionEntry& entry : table) {
     ++visited;
-    sum += entry.second.x;
+    sum += entry.position.x;
   }
   EXPECT_EQ(visited, 1000u);
   EXPECT_EQ(sum, 999.0 * 1000 / 2);
@@ -107,13 +107,30 @@ std::uint64_t unkeyed_hash(std::string_view name) {
 
 constexpr NameKey kKnownKey{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
 
+// The slots that looking up every name once visits, all told: about one and a half a name
+// while the names are spread, with the square of their number when they crowd. The names are
+// placed again in the order they were added, each in the first free slot from its own on, as
+// the index placed them.
+std::size_t probes_for_every_name(const PositionTable& table) {
+  const std::size_t mask = table.slot_count() - 1;
+  std::vector<bool> taken(table.slot_count());
+  std::size_t probes = 0;
+  for (const PositionEntry& entry : table) {
+    std::size_t slot = name_hash(table.key(), entry.name) & mask;
+    for (++probes; taken[slot]; ++probes) slot = (slot + 1) & mask;
+    taken[slot] = true;
+  }
+  return probes;
+}
+
 // Names that all land in the first sixty-fourth of an index of `slots` slots under the hash.
 std::vector<std::string> crowding_names(
     std::size_t count, std::size_t slots,
     const std::function<std::uint64_t(std::string_view)>& hash) {
   std::vector<std::string> names;
   for (std::size_t i = 0; names.size() < count; ++i) {
-    std::string name = "n" + std::to_string(i);
+    std::string name = "n";
+    name += std::to_string(i);
     if ((hash(name) & (slots - 1)) < slots / 64) names.push_back(std::move(name));
   }
   return names;
@@ -158,11 +175,11 @@ TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
     }
     table.insert_or_assign(names[0], {-1, -1});
 
-    EXPECT_LT(table.probes_for_every_name(), 2 * kCount);
+    EXPECT_LT(probes_for_every_name(table), 2 * kCount);
     ASSERT_EQ(table.size(), kCount);
     std::size_t i = 0;
     for (const PositionEntry& entry : table) {
-      ASSERT_EQ(entry.first, names[i]);
+      ASSERT_EQ(entry.name, names[i]);
       ASSERT_EQ(table.at(names[i]).x, i == 0 ? -1 : static_cast<double>(i));
       ++i;
     }

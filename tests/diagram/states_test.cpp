@@ -10,7 +10,8 @@
 namespace quillmap::diagram {
 namespace {
 
-format::StateMachine machine(std::vector<format::Row> states, std::vector<std::string> accept = {}) {
+format::StateMachine machine(std::vector<format::Row> states,
+                             std::vector<std::string> accept = {}) {
   format::StateMachine m;
   m.states = std::move(states);
   m.accept.insert(accept.begin(), accept.end());
@@ -71,7 +72,7 @@ TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
     const format::StateMachine m = machine(c.states);
     Svg svg;
     const PositionTable positions = lay_out_states(m, svg);
-    ASSERT_TRUE(positions.contains(c.name)) << c.name;
+    ASSERT_NE(positions.find(c.name), positions.end()) << c.name;
     EXPECT_EQ(positions.at(c.name).x, c.x) << c.name;
     EXPECT_EQ(positions.at(c.name).y, c.y) << c.name;
   }
@@ -97,7 +98,7 @@ TEST(StateLayout, BorrowsNamesFromTheMachine) {
   const PositionTable positions = lay_out_states(m, svg);
   const char* stored = m.states[0][0]->data();
   EXPECT_EQ(svg.texts[0].text.data(), stored);
-  EXPECT_EQ(positions.begin()->first.data(), stored);
+  EXPECT_EQ(positions.begin()->name.data(), stored);
 }
 
 TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {

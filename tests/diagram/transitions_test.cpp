@@ -17,7 +17,11 @@ using format::Sweep;
 
 // "a" at (32, 0), "b" at (64, 0), "c" at (32, 32); keys borrow these literals.
 PositionTable grid() {
-  return {{"a", {32, 0}}, {"b", {64, 0}}, {"c", {32, 32}}};
+  PositionTable positions;
+  positions.insert_or_assign("a", {32, 0});
+  positions.insert_or_assign("b", {64, 0});
+  positions.insert_or_assign("c", {32, 32});
+  return positions;
 }
 
 struct Drawn {
@@ -159,7 +163,7 @@ TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
   for (const Case& c : cases) {
     // The good transition before is drawn; the one after the failure is not looked at.
     const std::vector<format::Transition> transitions{Straight{"a", "b", ""}, c.transition,
-                                                    SelfArc{"a", "", Position::Top}};
+                                                      SelfArc{"a", "", Position::Top}};
     Svg svg;
     EXPECT_EQ(draw_transitions(transitions, grid(), svg), c.message);
     EXPECT_EQ(svg.paths.size(), 5u);

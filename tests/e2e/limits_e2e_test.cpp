@@ -35,12 +35,18 @@ std::string row_of_empty_names(std::size_t count) {
 // below by an arc, and to itself by a loop, so every drawing routine has its share of a run.
 std::string grid_machine(int rows, int columns) {
   const auto name = [columns](int row, int column) {
-    return "\"s" + std::to_string(row * columns + column) + "\"";
+    std::string quoted = "\"s";
+    quoted += std::to_string(row * columns + column);
+    quoted += '"';
+    return quoted;
   };
   std::string text = R"({"states": [)";
   for (int r = 0; r < rows; ++r) {
     text += r == 0 ? "[" : ",[";
-    for (int c = 0; c < columns; ++c) text += (c == 0 ? "" : ",") + name(r, c);
+    for (int c = 0; c < columns; ++c) {
+      if (c != 0) text += ',';
+      text += name(r, c);
+    }
     text += "]";
   }
   text += R"(], "accept": ["s0"], "start": "s0", "transitions": [)";

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "format/machine_reader.hpp"
 #include "output.hpp"
 #include "platform.hpp"
-#include "format/machine_reader.hpp"
 
 namespace quillmap::format {
 namespace {

@@ -1,6 +1,9 @@
-#include "cli/utf8_text.hpp"
+#include "text/utf8.hpp"
 
-namespace quillmap::cli {
+#include <cstdint>
+#include <cstring>
+
+namespace quillmap::text {
 
 namespace {
 
@@ -25,24 +28,6 @@ LeadByte lead_byte(unsigned char byte) {
   return {0, 0, 0};
 }
 
-void append_utf8(std::string& text, char32_t code_point) {
-  if (code_point < 0x80) {
-    text += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    text += static_cast<char>(0xC0 | (code_point >> 6));
-    text += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else if (code_point < 0x10000) {
-    text += static_cast<char>(0xE0 | (code_point >> 12));
-    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code_point & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | (code_point >> 18));
-    text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-    text += static_cast<char>(0x80 | (code_point & 0x3F));
-  }
-}
-
 }  // namespace
 
 DecodedCharacter decode_character(std::string_view bytes, std::size_t position) {
@@ -65,13 +50,51 @@ DecodedCharacter decode_character(std::string_view bytes, std::size_t position) 
   return {code_point, taken, true};
 }
 
+// Most text is ASCII even where some of it is not, so ASCII is passed over eight bytes at a
+// time while none has its high bit set, and byte by byte after that.
 bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t position = 0; position < bytes.size();) {
-    const DecodedCharacter character = decode_character(bytes, position);
-    if (!character.valid) return false;
-    position += character.length;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  while (p != end) {
+    if (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        p += 8;
+        continue;
+      }
+    }
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const LeadByte lead = lead_byte(*p);
+    if (lead.length == 0 || static_cast<std::size_t>(end - p) < lead.length) return false;
+    if (p[1] < lead.second_low || p[1] > lead.second_high) return false;
+    for (std::size_t i = 2; i < lead.length; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+    }
+    p += lead.length;
   }
   return true;
+}
+
+void append_utf8(std::string& text, char32_t code_point) {
+  if (code_point < 0x80) {
+    text += static_cast<char>(code_point);
+  } else if (code_point < 0x800) {
+    text += static_cast<char>(0xC0 | (code_point >> 6));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else if (code_point < 0x10000) {
+    text += static_cast<char>(0xE0 | (code_point >> 12));
+    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (code_point >> 18));
+    text += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (code_point & 0x3F));
+  }
 }
 
 std::string replace_invalid_utf8(std::string_view bytes) {
@@ -100,4 +123,4 @@ std::u32string code_points(std::string_view bytes) {
   return characters;
 }
 
-}  // namespace quillmap::cli
+}  // namespace quillmap::text

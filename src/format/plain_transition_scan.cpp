@@ -1,0 +1,118 @@
+#include "format/plain_transition_scan.hpp"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "format/transition_names.hpp"
+
+namespace quillmap::format {
+
+namespace {
+
+// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlainAscii = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  table['"'] = false;
+  table['\\'] = false;
+  return table;
+}();
+
+// Bytes passed over between tokens: JSON whitespace but the line feed, which would move
+// the line.
+constexpr std::array<bool, 256> kSpaceOnLine = [] {
+  std::array<bool, 256> table{};
+  table[' '] = true;
+  table['\t'] = true;
+  table['\r'] = true;
+  return table;
+}();
+
+// The transition of a plain object from its member values, in the variant's field order;
+// false when a sweep or position names no value of its kind.
+bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
+                   std::vector<Transition>& transitions) {
+  switch (variant) {
+    case Variant::Straight:
+      transitions.emplace_back(Straight{std::string(v[0]), std::string(v[1]), std::string(v[2])});
+      return true;
+    case Variant::Arc: {
+      const std::optional<Sweep> sweep = value_named<kSweepNames>(v[3]);
+      if (!sweep) return false;
+      transitions.emplace_back(
+          Arc{std::string(v[0]), std::string(v[1]), std::string(v[2]), *sweep});
+      return true;
+    }
+    case Variant::SelfArc:
+      break;
+  }
+  const std::optional<Position> position = value_named<kPositionNames>(v[2]);
+  if (!position) return false;
+  transitions.emplace_back(SelfArc{std::string(v[0]), std::string(v[1]), *position});
+  return true;
+}
+
+}  // namespace
+
+bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions) {
+  using namespace std::literals;
+  if (!reader.may_open_nested()) return false;
+  const char* p = reader.scan_begin();
+  const char* const end = reader.scan_end();
+  auto skip_spaces = [&] {
+    while (p != end && kSpaceOnLine[static_cast<unsigned char>(*p)]) ++p;
+  };
+  auto plain_string = [&](std::string_view& text) {
+    if (p == end || *p != '"') return false;
+    const char* const start = ++p;
+    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || *p != '"') return false;
+    text = std::string_view(start, static_cast<std::size_t>(p - start));
+    ++p;
+    return true;
+  };
+  auto member = [&](std::string_view& key, std::string_view& value) {
+    skip_spaces();
+    if (!plain_string(key)) return false;
+    skip_spaces();
+    if (p == end || *p != ':') return false;
+    ++p;
+    skip_spaces();
+    return plain_string(value);
+  };
+
+  std::string_view key;
+  std::string_view value;
+  if (!member(key, value) || key != "type"sv) return false;
+  const std::optional<Variant> variant = variant_named(value);
+  if (!variant) return false;
+  const VariantForm& form = form_of(*variant);
+  std::array<std::string_view, 4> values;
+  std::array<bool, 4> set{};
+  std::size_t members = 0;
+  for (;;) {
+    skip_spaces();
+    if (p == end) return false;
+    if (*p == '}') {
+      ++p;
+      break;
+    }
+    if (*p != ',') return false;
+    ++p;
+    if (!member(key, value)) return false;
+    const std::size_t field = field_index(*variant, key);
+    if (field == form.field_count || set[field]) return false;
+    set[field] = true;
+    values[field] = value;
+    ++members;
+  }
+  // Each field at most once and no other member, so the count tells that none is missing.
+  if (members != form.field_count || !emplace_plain(*variant, values, transitions)) return false;
+  reader.take_scanned(p);
+  return true;
+}
+
+}  // namespace quillmap::format
