@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <variant>
 
@@ -21,8 +22,8 @@ namespace {
 using namespace quillmap;
 
 const std::string& specification_text(std::size_t states) {
-  static std::string texts[2];
-  std::string& text = texts[states >= 100000 ? 1 : 0];
+  static std::map<std::size_t, std::string> texts;
+  std::string& text = texts[states];
   if (text.empty()) text = bench::generate_machine(states, 1).specification;
   return text;
 }
@@ -76,6 +77,22 @@ void BM_RenderDocument(benchmark::State& state) {
   state.counters["document_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// From the machine's bytes in memory to the document text, as the WebAssembly package renders
+// (bench/wasm_bench compares the two on the same machines).
+void BM_RenderFromMemory(benchmark::State& state) {
+  const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    format::MemorySource source(text);
+    format::StateMachine machine;
+    diagram::Svg canvas;
+    if (draw_machine(source, machine, canvas)) std::abort();
+    const std::string document = render_document(std::move(canvas));
+    benchmark::DoNotOptimize(document.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+BENCHMARK(BM_RenderFromMemory)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The run as the process makes it, file to file; input throughput is reported.
 void BM_WholeRun(benchmark::State& state) {

@@ -160,6 +160,14 @@ WriteResult write_some(int fd, const char* data, std::size_t size) {
 
 // The mapping is made larger by the alignment and trimmed to the aligned block inside it.
 void* map_block(std::size_t size, std::size_t alignment) {
+#ifdef __EMSCRIPTEN__
+  // A WebAssembly module's memory is one heap that only grows. Its mmap hands out the
+  // allocator's memory and takes back only whole mappings, so a block trimmed to its alignment
+  // would never be given back; the callers take their memory from operator new instead.
+  (void)size;
+  (void)alignment;
+  return nullptr;
+#else
   // Near the largest size the rounding and the extra alignment would wrap round to a small
   // block; a request for nothing still gets a block of its own.
   if (size > std::numeric_limits<std::size_t>::max() - 2 * alignment) return nullptr;
@@ -178,6 +186,7 @@ void* map_block(std::size_t size, std::size_t alignment) {
   ::madvise(reinterpret_cast<void*>(block), size, MADV_HUGEPAGE);
 #endif
   return reinterpret_cast<void*>(block);
+#endif
 }
 
 void release_block(void* block, std::size_t size, std::size_t alignment) {

@@ -181,7 +181,7 @@ bool PositionTable::place_entries() {
     std::size_t i = hash & mask;
     while (slots_[i].entry != 0) i = (i + 1) & mask;
     slots_[i] = Slot{tag_of(hash), static_cast<std::uint32_t>(e + 1)};
-    farthest = std::max(farthest, (i - hash) & mask);
+    farthest = std::max(farthest, static_cast<std::size_t>((i - hash) & mask));
   }
   return farthest <= kFarthest;
 }
