@@ -1,7 +1,7 @@
 // Checks docs/quillmap.schema.json with a real JSON Schema validator (ajv-cli, installed into
-// tests/schema/node_modules by `npm install`): every example and every accepted case must be
-// valid, every rejected case invalid. With --quillmap BIN, each document also goes through the
-// program, so that the schema and the reader are seen to agree on it.
+// tests/schema/node_modules by `npm ci --prefix tests/schema`): every example and every
+// accepted case must be valid, every rejected case invalid. With --quillmap BIN, each document
+// also goes through the program, so that the schema and the reader are seen to agree on it.
 //
 // Exit status 0 when all agree, 1 on any disagreement, 77 (skipped) without a validator.
 
@@ -20,7 +20,7 @@ const flag = process.argv.indexOf('--quillmap');
 const quillmap = flag >= 0 ? process.argv[flag + 1] : undefined;
 
 if (!existsSync(ajv)) {
-  console.log(`skipped: no validator at ${ajv} (run npm install in tests/schema)`);
+  console.log(`skipped: no validator at ${ajv} (run npm ci --prefix tests/schema)`);
   process.exit(77);
 }
 
