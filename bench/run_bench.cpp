@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <quillmap/quillmap.hpp>
 #include <string>
 #include <variant>
 
@@ -83,12 +84,9 @@ BENCHMARK(BM_RenderDocument)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 void BM_RenderFromMemory(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    format::MemorySource source(text);
-    format::StateMachine machine;
-    diagram::Svg canvas;
-    if (draw_machine(source, machine, canvas)) std::abort();
-    const std::string document = render_document(std::move(canvas));
-    benchmark::DoNotOptimize(document.data());
+    const Result result = render_machine(text);
+    if (!std::holds_alternative<std::string>(result)) std::abort();
+    benchmark::DoNotOptimize(std::get<std::string>(result).data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }

@@ -14,23 +14,11 @@
 #include <string_view>
 #include <variant>
 
+#include "support/sanitizers.hpp"
 #include "support/two_state_machine.hpp"
 
 namespace quillmap {
 namespace {
-
-// RLIMIT_AS and the sanitizers' shadow reservations do not go together.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kLimitsAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kLimitsAddressSpace = false;
-#else
-constexpr bool kLimitsAddressSpace = true;
-#endif
-#else
-constexpr bool kLimitsAddressSpace = true;
-#endif
 
 TEST(RenderMachine, GivesTheDocumentWithoutALineFeed) {
   const Result result = render_machine(test::kTwoStateMachine);
@@ -110,7 +98,7 @@ TEST(RenderMachineFd, AFailedReadIsASpecificationFailureWithoutAPlace) {
 // already; the failed allocation must come back as a value, not escape (which would end the
 // child through std::terminate).
 TEST(RenderMachine, AnAllocationFailureIsTheOutOfMemoryFailure) {
-  if (!kLimitsAddressSpace) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+  if (test::kAddressSanitized) GTEST_SKIP() << "the sanitizers reserve address space of their own";
   std::string machine = R"({"states": [[)";
   constexpr int kStates = 400000;
   for (int i = 0; i < kStates; ++i) machine += (i == 0 ? "\"s" : ", \"s") + std::to_string(i) + '"';

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace quillmap::test {
@@ -71,13 +72,6 @@ std::string grid_machine(int rows, int columns) {
   return text + "]}";
 }
 
-// Address-space limits cannot be told apart from the sanitizers' own reservations.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 constexpr std::string_view kOldContent = "the diagram of yesterday, to be kept\n";
 
 class Limits : public ScratchDirectory {
@@ -94,7 +88,7 @@ class Limits : public ScratchDirectory {
 };
 
 TEST_F(Limits, RunningOutOfMemoryIsAMessageAndLeavesEveryFileAlone) {
-  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
+  if (kAddressSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
   // About 90 MB of document, against 48 MiB of address space.
   const std::string machine = row_of_empty_names(400'000);
   const std::string input = write_file("row.json", machine);
@@ -126,7 +120,7 @@ TEST_F(Limits, RunningOutOfMemoryIsAMessageAndLeavesEveryFileAlone) {
 // Wherever the memory runs out (reading, laying out, drawing, rendering), the run either
 // writes the whole document or says so in its one line.
 TEST_F(Limits, EveryMemoryLimitGivesTheDocumentOrTheMessage) {
-  if (kSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
+  if (kAddressSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
   const std::string input = write_file("grid.json", grid_machine(60, 60));
   const ProcessResult unlimited = quillmap({"-i", input});
   ASSERT_EQ(unlimited.exit_status, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
 
@@ -21,17 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Sanitizers add shadow memory and quarantines, so resident sizes say nothing there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+constexpr bool kMeasuresMemory = !kAddressSanitized;
 
 constexpr long kMiB = 1024;  // in the KiB of ProcessResult::peak_rss_kib
 
