@@ -45,7 +45,7 @@ function serve() {
 const missing = await missingBrowser();
 if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
 
-describe('the playground', { skip: missing ?? false }, () => {
+describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
   let browser, server, origin;
 
   before(async () => {
@@ -69,9 +69,10 @@ describe('the playground', { skip: missing ?? false }, () => {
 
   // Waits for the next drawing after `edit` runs in the page.
   async function afterDrawing(page, edit) {
-    const drawn = page.evaluate(() => new Promise((resolve) => {
+    const drawn = page.evaluate(() => new Promise((resolve, reject) => {
       document.getElementById('diagram').addEventListener('quillmap:drawn',
         (event) => resolve(event.detail), { once: true });
+      setTimeout(() => reject(new Error('the page drew nothing for 20 s after the edit')), 20_000);
     }));
     await edit();
     return drawn;
@@ -182,7 +183,8 @@ describe('the playground', { skip: missing ?? false }, () => {
       assert.equal(await page.inputValue('#spec'), exampleText(name), name);
       await page.click('#copy-inline');
       await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
-      const copied = await page.evaluate(() => navigator.clipboard.readText());
+      const copied = await page.evaluate(() => Promise.race([navigator.clipboard.readText(),
+        new Promise((_, reject) => setTimeout(() => reject(new Error('no clipboard text')), 20_000))]));
       const native = runProgram(join(sourceDir, 'examples', name), work).document;
       assert.ok(Buffer.from(copied).equals(native), `${name}: the copied document is the program's`);
       await page.evaluate(() => { document.getElementById('status').textContent = ''; });
