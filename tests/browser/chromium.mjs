@@ -3,8 +3,12 @@
 // is the one pinned in this folder (npm ci --prefix tests/browser). Each launch gets a fresh
 // profile, and the browser is kept off the network: everything it loads is served on loopback.
 
-import { accessSync, constants } from 'node:fs';
-import { delimiter, join } from 'node:path';
+import { accessSync, constants, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { delimiter, extname, join, normalize } from 'node:path';
+
+const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+                       '.wasm': 'application/wasm', '.json': 'application/json' };
 
 // The browser to use: $QUILLMAP_CHROMIUM, else chromium on the PATH; undefined when none.
 export function findChromium() {
@@ -60,4 +64,22 @@ export async function openPage(browser, options = {}) {
   });
   page.on('pageerror', (error) => page.consoleErrors.push(String(error?.stack ?? error)));
   return page;
+}
+
+// A static server for the files under `folder`, on a free loopback port: { server, origin }.
+export function serveFolder(folder) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, 'http://localhost').pathname));
+    const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
+    try {
+      const bytes = readFileSync(file);
+      response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' });
+      response.end(bytes);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
+    resolve({ server, origin: `http://127.0.0.1:${server.address().port}` });
+  }));
 }

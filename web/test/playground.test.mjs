@@ -5,17 +5,14 @@
 
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join, normalize } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
-import { launchChromium, missingBrowser, mustRun, openPage } from '../../tests/browser/chromium.mjs';
+import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
 import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
-const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                       '.wasm': 'application/wasm', '.json': 'application/json' };
 const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
 
 // What the program makes of `text`: its document as text, or its error line.
@@ -26,22 +23,6 @@ function program(text, name = 'input.json') {
   return { svg: run.document?.toString('utf8'), message: run.stderr.toString('utf8').replace(/\n$/, '') };
 }
 
-// Any static server will do; this one serves the package folder on loopback.
-function serve() {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
-    const file = join(packageDir, path.endsWith('/') ? `${path}index.html` : path);
-    try {
-      const bytes = readFileSync(file);
-      response.writeHead(200, { 'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream' });
-      response.end(bytes);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
 const missing = await missingBrowser();
 if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
 
@@ -49,8 +30,8 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
   let browser, server, origin;
 
   before(async () => {
-    server = await serve();
-    origin = `http://127.0.0.1:${server.address().port}`;
+    // Any static server will do; this one serves the package folder on loopback.
+    ({ server, origin } = await serveFolder(packageDir));
     browser = await launchChromium();
   });
   after(async () => {
