@@ -1,20 +1,23 @@
-// Shows a few examples inline in a page in headless Chromium and checks the screenshot's
-// pixels: every state's circle (and the inner ring of an accepting state) is where the grid
-// puts it, the viewBox is what the grid and the loops ask for, and everything away from the
-// states and the transitions is white, painted by the document itself over a grey page.
+// Shows a few examples inline in a page in headless Chromium and checks what it draws: every
+// state's circle (and the inner ring of an accepting state) is where the grid puts it, read
+// from the document's one path with isPointInStroke, each name's text is centred on its state
+// (getBBox), the viewBox is what the grid and the loops ask for, and, in a screenshot,
+// everything away from the states and the transitions is white, painted by the document itself
+// over a grey page.
 //
 //   node scripts/browser_check.mjs --quillmap BUILT_PROGRAM
 //
-// Exit status 0 when every check holds, 1 when one fails, 77 (skipped) without a browser.
+// Exit status 0 when every check holds, 1 when one fails, 77 (skipped) without a browser or
+// playwright-core (npm ci --prefix tests/browser); with CI=true a missing one fails.
 
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { findChromium, pageFor, screenshot, viewBoxOf, windowFor } from './browser_page.mjs';
-import { decodePng } from './png_image.mjs';
+import { launchChromium, missingBrowser, mustRun, openPage } from '../tests/browser/chromium.mjs';
+import { pageFor, viewBoxOf, windowFor } from './browser_page.mjs';
 
 const EXAMPLES = ['turnstile.json', 'traffic_light.json', 'vending_machine.json'];
 const SCALE = 2;  // pixels per unit of the document
@@ -36,9 +39,13 @@ if (at < 0) {
   process.exit(1);
 }
 const quillmap = resolve(process.argv[at + 1]);
-const chromium = findChromium();
-if (!chromium) {
-  console.log('skipped: no chromium to be found (set QUILLMAP_CHROMIUM or install chromium)');
+const missing = await missingBrowser();
+if (missing) {
+  if (mustRun()) {
+    console.log(`CI=true, and ${missing}`);
+    process.exit(1);
+  }
+  console.log(`skipped: ${missing}`);
   process.exit(77);
 }
 
@@ -82,25 +89,6 @@ function expectedViewBox({ cells, positions, transitions }) {
   };
 }
 
-const luminance = ([r, g, b]) => 0.299 * r + 0.587 * g + 0.114 * b;
-
-// How many of 16 directions find a dark pixel within 3 pixels of the given radius.
-function darkDirections(image, cx, cy, radius) {
-  let dark = 0;
-  for (let k = 0; k < 16; ++k) {
-    const angle = (k * Math.PI) / 8;
-    let darkest = 255;
-    for (let r = radius - 3; r <= radius + 3; r += 0.5) {
-      const x = Math.round(cx + r * Math.cos(angle)), y = Math.round(cy + r * Math.sin(angle));
-      if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
-        darkest = Math.min(darkest, luminance(image.rgb(x, y)));
-      }
-    }
-    if (darkest < 128) ++dark;
-  }
-  return dark;
-}
-
 // Distance from p to the segment a-b, all in drawing units.
 function segmentDistance(p, a, b) {
   const dx = b.x - a.x, dy = b.y - a.y;
@@ -109,7 +97,49 @@ function segmentDistance(p, a, b) {
   return Math.hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
-function check(name, work) {
+// Reads the drawing from the page: for each cell, in how many of 16 directions the document's
+// one path has its stroke at the circle's radius, at the inner ring's and at the centre, and
+// the centre of the text that names it; then the page's pixels, from a screenshot decoded by
+// the browser itself.
+async function readPage(page, cells) {
+  return page.evaluate((cells) => {
+    const svg = document.querySelector('svg');
+    const paths = svg.querySelectorAll('path');
+    const onStroke = (x, y) => paths[0].isPointInStroke(new DOMPoint(x, y));
+    const ring = ({ x, y }, radius) => Array.from({ length: 16 }, (_, k) => (k * Math.PI) / 8)
+        .filter((angle) => onStroke(x + radius * Math.cos(angle), y + radius * Math.sin(angle))).length;
+    return {
+      paths: paths.length,
+      cells: cells.map((cell) => {
+        const text = [...svg.querySelectorAll('text')].find((t) => t.textContent === cell.name);
+        const box = text?.getBBox();
+        return { outer: ring(cell, cell.radius), inner: ring(cell, cell.innerRadius),
+                 centre: onStroke(cell.x, cell.y),
+                 label: box ? { x: box.x + box.width / 2, y: box.y + box.height / 2 } : null };
+      }),
+    };
+  }, cells);
+}
+
+async function pixelsOf(page, png) {
+  const { width, height, data } = await page.evaluate(async (base64) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const rgba = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let binary = '';
+    for (let i = 0; i < rgba.length; i += 0x8000) {
+      binary += String.fromCharCode(...rgba.subarray(i, i + 0x8000));
+    }
+    return { width: bitmap.width, height: bitmap.height, data: btoa(binary) };
+  }, png.toString('base64'));
+  const rgba = Buffer.from(data, 'base64');
+  return { width, height, rgb: (x, y) => [...rgba.subarray(4 * (y * width + x), 4 * (y * width + x) + 3)] };
+}
+
+async function check(browser, name, work) {
   const failures = [];
   const machine = JSON.parse(readFileSync(join(root, 'examples', name), 'utf8'));
   const layout = layoutOf(machine);
@@ -123,23 +153,34 @@ function check(name, work) {
     failures.push(`viewBox ${JSON.stringify(box)}, expected ${JSON.stringify(expected)}`);
   }
 
-  const png = join(work, `${name}.png`);
-  screenshot(chromium, pageFor(document, { background: '#808080' }), windowFor(document, SCALE), png);
-  const image = decodePng(readFileSync(png));
-  const toPixel = (v, origin) => (toDocument(v) - origin) * SCALE;
-
-  for (const cell of layout.cells) {
-    const cx = toPixel(cell.x, expected.x), cy = toPixel(cell.y, expected.y);
-    const outer = darkDirections(image, cx, cy, 5 * RADIUS * SCALE);
-    const inner = darkDirections(image, cx, cy, 5 * INNER_RADIUS * SCALE);
+  const page = await openPage(browser, { viewport: windowFor(document, SCALE), deviceScaleFactor: 1 });
+  await page.setContent(pageFor(document, { background: '#808080' }));
+  const cells = layout.cells.map((cell) => ({
+    name: cell.name, x: toDocument(cell.x), y: toDocument(cell.y),
+    radius: 5 * RADIUS, innerRadius: 5 * INNER_RADIUS,
+  }));
+  const seen = await readPage(page, cells);
+  if (seen.paths !== 1) failures.push(`the document has ${seen.paths} paths, not one`);
+  layout.cells.forEach((cell, k) => {
+    const { outer, inner, centre, label } = seen.cells[k];
+    const { x, y } = cells[k];
     if (outer !== 16) failures.push(`"${cell.name}": its circle shows in ${outer} of 16 directions`);
     if (cell.accepting && inner !== 16) {
       failures.push(`"${cell.name}" accepts, but its inner ring shows in ${inner} of 16 directions`);
     }
     if (!cell.accepting && inner > 4) {
-      failures.push(`"${cell.name}" does not accept, but has a dark inner ring (${inner} of 16)`);
+      failures.push(`"${cell.name}" does not accept, but has an inner ring (${inner} of 16)`);
     }
-  }
+    if (centre) failures.push(`"${cell.name}": a line crosses its centre`);
+    if (!label) failures.push(`"${cell.name}": no text names it`);
+    else if (Math.abs(label.x - x) > 2 || Math.abs(label.y - y) > 4) {
+      failures.push(`"${cell.name}" is named at (${label.x}, ${label.y}), not at its centre (${x}, ${y})`);
+    }
+  });
+
+  const png = await page.screenshot({ fullPage: false });
+  const image = await pixelsOf(page, png);
+  await page.context().close();
 
   // Where ink may be: around each state (its circle, name and loops), along each straight
   // transition and the start arrow (labels sit just beside the line), and along each arc, which
@@ -171,18 +212,24 @@ function check(name, work) {
     failures.push(`only ${blank} pixels lie away from the drawing; the check would say little`);
   }
   if (stained > 0) failures.push(`${stained} pixels away from the drawing are not white, first ${firstStain}`);
-  if (failures.length > 0) failures.push(`screenshot kept at ${png}`);
+  if (failures.length > 0) {
+    const kept = join(work, `${name}.png`);
+    writeFileSync(kept, png);
+    failures.push(`screenshot kept at ${kept}`);
+  }
   return failures;
 }
 
 const work = mkdtempSync(join(tmpdir(), 'quillmap-browser-check-'));
+const browser = await launchChromium();
 let failed = 0;
 for (const name of EXAMPLES) {
-  const failures = check(name, work);
+  const failures = await check(browser, name, work);
   console.log(`${failures.length === 0 ? 'ok  ' : 'FAIL'} ${name}`);
   for (const failure of failures) console.log(`     ${failure}`);
   if (failures.length > 0) ++failed;
 }
+await browser.close();
 if (failed === 0) rmSync(work, { recursive: true, force: true });
 console.log(`browser check: ${EXAMPLES.length - failed} of ${EXAMPLES.length} examples drawn as laid out`);
 process.exit(failed === 0 ? 0 : 1);

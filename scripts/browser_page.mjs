@@ -1,27 +1,7 @@
 // Shows a quillmap document the way its users do, inline in an HTML page, and takes a
-// screenshot of it with headless Chromium.
+// screenshot of it with headless Chromium (tests/browser/chromium.mjs starts the browser).
 
-import { spawnSync } from 'node:child_process';
-import { accessSync, constants, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { delimiter, join } from 'node:path';
-
-// The browser to use: $QUILLMAP_CHROMIUM, else chromium on the PATH; undefined when none.
-export function findChromium() {
-  const candidates = [];
-  if (process.env.QUILLMAP_CHROMIUM) candidates.push(process.env.QUILLMAP_CHROMIUM);
-  for (const folder of (process.env.PATH ?? '').split(delimiter)) {
-    if (folder) candidates.push(join(folder, 'chromium'));
-  }
-  return candidates.find((file) => {
-    try {
-      accessSync(file, constants.X_OK);
-      return true;
-    } catch {
-      return false;
-    }
-  });
-}
+import { openPage } from '../tests/browser/chromium.mjs';
 
 // The document's viewBox as numbers: { x, y, width, height }.
 export function viewBoxOf(document) {
@@ -47,29 +27,14 @@ export function windowFor(document, scale) {
   return { width: Math.round(box.width * scale), height: Math.round(box.height * scale) };
 }
 
-// Loads `html` in a fresh headless browser of the given window size and writes a PNG
-// screenshot to `pngPath`. Throws with the browser's output when no screenshot appears.
-export function screenshot(chromium, html, { width, height }, pngPath) {
-  const work = mkdtempSync(join(tmpdir(), 'quillmap-page-'));
+// Shows `html` in a page of `browser` with a window of the given size and returns its
+// screenshot as PNG bytes.
+export async function screenshot(browser, html, { width, height }) {
+  const page = await openPage(browser, { viewport: { width, height }, deviceScaleFactor: 1 });
   try {
-    const page = join(work, 'page.html');
-    writeFileSync(page, html);
-    rmSync(pngPath, { force: true });
-    const args = [
-      '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', `--user-data-dir=${join(work, 'profile')}`,
-      '--hide-scrollbars', '--force-device-scale-factor=1',
-      `--window-size=${width},${height}`, `--screenshot=${pngPath}`,
-    ];
-    // The sandbox refuses to start as root; anyone else keeps it.
-    if (process.geteuid?.() === 0) args.push('--no-sandbox');
-    args.push(`file://${page}`);
-    const run = spawnSync(chromium, args, { encoding: 'utf8', timeout: 120_000 });
-    if (run.error || !existsSync(pngPath)) {
-      throw new Error(`${chromium} took no screenshot (${run.error ?? `status ${run.status}`}):\n` +
-                      `${run.stdout}${run.stderr}`);
-    }
+    await page.setContent(html);
+    return await page.screenshot();
   } finally {
-    rmSync(work, { recursive: true, force: true });
+    await page.context().close();
   }
 }

@@ -1,17 +1,23 @@
 // Draws every machine in examples/ to examples/NAME.svg with quillmap, takes a picture of
-// each, shown inline in a page by headless Chromium, to examples/NAME.png, and rewrites the
-// README's gallery (between its two gallery markers) to show each picture beside its file.
+// each, shown inline in a page by headless Chromium, to examples/NAME.png, rewrites the
+// README's gallery (between its two gallery markers) to show each picture beside its file, and
+// takes a picture of the playground (served from the WebAssembly package) to
+// docs/playground.png.
 //
 //   node scripts/gallery.mjs [--quillmap BUILT_PROGRAM] [--scale PIXELS_PER_UNIT]
+//                            [--package PACKAGE_FOLDER]
 //
-// The program defaults to build/release/quillmap; the scale to 2.
+// The program defaults to build/release/quillmap, the scale to 2, the package to
+// build/wasm/package (cmake --workflow --preset wasm). Chromium is driven by playwright-core
+// (npm ci --prefix tests/browser).
 
 import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { findChromium, pageFor, screenshot, windowFor } from './browser_page.mjs';
+import { launchChromium, missingBrowser, openPage, serveFolder } from '../tests/browser/chromium.mjs';
+import { pageFor, screenshot, windowFor } from './browser_page.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const option = (name, fallback) => {
@@ -20,16 +26,22 @@ const option = (name, fallback) => {
 };
 const quillmap = resolve(option('--quillmap', join(root, 'build', 'release', 'quillmap')));
 const scale = Number(option('--scale', '2'));
+const packageDir = resolve(option('--package', join(root, 'build', 'wasm', 'package')));
 
 if (!existsSync(quillmap)) {
   console.error(`no program at ${quillmap}: build it first (see the README) or pass --quillmap`);
   process.exit(1);
 }
-const chromium = findChromium();
-if (!chromium) {
-  console.error('no chromium found: install it (apt-get install chromium) or set QUILLMAP_CHROMIUM');
+if (!existsSync(join(packageDir, 'playground', 'index.html'))) {
+  console.error(`no playground in ${packageDir}: build it (cmake --workflow --preset wasm) or pass --package`);
   process.exit(1);
 }
+const missing = await missingBrowser();
+if (missing) {
+  console.error(missing);
+  process.exit(1);
+}
+const browser = await launchChromium();
 
 const examples = join(root, 'examples');
 const entries = [];
@@ -45,11 +57,25 @@ for (const name of readdirSync(examples).filter((n) => n.endsWith('.json')).sort
   }
   const document = readFileSync(svg, 'utf8');
   const size = windowFor(document, scale);
-  screenshot(chromium, pageFor(document), size, png);
+  writeFileSync(png, await screenshot(browser, pageFor(document), size));
   console.log(`examples/${base}.svg, examples/${base}.png (${size.width}x${size.height})`);
   entries.push({ name, base, width: size.width / scale,
                  text: readFileSync(join(examples, name), 'utf8').trimEnd() });
 }
+
+// The playground as it opens, with the worked example.
+{
+  const { server, origin } = await serveFolder(packageDir);
+  const page = await openPage(browser, { viewport: { width: 1200, height: 640 }, deviceScaleFactor: 1 });
+  await page.goto(`${origin}/playground/`);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  await page.waitForSelector('#diagram svg');
+  writeFileSync(join(root, 'docs', 'playground.png'), await page.screenshot());
+  await page.context().close();
+  server.close();
+  console.log('docs/playground.png (1200x640)');
+}
+await browser.close();
 
 // Each example as a row: its file on the left, its picture (at one pixel per unit) on the right.
 const START = '<!-- gallery: written by scripts/gallery.mjs -->';

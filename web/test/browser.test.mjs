@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { test } from 'node:test';
 
-import { findChromium } from '../../scripts/browser_page.mjs';
+import { findChromium } from '../../tests/browser/chromium.mjs';
 import { packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const example = join(sourceDir, 'examples', 'vending_machine.json');

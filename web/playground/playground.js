@@ -1,0 +1,276 @@
+// The playground: the machine's JSON on the left, the document quillmap draws from it on the
+// right, drawn again on the next animation frame after each edit. The package sits one folder
+// up (build/wasm/package/), and the examples were written beside this file by the build.
+
+import { createQuillmap } from '../quillmap.js';
+import { examples } from './examples.js';
+
+const DEFAULT_EXAMPLE = 'worker.json';
+
+const spec = document.getElementById('spec');
+const lines = document.getElementById('lines');
+const picker = document.getElementById('examples');
+const diagram = document.getElementById('diagram');
+const error = document.getElementById('error');
+const excerpt = document.getElementById('error-excerpt');
+const status = document.getElementById('status');
+
+const quillmap = await createQuillmap();
+
+// The last document drawn, exactly as the program writes it, and the text it came from.
+let drawn = null;
+let drawnFrom = null;
+
+// ---------------------------------------------------------------------------------------------
+// Line numbers beside the editor, one of which is marked when the reader names it.
+// ---------------------------------------------------------------------------------------------
+let lineCount = 0;
+let markedLine = null;
+
+function countLines(text) {
+  let count = 1;
+  for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) ++count;
+  return count;
+}
+
+function showLineNumbers(text) {
+  const count = countLines(text);
+  if (count !== lineCount) {
+    const numbers = document.createDocumentFragment();
+    for (let n = lineCount + 1; n <= count; ++n) {
+      const number = document.createElement('span');
+      number.textContent = String(n);
+      numbers.append(number);
+    }
+    while (lines.childElementCount > count) lines.lastElementChild.remove();
+    lines.append(numbers);
+    lineCount = count;
+  }
+  lines.scrollTop = spec.scrollTop;
+}
+
+function markLine(line) {
+  if (markedLine !== null) lines.children[markedLine - 1]?.classList.remove('error-line');
+  markedLine = line !== null && line <= lines.childElementCount ? line : null;
+  if (markedLine !== null) lines.children[markedLine - 1].classList.add('error-line');
+}
+
+// Scrolls the editor so that `line` (counted from 1) is in view, without moving the caret.
+function scrollToLine(line) {
+  const height = parseFloat(getComputedStyle(spec).lineHeight) || 18;
+  const top = (line - 1) * height;
+  if (top < spec.scrollTop || top + height > spec.scrollTop + spec.clientHeight) {
+    spec.scrollTop = Math.max(0, top - spec.clientHeight / 2);
+  }
+  lines.scrollTop = spec.scrollTop;
+}
+
+// The named line of the text, with a caret under the named column.
+function showExcerpt(text, line, column) {
+  if (line === null) {
+    excerpt.textContent = '';
+    return;
+  }
+  let start = 0;
+  for (let n = 1; n < line && start >= 0; ++n) start = text.indexOf('\n', start) + 1 || -1;
+  if (start < 0) {
+    excerpt.textContent = '';
+    return;
+  }
+  const end = text.indexOf('\n', start);
+  const source = text.slice(start, end < 0 ? text.length : end);
+  const caret = column === null ? '' : `${' '.repeat(Math.max(0, column - 1))}^`;
+  excerpt.textContent = `${String(line).padStart(4)} | ${source}\n     | ${caret}`;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing: at most one render per animation frame, and none while one runs.
+// ---------------------------------------------------------------------------------------------
+let frameRequested = false;
+let rendering = false;
+
+function draw() {
+  frameRequested = false;
+  if (rendering) return;
+  rendering = true;
+  const started = performance.now();
+  try {
+    const text = spec.value;
+    showLineNumbers(text);
+    if (text === drawnFrom) return;
+    const result = quillmap.render(text);
+    drawnFrom = text;
+    if (result.svg !== undefined) {
+      drawn = result.svg;
+      diagram.innerHTML = result.svg;
+      diagram.classList.remove('stale');
+      error.textContent = '';
+      excerpt.textContent = '';
+      markLine(null);
+    } else {
+      // The message quotes names from the input, so it goes in as text only. The last good
+      // diagram stays, dimmed.
+      const { message, line, column } = result.error;
+      error.textContent = message;
+      diagram.classList.toggle('stale', drawn !== null);
+      showExcerpt(text, line, column);
+      markLine(line);
+      if (line !== null) scrollToLine(line);
+    }
+    saveToFragment(text);
+    diagram.dispatchEvent(new CustomEvent('quillmap:drawn', {
+      detail: { ok: result.svg !== undefined, ms: performance.now() - started },
+    }));
+  } finally {
+    rendering = false;
+  }
+}
+
+function requestDraw() {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(draw);
+}
+
+spec.addEventListener('input', requestDraw);
+spec.addEventListener('scroll', () => { lines.scrollTop = spec.scrollTop; });
+
+// ---------------------------------------------------------------------------------------------
+// The text in the URL's fragment, so that a link draws the same diagram: #m= and the text's
+// UTF-8 bytes, deflated and in base64url. Written a moment after the last edit.
+// ---------------------------------------------------------------------------------------------
+const FRAGMENT = '#m=';
+let fragmentTimer = 0;
+
+async function packText(text) {
+  const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+  const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+  let binary = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return btoa(binary).replaceAll('+', '-').replaceAll('/', '_').replace(/=+$/, '');
+}
+
+async function unpackText(packed) {
+  const binary = atob(packed.replaceAll('-', '+').replaceAll('_', '/'));
+  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
+  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+  return new Response(stream).text();
+}
+
+let fragmentText = null;
+
+function saveToFragment(text) {
+  clearTimeout(fragmentTimer);
+  fragmentTimer = setTimeout(async () => {
+    const packed = await packText(text);
+    if (spec.value !== text) return;
+    fragmentText = text;
+    history.replaceState(null, '', FRAGMENT + packed);
+    document.documentElement.dataset.fragment = 'saved';
+  }, 200);
+}
+
+async function textFromFragment() {
+  if (!location.hash.startsWith(FRAGMENT)) return null;
+  try {
+    return await unpackText(location.hash.slice(FRAGMENT.length));
+  } catch {
+    status.textContent = 'The link\'s machine could not be read; showing the example instead.';
+    return null;
+  }
+}
+
+window.addEventListener('hashchange', async () => {
+  const text = await textFromFragment();
+  if (text !== null && text !== fragmentText) setText(text);
+});
+
+// ---------------------------------------------------------------------------------------------
+// Examples, downloads and the clipboard.
+// ---------------------------------------------------------------------------------------------
+function setText(text) {
+  spec.value = text;
+  spec.scrollTop = 0;
+  requestDraw();
+}
+
+for (const name of Object.keys(examples)) {
+  const option = document.createElement('option');
+  option.value = name;
+  option.textContent = name;
+  picker.append(option);
+}
+picker.addEventListener('change', () => setText(examples[picker.value]));
+
+function offer(blob, filename) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = filename;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+}
+
+function fileName(extension) {
+  const base = picker.value && spec.value === examples[picker.value]
+      ? picker.value.replace(/\.json$/, '') : 'machine';
+  return `${base}.${extension}`;
+}
+
+function say(text) {
+  status.textContent = text;
+}
+
+document.getElementById('download-svg').addEventListener('click', () => {
+  if (drawn === null) return say('Nothing drawn yet.');
+  offer(new Blob([quillmap.standalone(drawn)], { type: 'image/svg+xml' }), fileName('svg'));
+});
+
+// The diagram on a canvas at two pixels per unit, over white.
+document.getElementById('download-png').addEventListener('click', async () => {
+  if (drawn === null) return say('Nothing drawn yet.');
+  const svg = drawn;
+  const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(svg)[1].split(' ').map(Number);
+  const url = URL.createObjectURL(new Blob([quillmap.standalone(svg)], { type: 'image/svg+xml' }));
+  try {
+    const image = new Image();
+    image.src = url;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = Math.round(width * 2);
+    canvas.height = Math.round(height * 2);
+    const context = canvas.getContext('2d');
+    context.fillStyle = 'white';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    context.drawImage(image, 0, 0, canvas.width, canvas.height);
+    const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    offer(png, fileName('png'));
+  } catch (failure) {
+    say(`The PNG could not be made: ${failure?.message ?? failure}`);
+  } finally {
+    URL.revokeObjectURL(url);
+  }
+});
+
+document.getElementById('copy-inline').addEventListener('click', async () => {
+  if (drawn === null) return say('Nothing drawn yet.');
+  try {
+    await navigator.clipboard.writeText(drawn);
+    say('Copied the inline document.');
+  } catch (failure) {
+    say(`Could not copy: ${failure?.message ?? failure}`);
+  }
+});
+
+// ---------------------------------------------------------------------------------------------
+// The first text: the link's, else the worked example.
+// ---------------------------------------------------------------------------------------------
+const linked = await textFromFragment();
+if (linked === null) picker.value = DEFAULT_EXAMPLE;
+else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
+setText(linked ?? examples[DEFAULT_EXAMPLE]);
+document.documentElement.dataset.ready = 'true';

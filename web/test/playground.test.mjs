@@ -1,0 +1,271 @@
+// The playground page in headless Chromium, served as static files from the package folder:
+// what it draws (read from the DOM), its errors, its examples, downloads and links, and the time
+// from an edit to the redrawn diagram. Without a browser the tests are skipped, except in CI
+// (CI=true), where chromium and playwright-core must be there.
+
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
+import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
+
+const work = scratchDir();
+const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
+
+// What the program makes of `text`: its document as text, or its error line.
+function program(text, name = 'input.json') {
+  const path = join(work, name);
+  writeFileSync(path, text);
+  const run = runProgram(path, work);
+  return { svg: run.document?.toString('utf8'), message: run.stderr.toString('utf8').replace(/\n$/, '') };
+}
+
+const missing = await missingBrowser();
+if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+
+describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let browser, server, origin;
+
+  before(async () => {
+    // Any static server will do; this one serves the package folder on loopback.
+    ({ server, origin } = await serveFolder(packageDir));
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
+
+  async function open(url = `${origin}/playground/`) {
+    const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+    await page.goto(url);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    await page.waitForSelector('#diagram svg, #error:not(:empty)');
+    return page;
+  }
+
+  // Waits for the next drawing after `edit` runs in the page.
+  async function afterDrawing(page, edit) {
+    const drawn = page.evaluate(() => new Promise((resolve, reject) => {
+      document.getElementById('diagram').addEventListener('quillmap:drawn',
+        (event) => resolve(event.detail), { once: true });
+      setTimeout(() => reject(new Error('the page drew nothing for 20 s after the edit')), 20_000);
+    }));
+    await edit();
+    return drawn;
+  }
+
+  // Moves the editor's caret to just after the first `marker` in the text.
+  async function caretAfter(page, marker) {
+    await page.locator('#spec').focus();
+    await page.evaluate((marker) => {
+      const spec = document.getElementById('spec');
+      const at = spec.value.indexOf(marker) + marker.length;
+      spec.setSelectionRange(at, at);
+    }, marker);
+  }
+
+  test('loads with no console error and draws the worked example where the grid puts it', async () => {
+    const page = await open();
+    assert.equal(await page.inputValue('#spec'), exampleText('worker.json'));
+    assert.equal(await page.textContent('#error'), '');
+    assert.equal(await page.inputValue('#examples'), 'worker.json');
+    // Cell (i, j) is at ((j + 1) * 32, i * 32) on the grid, radius 8, an accepting state's inner
+    // ring at 7; the document is the grid scaled by 5 about (-8, -8).
+    const machine = JSON.parse(exampleText('worker.json'));
+    const cells = machine.states.flatMap((row, i) => row.flatMap((name, j) => name === null ? []
+        : [{ name, x: 5 * ((j + 1) * 32 + 8) - 8, y: 5 * (i * 32 + 8) - 8,
+             accepting: machine.accept.includes(name) }]));
+    const seen = await page.evaluate((cells) => {
+      const svg = document.querySelector('#diagram svg');
+      const paths = svg.querySelectorAll('path');
+      const path = paths[0];
+      const onStroke = (x, y) => path.isPointInStroke(new DOMPoint(x, y));
+      const ring = (cell, radius) => Array.from({ length: 16 }, (_, k) => k * Math.PI / 8)
+          .filter((angle) => onStroke(cell.x + radius * Math.cos(angle), cell.y + radius * Math.sin(angle)))
+          .length;
+      return { paths: paths.length, cells: cells.map((cell) => {
+        const text = [...svg.querySelectorAll('text')].find((t) => t.textContent === cell.name);
+        const box = text?.getBBox();
+        return { name: cell.name,
+                 label: box && { x: box.x + box.width / 2, y: box.y + box.height / 2 },
+                 outer: ring(cell, 40), inner: ring(cell, 35), centre: onStroke(cell.x, cell.y) };
+      }) };
+    }, cells);
+    assert.equal(seen.paths, 1, 'the document draws every line in one path');
+    for (const [k, cell] of cells.entries()) {
+      const got = seen.cells[k];
+      assert.ok(got.label, `"${cell.name}" has a name text`);
+      assert.ok(Math.abs(got.label.x - cell.x) < 2 && Math.abs(got.label.y - cell.y) < 4,
+                `"${cell.name}" is named at (${got.label.x}, ${got.label.y}), not (${cell.x}, ${cell.y})`);
+      assert.equal(got.outer, 16, `"${cell.name}": its circle is in the stroke in ${got.outer} of 16 directions`);
+      assert.equal(got.inner >= 16, cell.accepting,
+                   `"${cell.name}": inner ring in ${got.inner} of 16 directions, accepting: ${cell.accepting}`);
+      assert.equal(got.centre, false, `"${cell.name}": its centre is on the stroke`);
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('typing redraws; a trailing comma shows the reader\'s message and marks its line', async () => {
+    const page = await open();
+    await caretAfter(page, '"label": "go');
+    await afterDrawing(page, () => page.keyboard.type('ne'));
+    const good = await page.inputValue('#spec');
+    assert.match(good, /"label": "gone"/);
+    assert.equal(await page.innerHTML('#diagram'), await page.evaluate((svg) => {
+      const template = document.createElement('template');
+      template.innerHTML = svg;
+      return template.innerHTML;
+    }, program(good).svg));
+
+    await caretAfter(page, '"type": "straight"}');
+    const drawn = await afterDrawing(page, () => page.keyboard.type(','));
+    assert.equal(drawn.ok, false);
+    const bad = await page.inputValue('#spec');
+    const expected = program(bad).message;
+    const [, line, column] = /^Malformed machine specification: trailing comma at line (\d+) column (\d+)$/
+        .exec(expected);
+    assert.equal(await page.textContent('#error'), expected);
+    assert.deepEqual(await page.$$eval('#lines .error-line', (marked) => marked.map((m) => m.textContent)),
+                     [line]);
+    const excerpt = (await page.textContent('#error-excerpt')).split('\n');
+    assert.equal(excerpt[0], `${line.padStart(4)} | ${bad.split('\n')[line - 1]}`);
+    assert.equal(excerpt[1].indexOf('^'), '     | '.length + Number(column) - 1);
+    // The last good diagram stays, dimmed.
+    assert.match(await page.innerHTML('#diagram'), />gone</);
+    assert.equal(await page.getAttribute('#diagram', 'class'), 'stale');
+
+    await afterDrawing(page, () => page.keyboard.press('Backspace'));
+    assert.equal(await page.textContent('#error'), '');
+    assert.deepEqual(await page.$$('#lines .error-line'), []);
+    assert.equal(await page.getAttribute('#diagram', 'class'), '');
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a name quoted in a message is shown as text, never as markup', async () => {
+    const page = await open();
+    const text = exampleText('worker.json').replace('"start": "idle"', '"start": "<img src=x onerror=alert(1)>"');
+    await afterDrawing(page, () => page.fill('#spec', text));
+    assert.equal(await page.textContent('#error'), program(text).message);
+    assert.equal(await page.$$eval('#error *, #error-excerpt *', (elements) => elements.length), 0);
+  });
+
+  test('every example draws the program\'s document, which #copy-inline copies byte for byte', async () => {
+    const page = await open();
+    const names = await page.$$eval('#examples option', (options) => options.map((o) => o.value));
+    assert.deepEqual(names, ['divisible_by_3.json', 'traffic_light.json', 'turnstile.json',
+                             'vending_machine.json', 'worker.json']);
+    for (const name of names) {
+      await afterDrawing(page, () => page.selectOption('#examples', name));
+      assert.equal(await page.inputValue('#spec'), exampleText(name), name);
+      await page.click('#copy-inline');
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
+      const copied = await page.evaluate(() => Promise.race([navigator.clipboard.readText(),
+        new Promise((_, reject) => setTimeout(() => reject(new Error('no clipboard text')), 20_000))]));
+      const native = runProgram(join(sourceDir, 'examples', name), work).document;
+      assert.ok(Buffer.from(copied).equals(native), `${name}: the copied document is the program's`);
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('#download-svg gives a file that opens on its own as an image, #download-png a 2x picture', async () => {
+    const page = await open();
+    const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
+    assert.equal(svgDownload.suggestedFilename(), 'worker.svg');
+    const svgFile = join(work, 'downloaded.svg');
+    await svgDownload.saveAs(svgFile);
+    const programFile = join(work, 'program-document.svg');
+    writeFileSync(programFile, program(exampleText('worker.json')).svg);
+
+    // Opened alone, the standalone form is an SVG document; the program's own document, meant
+    // for inline use, has no namespace and shows as XML.
+    const viewer = await openPage(browser);
+    const opened = async (file) => {
+      await viewer.goto(pathToFileURL(file).href);
+      return viewer.evaluate(() => ({
+        svg: document.documentElement instanceof SVGSVGElement,
+        width: document.documentElement.getBBox?.().width ?? 0,
+      }));
+    };
+    const alone = await opened(svgFile);
+    assert.equal(alone.svg, true);
+    assert.ok(alone.width > 0);
+    assert.equal((await opened(programFile)).svg, false);
+
+    const [pngDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
+    const png = readFileSync(await pngDownload.path());
+    assert.ok(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
+    const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(program(exampleText('worker.json')).svg)[1]
+        .split(' ').map(Number);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [width * 2, height * 2]);
+    // Its corner is the white background.
+    const corner = await viewer.evaluate(async (bytes) => {
+      const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)]));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return [...context.getImageData(1, 1, 1, 1).data];
+    }, [...png]);
+    assert.deepEqual(corner, [255, 255, 255, 255]);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('the text lives in the fragment, so a link draws the same diagram', async () => {
+    const page = await open();
+    await caretAfter(page, '"label": "tick');
+    await afterDrawing(page, () => page.keyboard.type('-tock ünïcode'));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+    const text = await page.inputValue('#spec');
+    const link = page.url();
+    assert.match(link, /#m=[\w-]+$/);
+    const again = await open(link);
+    assert.equal(await again.inputValue('#spec'), text);
+    assert.equal(await again.innerHTML('#diagram'), await page.innerHTML('#diagram'));
+    assert.deepEqual(again.consoleErrors, []);
+  });
+
+  test('benchmark: time from an edit to the redrawn diagram', async () => {
+    const page = await open();
+    const rows = [];
+    for (const states of [10, 1000, 10000]) {
+      const text = readFileSync(generatedMachine(states, 1, work), 'utf8');
+      const edited = text.replace('"label": "', '"label": "x');
+      const rounds = states >= 10000 ? 10 : 30;
+      const times = await page.evaluate(async ({ text, edited, rounds }) => {
+        const spec = document.getElementById('spec');
+        const diagram = document.getElementById('diagram');
+        const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+        const runs = [];
+        for (let k = 0; k <= rounds; ++k) {
+          const drawn = new Promise((resolve) => diagram.addEventListener('quillmap:drawn',
+            (event) => resolve([performance.now(), event.detail.ms]), { once: true }));
+          const start = performance.now();
+          spec.value = k % 2 === 0 ? edited : text;
+          spec.dispatchEvent(new Event('input'));
+          const [inserted, work] = await drawn;
+          await frame();  // the frame after the one that drew: the diagram has been painted
+          const painted = performance.now();
+          if (k > 0) runs.push({ work, drawn: inserted - start, painted: painted - start });
+        }
+        return runs;
+      }, { text, edited, rounds });
+      const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+      rows.push({ states, rounds, work: median(times.map((t) => t.work)), drawn: median(times.map((t) => t.drawn)),
+                  painted: median(times.map((t) => t.painted)) });
+      assert.equal(await page.textContent('#error'), '');
+    }
+    console.log('# playground, edit to redraw in Chromium, medians: "frame work" is the render and the');
+    console.log('# document put in the page; "drawn" from the edit to then (waiting for the next frame');
+    console.log('# included); "painted" from the edit to the frame after, so the drawn one was shown');
+    for (const { states, rounds, work, drawn, painted } of rows) {
+      console.log(`#   ${String(states).padStart(5)} states: frame work ${work.toFixed(1)} ms, ` +
+                  `drawn ${drawn.toFixed(1)} ms, ` +
+                  `painted ${painted.toFixed(1)} ms (${rounds} edits)`);
+    }
+  });
+});
