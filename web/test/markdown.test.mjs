@@ -1,0 +1,200 @@
+// quillmap-markdown and the markdown-it function: blocks drawn inline and as files, broken
+// blocks reported at their place in the Markdown file, and every other byte passed through.
+// markdown-it comes from npm (npm ci --prefix web/test/markdown); without it its tests skip,
+// except in CI (CI=true), where it must be there.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { test } from 'node:test';
+
+import { loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
+
+const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
+const work = scratchDir();
+const quillmap = await loadQuillmap();
+const { findQuillmapBlocks } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+
+const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'latin1');
+const nativeSvg = (name) => {
+  const run = runProgram(join(sourceDir, 'examples', `${name}.json`), work);
+  assert.equal(run.status, 0);
+  return run.document.toString('utf8');
+};
+
+// A page of everything the finder must leave alone around three blocks: other languages,
+// longer and tilde fences holding quillmap-looking lines, an indented code block, HTML blocks,
+// CRLF and lone CR line ends and a byte that is not UTF-8. `block` marks what is replaced,
+// and by which example's drawing.
+const page = [
+  '# Machines\r\n\r\nSome text.\r\n',
+  { block: '```quillmap name=door\r\n', example: 'turnstile', close: '```\r\n' },
+  'Right after the block.\r\n\r\n```js\r\nconst a = 1;\r\n```\r\n\r\n',
+  '````markdown\n```quillmap\n{"not": "drawn"}\n```\n````\n\n',
+  '~~~ quillmap-like\n```quillmap\n~~~\n\n',
+  '    ```quillmap\n    {"indented": "code"}\n    ```\n\n',
+  '<div>\n```quillmap\n{"inside": "html"}\n```\n</div>\n\n',
+  '<!-- a comment\n\n```quillmap\n-->\n\nA latin-1 byte: \xe9, and a lone CR.\rNext.\n\n',
+  { block: '~~~~ quillmap\n', example: 'traffic_light', close: '~~~~~\n' },
+  '\n',
+  { block: '  ```quillmap  name="worker"  \n', example: 'worker', close: '  ```\n', indent: '  ' },
+  'The end, with no line end',
+];
+
+function pageText(parts) {
+  return parts.map((part) => {
+    if (typeof part === 'string') return part;
+    const body = machine(part.example).split('\n').map((line) => line && `${part.indent ?? ''}${line}`);
+    return part.block + body.join('\n').replace(/\n?$/, '\n') + part.close;
+  }).join('');
+}
+
+// What the command should write: the page with each block as `replace(part, index)` gives it.
+function expected(parts, replace) {
+  const bytes = [];
+  parts.forEach((part, index) => {
+    if (typeof part === 'string') {
+      bytes.push(Buffer.from(part, 'latin1'));
+      return;
+    }
+    const eol = part.close.endsWith('\r\n') ? '\r\n' : '\n';
+    const next = parts[index + 1];
+    const blank = typeof next === 'string' && !/^[ \t]*(\r\n|\n|\r)/.test(next) ? eol : '';
+    bytes.push(Buffer.from(`${part.indent ?? ''}${replace(part, parts.filter((p) => typeof p !== 'string').indexOf(part))}${eol}${blank}`, 'utf8'));
+  });
+  return Buffer.concat(bytes);
+}
+
+const pagePath = join(work, 'page.md');
+writeFileSync(pagePath, pageText(page), 'latin1');
+
+function run(args, input) {
+  const result = spawnSync(process.execPath, [command, ...args], { cwd: work, input });
+  if (result.error) throw result.error;
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr.toString() };
+}
+
+test('the finder takes exactly the three blocks, at their lines', () => {
+  const lineOf = (part) => {
+    const before = pageText(page.slice(0, page.indexOf(part)));
+    return (before.match(/\r\n|\n|\r/g) ?? []).length + 1;
+  };
+  const parts = page.filter((p) => typeof p !== 'string');
+  assert.deepEqual(findQuillmapBlocks(pageText(page)).map((b) => [b.line, b.name]),
+    parts.map((p, i) => [lineOf(p), ['door', null, 'worker'][i]]));
+});
+
+test('inline, each block is a figure holding the program\'s document, and every other byte stays', () => {
+  for (const args of [[pagePath], []]) {
+    const result = run(args, args.length ? undefined : readFileSync(pagePath));
+    assert.equal(result.stderr, '');
+    assert.equal(result.status, 0);
+    assert.deepEqual(result.stdout, expected(page, (part) => `<figure class="quillmap">${nativeSvg(part.example)}</figure>`));
+  }
+});
+
+test('as files, each diagram is a standalone SVG named by its block, and the block an image link', () => {
+  const result = run(['--files', 'figures', pagePath]);
+  assert.equal(result.status, 0, result.stderr);
+  const names = ['door', 'quillmap-2', 'worker'];
+  assert.deepEqual(result.stdout, expected(page, (part, i) => `![${names[i]}](figures/${names[i]}.svg)`));
+  assert.deepEqual(readdirSync(join(work, 'figures')).sort(), names.map((n) => `${n}.svg`));
+  page.filter((p) => typeof p !== 'string').forEach((part, i) => {
+    assert.equal(readFileSync(join(work, 'figures', `${names[i]}.svg`), 'utf8'), quillmap.standalone(nativeSvg(part.example)));
+  });
+});
+
+// Broken pages: each block's report names the file, the fence's line and the place in the
+// Markdown file; nothing is written.
+const broken = [
+  { name: 'a syntax error, its line counted from the fence',
+    text: 'Intro\n\n```quillmap\n{\n  "states": 3\n}\n```\n',
+    report: 'FILE:3: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 6 column 0' },
+  { name: 'an indented fence, its column counted in the file',
+    text: '  ```quillmap\n  {"states": 3}\n  ```\n',
+    report: 'FILE:1: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 2 column 15' },
+  { name: 'an unknown state, which has no place',
+    text: '```quillmap\n{"states": [["a"]], "start": "<b>", "accept": [], "transitions": []}\n```\n' },
+  { name: 'a name that is no file name', files: true,
+    text: '```quillmap name=../up\n{}\n```\n',
+    report: 'FILE:1: the block\'s name "../up" is not a file name (letters, digits, \'.\', \'_\', \'-\')' },
+  { name: 'a name taken twice', files: true,
+    text: `\`\`\`quillmap name=a\n${machine('turnstile')}\`\`\`\n\n\`\`\`quillmap name=a\n${machine('turnstile')}\`\`\`\n`,
+    report: 'FILE:15: the block\'s name "a" is taken by an earlier block' },
+];
+
+for (const { name, text, report, files } of broken) {
+  test(`a broken block stops the command: ${name}`, () => {
+    const path = join(work, 'broken.md');
+    writeFileSync(path, text);
+    const dir = join(work, `out-${name.length}`);
+    const extra = files ? ['--files', dir] : [];
+    const fromFile = run([...extra, path]);
+    const fromStdin = run([...extra], Buffer.from(text));
+    assert.equal(fromFile.status, 1);
+    assert.equal(fromFile.stdout.length, 0);
+    assert.equal(existsSync(dir), false);
+    const lines = fromFile.stderr.split('\n');
+    assert.equal(lines.length, 2, fromFile.stderr);
+    if (report) assert.equal(lines[0], report.replace('FILE', path));
+    assert.match(lines[0], new RegExp(`^${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}:\\d+: `));
+    assert.equal(fromStdin.stderr, fromFile.stderr.replace(path, '<stdin>'));
+    assert.equal(fromStdin.status, 1);
+  });
+}
+
+test('--keep-going puts the report in an escaped error box and writes the rest', () => {
+  const text = '```quillmap\n{"states": [["a"]], "start": "<b>&", "accept": [], "transitions": []}\n```\nafter\n';
+  const path = join(work, 'keep.md');
+  writeFileSync(path, text);
+  const result = run(['--keep-going', path]);
+  assert.equal(result.status, 1);
+  const report = result.stderr.trimEnd();
+  assert.ok(report.startsWith(`${path}:1: `) && report.includes('<b>&'), report);
+  const html = result.stdout.toString();
+  assert.match(html, /^<pre class="quillmap-error" role="alert" [^>]*>[^<]*<\/pre>\n\nafter\n$/);
+  const escaped = report.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
+    .replace(/&#(38|60|62|34);/g, (_, n) => ({ 38: '&amp;', 60: '&lt;', 62: '&gt;', 34: '&quot;' })[n]);
+  assert.ok(html.includes(`>${escaped}</pre>`), html);
+});
+
+test('a page with no quillmap block comes back as it is, and --help says how to call it', () => {
+  const text = Buffer.from('```js\r\nx\r\n```\r\n\xff', 'latin1');
+  assert.deepEqual(run([], text).stdout, text);
+  const help = run(['--help']);
+  assert.equal(help.status, 0);
+  assert.match(help.stdout.toString(), /^Usage: quillmap-markdown \[--files DIR\] \[--keep-going\] \[INPUT\.md\]/);
+  assert.equal(run(['--frobnicate']).status, 2);
+});
+
+// markdown-it from the test's own npm folder.
+let MarkdownIt = null;
+try {
+  MarkdownIt = createRequire(join(sourceDir, 'web', 'test', 'markdown', 'package.json'))('markdown-it');
+} catch {
+  assert.notEqual(process.env.CI, 'true', 'CI=true, and no markdown-it: npm ci --prefix web/test/markdown');
+}
+const skip = MarkdownIt === null && 'markdown-it is not installed: npm ci --prefix web/test/markdown';
+
+test('markdown-it: the same blocks become figures, every other block renders as without it', { skip }, async () => {
+  const { quillmapFence } = await import(pathToFileURL(join(packageDir, 'markdown-it.js')).href);
+  const text = pageText(page).replace(/\r\n?/g, '\n');
+  const plain = new MarkdownIt({ html: true });
+  const md = new MarkdownIt({ html: true }).use(quillmapFence, { quillmap });
+  // markdown-it and the command's finder agree on which blocks are quillmap's.
+  const fences = md.parse(text, {}).filter((t) => t.type === 'fence' && /^\s*quillmap(\s|$)/.test(t.info));
+  assert.deepEqual(fences.map((t) => t.map[0] + 1), findQuillmapBlocks(text).map((b) => b.line));
+  const figures = page.filter((p) => typeof p !== 'string')
+    .map((p) => `<figure class="quillmap">${nativeSvg(p.example)}</figure>\n`);
+  const rendered = md.render(text);
+  const others = plain.render(text).replace(/<pre><code class="language-quillmap">[^]*?<\/code><\/pre>\n/g, () => figures.shift());
+  assert.equal(rendered, others);
+
+  const brokenText = broken[0].text;
+  assert.throws(() => md.render(brokenText), { message: broken[0].report.replace('FILE', '<markdown>') });
+  const kept = new MarkdownIt().use(quillmapFence, { quillmap, keepGoing: true, file: 'page.md' }).render(brokenText);
+  assert.ok(kept.includes(`>${broken[0].report.replace('FILE', 'page.md').replaceAll('`', '`')}</pre>`), kept);
+});
