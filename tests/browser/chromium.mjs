@@ -8,7 +8,8 @@ import { createServer } from 'node:http';
 import { delimiter, extname, join, normalize } from 'node:path';
 
 const contentTypes = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-                       '.wasm': 'application/wasm', '.json': 'application/json' };
+                       '.wasm': 'application/wasm', '.json': 'application/json',
+                       '.svg': 'image/svg+xml', '.md': 'text/plain' };
 
 // The browser to use: $QUILLMAP_CHROMIUM, else chromium on the PATH; undefined when none.
 export function findChromium() {
