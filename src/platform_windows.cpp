@@ -1,0 +1,406 @@
+// The Windows side of the operating-system seam. Files and the standard streams are C runtime
+// descriptors over the system's handles, so the rest of the program sees the same ints as on
+// POSIX; every call on them goes to the handle itself. Strings from the system (the command
+// line, the environment) are UTF-16, kept inside as WTF-8, which holds unpaired surrogates too,
+// and turned back into UTF-16 for the calls that take them.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h, which they need.
+#include <bcrypt.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform.hpp"
+#include "platform_windows_console.hpp"
+
+namespace quillmap::platform {
+
+namespace {
+
+std::vector<std::string>& stored_arguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
+
+// UTF-16 to WTF-8: a surrogate without its partner is encoded as the code point it is.
+std::string to_wtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = static_cast<std::uint16_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// WTF-8 (and so UTF-8) back to UTF-16. A byte that starts no sequence, or a sequence cut
+// short, becomes U+FFFD: such a name can only have come from a caller inside the process.
+std::wstring from_wtf8(std::string_view text) {
+  std::wstring out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
+    if (length == 0 || i + length > text.size()) {
+      out += static_cast<wchar_t>(0xFFFD);
+      ++i;
+      continue;
+    }
+    std::uint32_t c = length == 1   ? lead
+                      : length == 2 ? (lead & 0x1Fu)
+                      : length == 3 ? (lead & 0x0Fu)
+                                    : (lead & 0x07u);
+    bool valid = true;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) valid = false;
+      c = (c << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      out += static_cast<wchar_t>(0xFFFD);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<wchar_t>(0xD800 + (c >> 10));
+      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(c);
+    }
+    i += length;
+  }
+  return out;
+}
+
+HANDLE handle_of(int fd) {
+  return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+int last_error() {
+  return static_cast<int>(::GetLastError());
+}
+
+// The calls of the system for one standard stream's handle.
+class SystemConsole final : public windows::ConsoleCalls {
+ public:
+  explicit SystemConsole(HANDLE handle) : handle_(handle) {}
+  std::optional<std::uint32_t> console_mode() override {
+    DWORD mode = 0;
+    if (!::GetConsoleMode(handle_, &mode)) return std::nullopt;
+    return static_cast<std::uint32_t>(mode);
+  }
+  bool set_console_mode(std::uint32_t mode) override {
+    return ::SetConsoleMode(handle_, static_cast<DWORD>(mode)) != 0;
+  }
+  std::optional<std::wstring> pipe_name() override {
+    if (::GetFileType(handle_) != FILE_TYPE_PIPE) return std::nullopt;
+    // FILE_NAME_INFO: a length in bytes, then the name, not terminated.
+    alignas(
+        FILE_NAME_INFO) unsigned char buffer[sizeof(FILE_NAME_INFO) + MAX_PATH * sizeof(wchar_t)];
+    if (!::GetFileInformationByHandleEx(handle_, FileNameInfo, buffer, sizeof buffer)) {
+      return std::nullopt;
+    }
+    const auto* info = reinterpret_cast<const FILE_NAME_INFO*>(buffer);
+    return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+struct StreamState {
+  bool examined = false;
+  windows::StreamKind kind;
+  WORD original_attributes = 0;
+};
+
+StreamState& stream_state(int fd) {
+  static StreamState output;
+  static StreamState error;
+  return fd == 2 ? error : output;
+}
+
+const windows::StreamKind& examined_stream(int fd) {
+  StreamState& state = stream_state(fd);
+  if (!state.examined) {
+    state.examined = true;
+    SystemConsole console(handle_of(fd));
+    state.kind = windows::examine_stream(console, environment_variable("TERM"));
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (state.kind.styling == windows::Styling::Attributes &&
+        ::GetConsoleScreenBufferInfo(handle_of(fd), &info)) {
+      state.original_attributes = info.wAttributes;
+    } else {
+      state.kind.styling = windows::Styling::Escapes;
+    }
+  }
+  return state.kind;
+}
+
+class ConsoleAttributes final : public windows::AttributeSink {
+ public:
+  explicit ConsoleAttributes(HANDLE handle) : handle_(handle) {}
+  bool write_text(std::string_view text) override {
+    while (!text.empty()) {
+      DWORD written = 0;
+      const DWORD chunk = static_cast<DWORD>(
+          text.size() < std::size_t{1} << 30 ? text.size() : std::size_t{1} << 30);
+      if (!::WriteFile(handle_, text.data(), chunk, &written, nullptr) || written == 0) {
+        error = last_error();
+        return false;
+      }
+      text.remove_prefix(written);
+    }
+    return true;
+  }
+  void set_attributes(std::uint16_t attributes) override {
+    ::SetConsoleTextAttribute(handle_, static_cast<WORD>(attributes));
+  }
+  int error = 0;
+
+ private:
+  HANDLE handle_;
+};
+
+bool is_regular_file(HANDLE handle) {
+  if (::GetFileType(handle) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+int set_end_of_file(HANDLE handle, std::size_t size) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFileInformationByHandle(handle, FileEndOfFileInfo, &end, sizeof end)) {
+    return last_error();
+  }
+  return 0;
+}
+
+OpenResult open_file(const std::string& path, DWORD access, DWORD disposition) {
+  const std::wstring name = from_wtf8(path);
+  const HANDLE handle =
+      ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {-1, last_error()};
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY);
+  if (fd < 0) {
+    ::CloseHandle(handle);
+    return {-1, ERROR_TOO_MANY_OPEN_FILES};
+  }
+  return {fd, 0};
+}
+
+}  // namespace
+
+// The arguments come from the UTF-16 command line, not from the C runtime's narrow argv,
+// which would have lost whatever the code page cannot hold. The program path is given with
+// '/' between its components, the separator the rest of the program splits paths at.
+void remember_arguments(int, char**) {
+  auto& stored = stored_arguments();
+  stored.clear();
+  int count = 0;
+  LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide == nullptr) return;
+  stored.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) stored.push_back(to_wtf8(wide[i]));
+  ::LocalFree(wide);
+  if (!stored.empty()) {
+    for (char& c : stored.front()) {
+      if (c == '\\') c = '/';
+    }
+  }
+}
+
+const std::vector<std::string>& arguments() {
+  return stored_arguments();
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const wchar_t* value = ::_wgetenv(from_wtf8(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return to_wtf8(value);
+}
+
+int stream_descriptor(Stream stream) {
+  return stream == Stream::Output ? 1 : 2;
+}
+
+bool is_terminal(Stream stream) {
+  return examined_stream(stream_descriptor(stream)).terminal;
+}
+
+std::string error_text(int code) {
+  wchar_t* message = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+  std::string text;
+  if (length != 0 && message != nullptr) {
+    std::wstring_view view(message, length);
+    while (!view.empty() && (view.back() == L'\n' || view.back() == L'\r' || view.back() == L' ')) {
+      view.remove_suffix(1);
+    }
+    text = to_wtf8(view);
+  } else {
+    text = "Unknown error";
+  }
+  if (message != nullptr) ::LocalFree(message);
+  text += " (os error ";
+  text += std::to_string(static_cast<DWORD>(code));
+  text += ')';
+  return text;
+}
+
+// Windows has no signal for a closed pipe or a file-size limit: writes fail with an error.
+// What the process does need at its start is binary standard streams, so that nothing that
+// goes through the C runtime turns a line feed into a carriage return and a line feed.
+void ignore_output_signals() {
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+OpenResult open_for_reading(const std::string& path) {
+  return open_file(path, GENERIC_READ, OPEN_EXISTING);
+}
+
+OpenResult open_for_writing(const std::string& path) {
+  return open_file(path, GENERIC_WRITE, OPEN_ALWAYS);
+}
+
+// The file system is asked for the room by the allocation size, which leaves the end of the
+// file and so the old content as they are. Allocation below the end of the file would cut it,
+// so a file already as long as the document is left alone: its clusters hold the new bytes.
+int reserve_output_space(int fd, std::size_t size) {
+  const HANDLE handle = handle_of(fd);
+  if (!is_regular_file(handle)) return 0;
+  if (size == 0) return set_end_of_file(handle, 0);
+  LARGE_INTEGER current{};
+  if (!::GetFileSizeEx(handle, &current)) return last_error();
+  if (static_cast<std::uint64_t>(current.QuadPart) >= size) return 0;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+  if (::SetFileInformationByHandle(handle, FileAllocationInfo, &allocation, sizeof allocation)) {
+    return 0;
+  }
+  const int error = last_error();
+  if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+      error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED) {
+    return set_end_of_file(handle, 0);
+  }
+  return error;
+}
+
+int cut_output_to(int fd, std::size_t size) {
+  const HANDLE handle = handle_of(fd);
+  return is_regular_file(handle) ? set_end_of_file(handle, size) : 0;
+}
+
+void close_file(int fd) {
+  if (fd >= 0) ::_close(fd);
+}
+
+ReadResult read_some(int fd, char* buffer, std::size_t capacity) {
+  const DWORD chunk = static_cast<DWORD>(
+      capacity < std::numeric_limits<DWORD>::max() ? capacity : std::numeric_limits<DWORD>::max());
+  DWORD count = 0;
+  if (::ReadFile(handle_of(fd), buffer, chunk, &count, nullptr)) return {count, 0};
+  const int error = last_error();
+  // The writer of a pipe closing it is the end of the input.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return {0, 0};
+  return {0, error};
+}
+
+std::size_t regular_file_size(int fd) {
+  const HANDLE handle = handle_of(fd);
+  LARGE_INTEGER size{};
+  if (!is_regular_file(handle) || !::GetFileSizeEx(handle, &size) || size.QuadPart <= 0) return 0;
+  return static_cast<std::size_t>(size.QuadPart);
+}
+
+WriteResult write_some(int fd, const char* data, std::size_t size) {
+  const HANDLE handle = handle_of(fd);
+  if ((fd == 1 || fd == 2) && examined_stream(fd).styling == windows::Styling::Attributes) {
+    ConsoleAttributes console(handle);
+    if (!windows::write_with_attributes(std::string_view(data, size),
+                                        stream_state(fd).original_attributes, console)) {
+      return {0, console.error};
+    }
+    return {size, 0};
+  }
+  const DWORD chunk = static_cast<DWORD>(size < std::size_t{1} << 30 ? size : std::size_t{1} << 30);
+  DWORD written = 0;
+  if (!::WriteFile(handle, data, chunk, &written, nullptr)) return {0, last_error()};
+  return {written, 0};
+}
+
+// The block is reserved where an aligned start falls inside a larger reservation that was
+// given back just before; another thread could take that range first, so it is tried again.
+void* map_block(std::size_t size, std::size_t alignment) {
+  if (size > std::numeric_limits<std::size_t>::max() - 2 * alignment) return nullptr;
+  if (size == 0) size = 1;
+  size = (size + alignment - 1) & ~(alignment - 1);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    void* probe = ::VirtualAlloc(nullptr, size + alignment, MEM_RESERVE, PAGE_NOACCESS);
+    if (probe == nullptr) return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(probe);
+    const std::uintptr_t block = (start + alignment - 1) & ~(std::uintptr_t{alignment} - 1);
+    ::VirtualFree(probe, 0, MEM_RELEASE);
+    void* mapped = ::VirtualAlloc(reinterpret_cast<void*>(block), size, MEM_RESERVE | MEM_COMMIT,
+                                  PAGE_READWRITE);
+    if (mapped != nullptr) return mapped;
+  }
+  return nullptr;
+}
+
+void release_block(void* block, std::size_t, std::size_t) {
+  ::VirtualFree(block, 0, MEM_RELEASE);
+}
+
+bool random_bytes(void* buffer, std::size_t size) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  while (size > 0) {
+    const ULONG chunk = static_cast<ULONG>(size < ULONG{1} << 30 ? size : ULONG{1} << 30);
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG))) {
+      return false;
+    }
+    out += chunk;
+    size -= chunk;
+  }
+  return true;
+}
+
+}  // namespace quillmap::platform
