@@ -44,7 +44,9 @@ TEST(WriteAll, AWriteThatTakesNothingEndsTheWriting) {
 
 TEST(WriteAll, ASystemErrorCarriesItsTextAndCode) {
   FakeDevice device{100, 2, ENOSPC, {}};
-  EXPECT_EQ(write_all("abcdefgh", std::ref(device)), "No space left on device (os error 28)");
+  // The system's own text for the code, whatever the system: it is tested with the seam.
+  EXPECT_EQ(write_all("abcdefgh", std::ref(device)), platform::error_text(ENOSPC));
+  EXPECT_TRUE(platform::error_text(ENOSPC).ends_with(" (os error 28)"));
   EXPECT_EQ(device.taken, "ab");
 }
 
