@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
-#include "crowding_names.hpp"
+#include "support/crowding_names.hpp"
 
 int main(int argc, char** argv) {
-  using quillmap::bench::Crowding;
+  using quillmap::test::Crowding;
   if (argc != 5) {
     std::fputs(
         "usage: quillmap_crowding_machine <names> <none|unkeyed|keyed> <transitions> "
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const std::vector<std::string> names = quillmap::bench::crowding_names(count, crowding);
+  const std::vector<std::string> names = quillmap::test::crowding_names(count, crowding);
   const auto columns = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(count))));
   std::string out = "{\n  \"states\": [\n";
   for (std::size_t i = 0; i < count; i += columns) {

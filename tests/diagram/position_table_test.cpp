@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/crowding_names.hpp"
 
 namespace quillmap::diagram {
 namespace {
@@ -93,20 +94,6 @@ TEST(NameHash, IsSipHash13) {
   }
 }
 
-// The hash the table had before it was keyed: FNV-1a and a final mix, the same for every run.
-std::uint64_t unkeyed_hash(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char byte : name) {
-    hash ^= static_cast<unsigned char>(byte);
-    hash *= 0x100000001b3ULL;
-  }
-  hash ^= hash >> 32;
-  hash *= 0xd6e8feb86659fd93ULL;
-  return hash ^ (hash >> 32);
-}
-
-constexpr NameKey kKnownKey{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
-
 // The slots that looking up every name once visits, all told: about one and a half a name
 // while the names are spread, with the square of their number when they crowd. The names are
 // placed again in the order they were added, each in the first free slot from its own on, as
@@ -123,25 +110,12 @@ std::size_t probes_for_every_name(const PositionTable& table) {
   return probes;
 }
 
-// Names that all land in the first sixty-fourth of an index of `slots` slots under the hash.
-std::vector<std::string> crowding_names(
-    std::size_t count, std::size_t slots,
-    const std::function<std::uint64_t(std::string_view)>& hash) {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; names.size() < count; ++i) {
-    std::string name = "n";
-    name += std::to_string(i);
-    if ((hash(name) & (slots - 1)) < slots / 64) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 class CrowdingNames : public testing::Test {
  protected:
   void TearDown() override { fix_name_key(std::nullopt); }
 };
 
-// 4096 names that share one sixty-fourth of the 8192 slots they get, chosen against the hash
+// 4096 names that share one thirty-second of the 8192 slots they get, chosen against the hash
 // of before (for a table with a drawn key) or against the keyed hash with a known key (for a
 // table given that key): found in about one and a half probes a name, as spread names are,
 // rather than in a walk along one run of thousands; and still a map in layout order.
@@ -158,15 +132,11 @@ TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
       {"the known key, growing", true, false},
   };
   constexpr std::size_t kCount = 4096;
-  constexpr std::size_t kSlots = 8192;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fix_name_key(c.against_known_key ? std::optional(kKnownKey) : std::nullopt);
-    const std::vector<std::string> names =
-        c.against_known_key
-            ? crowding_names(kCount, kSlots,
-                             [](std::string_view name) { return name_hash(kKnownKey, name); })
-            : crowding_names(kCount, kSlots, unkeyed_hash);
+    fix_name_key(c.against_known_key ? std::optional(test::kKnownNameKey) : std::nullopt);
+    const std::vector<std::string> names = test::crowding_names(
+        kCount, c.against_known_key ? test::Crowding::Keyed : test::Crowding::Unkeyed);
 
     PositionTable table;
     if (c.reserved) table.reserve(kCount);

@@ -1,5 +1,5 @@
-// State names chosen to crowd the position table's index, for measuring how the table
-// holds up against them.
+// State names chosen to crowd the position table's index, for the table's test and for
+// measuring how the table holds up against them (bench/).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include "diagram/position_table.hpp"
 
-namespace quillmap::bench {
+namespace quillmap::test {
 
 // The key that quillmap_fixed_key runs with, and that keyed crowding names are built against.
 inline constexpr diagram::NameKey kKnownNameKey{0x0123456789abcdefULL, 0xfedcba9876543210ULL};
@@ -23,4 +23,4 @@ enum class Crowding {
 // fall into the first thirty-second of the index that a table reserved for `count` names has.
 std::vector<std::string> crowding_names(std::size_t count, Crowding crowding);
 
-}  // namespace quillmap::bench
+}  // namespace quillmap::test

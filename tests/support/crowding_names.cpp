@@ -1,9 +1,9 @@
-#include "crowding_names.hpp"
+#include "support/crowding_names.hpp"
 
 #include <cstdint>
 #include <string_view>
 
-namespace quillmap::bench {
+namespace quillmap::test {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::vector<std::string> crowding_names(std::size_t count, Crowding crowding) {
   return names;
 }
 
-}  // namespace quillmap::bench
+}  // namespace quillmap::test
