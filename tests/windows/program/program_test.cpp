@@ -1,0 +1,222 @@
+// quillmap.exe as a whole process, run under Wine from this machine: the documents, the
+// reports and the statuses a Windows user sees, with the system's own error texts.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/scratch_directory.hpp"
+#include "support/two_state_machine.hpp"
+
+namespace quillmap::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Wine needs its prefix and a home; nothing else of this process's environment is passed on,
+// so TERM and NO_COLOR play no part unless a test sets them.
+std::vector<std::string> wine_environment() {
+  std::vector<std::string> environment{"WINEDEBUG=-all"};
+  for (const char* name : {"WINEPREFIX", "HOME", "PATH", "USER", "LANG", "LC_ALL"}) {
+    if (const char* value = std::getenv(name))
+      environment.push_back(std::string(name) + "=" + value);
+  }
+  return environment;
+}
+
+// Wine's server lingers a few seconds after its last program ends, holding the standard
+// streams of the program that started it, so a run would seem to last until the server goes.
+// A server started first, away from every run's streams and kept for a minute, serves them
+// all; when one is running already this asks nothing.
+void keep_wine_server() {
+  ProcessOptions options;
+  options.executable = QUILLMAP_WINESERVER;
+  options.arguments = {"-p60"};
+  options.environment = wine_environment();
+  options.stdout_target = OutputTarget::file("/dev/null");
+  options.stderr_target = OutputTarget::file("/dev/null");
+  run_process(options);
+}
+
+ProcessResult run_under_wine(ProcessOptions options) {
+  keep_wine_server();
+  options.environment = wine_environment();
+  return run_process(options);
+}
+
+class WindowsProgram : public ScratchDirectory {
+ protected:
+  // Runs `program` (quillmap.exe unless told) under Wine in the scratch folder.
+  ProcessResult run(std::vector<std::string> arguments,
+                    const std::string& program = QUILLMAP_WINDOWS_PROGRAM) const {
+    ProcessOptions options;
+    options.arguments = {program};
+    options.arguments.insert(options.arguments.end(), arguments.begin(), arguments.end());
+    options.working_directory = directory_.string();
+    return run_under_wine(std::move(options));
+  }
+
+  // "{the system's text} (os error {code})", the text taken from the system the program runs
+  // on.
+  static std::string error_text(int code) {
+    static const std::map<int, std::string> texts = [] {
+      const std::vector<int> codes{2, 3, 5};
+      ProcessOptions options;
+      options.arguments = {QUILLMAP_WINDOWS_ERROR_TEXT};
+      for (int code : codes) options.arguments.push_back(std::to_string(code));
+      const ProcessResult result = run_under_wine(options);
+      std::map<int, std::string> found;
+      std::istringstream lines(result.stdout_text);
+      std::string line;
+      for (int code : codes) {
+        std::getline(lines, line);
+        found[code] = line;
+      }
+      return found;
+    }();
+    return texts.at(code) + " (os error " + std::to_string(code) + ")";
+  }
+};
+
+TEST_F(WindowsProgram, DrawsEveryShippedExampleAsCommittedEndingStandardOutputWithOneLineFeed) {
+  const fs::path examples = fs::path(QUILLMAP_SOURCE_DIR) / "examples";
+  int drawn = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (entry.path().extension() != ".json") continue;
+    fs::path committed = entry.path();
+    committed.replace_extension(".svg");
+    const std::string expected = read_file(committed.string());
+
+    const ProcessResult to_file = run({"--input", entry.path().string(), "-o", "example.svg"});
+    EXPECT_EQ(to_file.exit_status, 0) << entry.path() << to_file.stderr_text;
+    EXPECT_EQ(to_file.stdout_text, "");
+    EXPECT_EQ(read_file(path("example.svg")), expected) << entry.path();
+
+    // Binary-mode standard output: no carriage return before the line feed.
+    const ProcessResult to_stdout = run({"--input", entry.path().string()});
+    EXPECT_EQ(to_stdout.exit_status, 0) << entry.path();
+    EXPECT_EQ(to_stdout.stdout_text, expected + "\n") << entry.path();
+    ++drawn;
+  }
+  EXPECT_GE(drawn, 4);
+}
+
+TEST_F(WindowsProgram, ReportsEachFailureOnOneLineWithStatusOneLeavingTheOutputAlone) {
+  struct Case {
+    const char* name;
+    std::string specification;  // empty: no input file at all
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing input", "", "Failed to open input file: " + error_text(2) + "\n"},
+      {"not json", "{\"states\": [}",
+       "Malformed machine specification: expected value at line 1 column 13\n"},
+      {"empty file", "\r\n",
+       "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
+      {"no states", R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
+       "Unknown start state 's'\n"},
+      {"unknown start", R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
+       "Unknown start state 's'\n"},
+      {"unknown from",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "p", "q", ""]]})",
+       "Unknown start state 'p' (attempting to connect 'p' to 'q')\n"},
+      {"unknown to",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["arc", "a", "q", "", "clockwise"]]})",
+       "Unknown end state 'q' (attempting to connect 'a' to 'q')\n"},
+      {"unknown self, outside the Basic Multilingual Plane",
+       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["self-arc", "\ud83d\ude00ß", "", "top"]]})",
+       "Unknown state '\xF0\x9F\x98\x80\xC3\x9F' (attempting to connect to itself)\n"},
+      {"name with a line feed",
+       R"({"states": [["a"]], "accept": [], "start": "line\nfeed", "transitions": []})",
+       "Unknown start state 'line\\nfeed'\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = c.specification.empty() ? "absent.json" : "m.json";
+    if (!c.specification.empty()) write_file(input, c.specification);
+    write_file("existing.svg", "keep me\n");
+    const ProcessResult result = run({"-i", input, "-o", "existing.svg"});
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    EXPECT_EQ(result.stderr_text, c.message) << c.name;
+    EXPECT_EQ(result.stdout_text, "") << c.name;
+    EXPECT_EQ(read_file(path("existing.svg")), "keep me\n") << c.name;
+
+    EXPECT_EQ(run({"-i", input, "-o", "fresh.svg"}).exit_status, 1) << c.name;
+    EXPECT_FALSE(fs::exists(path("fresh.svg"))) << c.name << ": no output file may be created";
+  }
+}
+
+TEST_F(WindowsProgram, ReportsFilesThatCannotBeOpenedWithTheSystemsText) {
+  write_file("m.json", kTwoStateMachine);
+  fs::create_directory(path("folder"));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  // Windows will not open a folder as a file: a folder given as input fails at its opening.
+  const Case cases[] = {
+      {{"-i", "folder"}, "Failed to open input file: " + error_text(5) + "\n"},
+      {{"-i", "missing\\m.json"}, "Failed to open input file: " + error_text(3) + "\n"},
+      {{"-i", "m.json", "-o", "missing\\out.svg"},
+       "Failed to open output file: " + error_text(3) + "\n"},
+      {{"-i", "m.json", "-o", "folder"}, "Failed to open output file: " + error_text(5) + "\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, 1) << c.arguments.back();
+    EXPECT_EQ(result.stderr_text, c.message) << c.arguments.back();
+    EXPECT_EQ(result.stdout_text, "") << c.arguments.back();
+  }
+}
+
+TEST_F(WindowsProgram, RejectsCommandLinesWithTheReportsOfAProgramCalledQuillmapExe) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string report;
+  };
+  const Case cases[] = {
+      {{},
+       "error: the following required arguments were not provided:\n  --input <INPUT>\n\n"
+       "Usage: quillmap.exe --input <INPUT>\n\nFor more information, try '--help'.\n"},
+      {{"--inptu", "m.json"},
+       "error: unexpected argument '--inptu' found\n\n  note: argument '--input' exists\n\n"
+       "Usage: quillmap.exe <--input <INPUT>|--output <OUTPUT>>\n\n"
+       "For more information, try '--help'.\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = run(c.arguments);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.stderr_text, c.report);
+    EXPECT_EQ(result.stdout_text, "");
+  }
+}
+
+// U+1F600 needs a surrogate pair in UTF-16: the program, its input and its output are all
+// named with it, and the name of the program comes back in the usage line.
+TEST_F(WindowsProgram, KeepsNamesOutsideTheBasicMultilingualPlane) {
+  const std::string smile = "\xF0\x9F\x98\x80";
+  const std::string program = path("q" + smile + ".exe");
+  fs::copy_file(QUILLMAP_WINDOWS_PROGRAM, program);
+  write_file("m" + smile + ".json", kTwoStateMachine);
+
+  const ProcessResult drawn =
+      run({"-i", "m" + smile + ".json", "-o", "o" + smile + ".svg"}, program);
+  EXPECT_EQ(drawn.exit_status, 0) << drawn.stderr_text;
+  EXPECT_EQ(read_file(path("o" + smile + ".svg")).substr(0, 5), "<svg ");
+
+  const ProcessResult rejected = run({"-o", "x.svg"}, program);
+  EXPECT_EQ(rejected.exit_status, 2);
+  EXPECT_NE(
+      rejected.stderr_text.find("Usage: q" + smile + ".exe --input <INPUT> --output <OUTPUT>\n"),
+      std::string::npos)
+      << rejected.stderr_text;
+}
+
+}  // namespace
+}  // namespace quillmap::test
