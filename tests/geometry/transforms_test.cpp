@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/trigonometry.hpp"
+
 namespace quillmap::geometry {
 namespace {
 
@@ -100,7 +102,11 @@ TEST(Rotated, HalfTurnAboutTheOrigin) {
   const PathInstruction h = rotated(HorizontalBy{-1}, std::numbers::pi, 0, 0, current);
   ASSERT_TRUE(std::holds_alternative<LineBy>(h));
   EXPECT_EQ(std::get<LineBy>(h).x, 1.0);
-  EXPECT_EQ(std::get<LineBy>(h).y, -1.2246467991473532e-16);
+  // The turned step keeps the sine of pi that the C runtime gives, not zero: glibc's is
+  // the nearest double, 1.2246467991473532e-16; mingw-w64's, 1.2246063538223773e-16.
+  EXPECT_EQ(std::get<LineBy>(h).y, -sine_cosine(std::numbers::pi).sin);
+  EXPECT_GT(sine_cosine(std::numbers::pi).sin, 1.2246e-16);
+  EXPECT_LT(sine_cosine(std::numbers::pi).sin, 1.2247e-16);
   EXPECT_EQ(render(h), "l 1.00 -0.00");
   EXPECT_EQ(render(rotated(VerticalBy{-1}, std::numbers::pi, 0, 0, current)), "l 0.00 1.00");
   // Relative steps add their turned offsets to the accumulator.
