@@ -2,7 +2,7 @@
 // descriptors over the system's handles, so the rest of the program sees the same ints as on
 // POSIX; every call on them goes to the handle itself. Strings from the system (the command
 // line, the environment) are UTF-16, kept inside as WTF-8, which holds unpaired surrogates too,
-// and turned back into UTF-16 for the calls that take them.
+// and turned back into UTF-16 for the calls that take them, text for a console among them.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -27,82 +27,8 @@ std::vector<std::string>& stored_arguments() {
   return arguments;
 }
 
-// UTF-16 to WTF-8: a surrogate without its partner is encoded as the code point it is.
-std::string to_wtf8(std::wstring_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = static_cast<std::uint16_t>(text[i]);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-      const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-// WTF-8 (and so UTF-8) back to UTF-16. A byte that starts no sequence, or a sequence cut
-// short, becomes U+FFFD: such a name can only have come from a caller inside the process.
-std::wstring from_wtf8(std::string_view text) {
-  std::wstring out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80    ? 1
-                         : lead >= 0xF0 ? 4
-                         : lead >= 0xE0 ? 3
-                         : lead >= 0xC0 ? 2
-                                        : 0;
-    if (length == 0 || i + length > text.size()) {
-      out += static_cast<wchar_t>(0xFFFD);
-      ++i;
-      continue;
-    }
-    std::uint32_t c = length == 1   ? lead
-                      : length == 2 ? (lead & 0x1Fu)
-                      : length == 3 ? (lead & 0x0Fu)
-                                    : (lead & 0x07u);
-    bool valid = true;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
-      out += static_cast<wchar_t>(0xFFFD);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<wchar_t>(0xD800 + (c >> 10));
-      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(c);
-    }
-    i += length;
-  }
-  return out;
-}
+using windows::from_wtf8;
+using windows::to_wtf8;
 
 HANDLE handle_of(int fd) {
   return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
@@ -142,6 +68,7 @@ class SystemConsole final : public windows::ConsoleCalls {
 
 struct StreamState {
   bool examined = false;
+  HANDLE handle = nullptr;
   windows::StreamKind kind;
   WORD original_attributes = 0;
 };
@@ -152,43 +79,67 @@ StreamState& stream_state(int fd) {
   return fd == 2 ? error : output;
 }
 
-const windows::StreamKind& examined_stream(int fd) {
+const StreamState& examined_stream(int fd) {
   StreamState& state = stream_state(fd);
   if (!state.examined) {
     state.examined = true;
-    SystemConsole console(handle_of(fd));
+    state.handle = handle_of(fd);
+    SystemConsole console(state.handle);
     state.kind = windows::examine_stream(console, environment_variable("TERM"));
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (state.kind.styling == windows::Styling::Attributes &&
-        ::GetConsoleScreenBufferInfo(handle_of(fd), &info)) {
+        ::GetConsoleScreenBufferInfo(state.handle, &info)) {
       state.original_attributes = info.wAttributes;
     } else {
       state.kind.styling = windows::Styling::Escapes;
     }
   }
-  return state.kind;
+  return state;
 }
 
-class ConsoleAttributes final : public windows::AttributeSink {
- public:
-  explicit ConsoleAttributes(HANDLE handle) : handle_(handle) {}
-  bool write_text(std::string_view text) override {
-    while (!text.empty()) {
-      DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(
-          text.size() < std::size_t{1} << 30 ? text.size() : std::size_t{1} << 30);
-      if (!::WriteFile(handle_, text.data(), chunk, &written, nullptr) || written == 0) {
-        error = last_error();
-        return false;
-      }
-      text.remove_prefix(written);
+// A console switched to escape-sequence processing is set back when the process ends, so that
+// the user's console is left as it was found. The run ends by returning from main (or by exit),
+// and either way this object's destructor runs after the last write; it was registered before
+// main, so that even a run out of memory needs nothing new for it. When both streams are one
+// console, only the first one examined found it unswitched, and only that one sets it back.
+struct ConsoleModesRestored {
+  ConsoleModesRestored() = default;
+  ConsoleModesRestored(const ConsoleModesRestored&) = delete;
+  ConsoleModesRestored& operator=(const ConsoleModesRestored&) = delete;
+  ~ConsoleModesRestored() {
+    for (const int fd : {1, 2}) {
+      StreamState& state = stream_state(fd);
+      if (!state.examined) continue;
+      SystemConsole console(state.handle);
+      windows::restore_console_mode(console, state.kind);
     }
-    return true;
+  }
+};
+const ConsoleModesRestored console_modes_restored;
+
+// WriteFile and WriteConsoleW on one handle.
+class SystemStream final : public windows::StreamWrites {
+ public:
+  explicit SystemStream(HANDLE handle) : handle_(handle) {}
+  WriteResult write_bytes(std::string_view bytes) override {
+    const DWORD chunk = static_cast<DWORD>(
+        bytes.size() < std::size_t{1} << 30 ? bytes.size() : std::size_t{1} << 30);
+    DWORD written = 0;
+    if (!::WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) return {0, last_error()};
+    return {written, 0};
+  }
+  WriteResult write_units(std::wstring_view units) override {
+    // The writer hands over pieces of at most kConsolePieceUnits.
+    DWORD written = 0;
+    if (!::WriteConsoleW(handle_, units.data(), static_cast<DWORD>(units.size()), &written,
+                         nullptr)) {
+      return {0, last_error()};
+    }
+    return {written, 0};
   }
   void set_attributes(std::uint16_t attributes) override {
     ::SetConsoleTextAttribute(handle_, static_cast<WORD>(attributes));
   }
-  int error = 0;
 
  private:
   HANDLE handle_;
@@ -260,7 +211,7 @@ int stream_descriptor(Stream stream) {
 }
 
 bool is_terminal(Stream stream) {
-  return examined_stream(stream_descriptor(stream)).terminal;
+  return examined_stream(stream_descriptor(stream)).kind.terminal;
 }
 
 std::string error_text(int code) {
@@ -351,20 +302,17 @@ std::size_t regular_file_size(int fd) {
   return static_cast<std::size_t>(size.QuadPart);
 }
 
+// The standard streams go by what they are (a console takes its text as UTF-16); any other
+// descriptor is a file and takes the bytes as they are.
 WriteResult write_some(int fd, const char* data, std::size_t size) {
-  const HANDLE handle = handle_of(fd);
-  if ((fd == 1 || fd == 2) && examined_stream(fd).styling == windows::Styling::Attributes) {
-    ConsoleAttributes console(handle);
-    if (!windows::write_with_attributes(std::string_view(data, size),
-                                        stream_state(fd).original_attributes, console)) {
-      return {0, console.error};
-    }
-    return {size, 0};
+  const std::string_view bytes(data, size);
+  if (fd == 1 || fd == 2) {
+    const StreamState& state = examined_stream(fd);
+    SystemStream stream(state.handle);
+    return windows::write_to_stream(state.kind, state.original_attributes, bytes, stream);
   }
-  const DWORD chunk = static_cast<DWORD>(size < std::size_t{1} << 30 ? size : std::size_t{1} << 30);
-  DWORD written = 0;
-  if (!::WriteFile(handle, data, chunk, &written, nullptr)) return {0, last_error()};
-  return {written, 0};
+  SystemStream stream(handle_of(fd));
+  return stream.write_bytes(bytes);
 }
 
 // The block is reserved where an aligned start falls inside a larger reservation that was

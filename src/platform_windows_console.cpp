@@ -2,19 +2,133 @@
 
 namespace quillmap::platform::windows {
 
-StreamKind examine_stream(ConsoleCalls& calls, const std::optional<std::string>& term) {
-  if (const std::optional<std::uint32_t> mode = calls.console_mode()) {
-    if ((*mode & kVirtualTerminalProcessing) != 0 ||
-        calls.set_console_mode(*mode | kVirtualTerminalProcessing)) {
-      return {true, Styling::Escapes};
+std::string to_wtf8(std::wstring_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::uint32_t c = static_cast<std::uint16_t>(text[i]);
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
+      const std::uint32_t low = static_cast<std::uint16_t>(text[i + 1]);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
     }
-    const bool attributes = !term.has_value() || *term == "cygwin";
-    return {true, attributes ? Styling::Attributes : Styling::Escapes};
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+namespace {
+constexpr wchar_t kReplacement = static_cast<wchar_t>(0xFFFD);
+
+unsigned char byte_at(std::string_view text, std::size_t i) {
+  return static_cast<unsigned char>(text[i]);
+}
+
+// The length of the valid sequence at the start of `text`, or 0. The second byte carries the
+// limits that keep out overlong forms and code points above U+10FFFF; surrogates (ED A0..BF)
+// are valid, as WTF-8 has them.
+std::size_t sequence_length(std::string_view text) {
+  const unsigned char lead = byte_at(text, 0);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  if (byte_at(text, 1) < low || byte_at(text, 1) > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((byte_at(text, k) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+}  // namespace
+
+std::size_t wtf8_to_utf16(std::string_view& text, std::span<wchar_t> out) {
+  std::size_t written = 0;
+  while (!text.empty() && written < out.size()) {
+    const std::size_t length = sequence_length(text);
+    if (length == 0) {
+      out[written++] = kReplacement;
+      text.remove_prefix(1);
+      continue;
+    }
+    std::uint32_t c = length == 1   ? byte_at(text, 0)
+                      : length == 2 ? (byte_at(text, 0) & 0x1Fu)
+                      : length == 3 ? (byte_at(text, 0) & 0x0Fu)
+                                    : (byte_at(text, 0) & 0x07u);
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (byte_at(text, k) & 0x3Fu);
+    if (c >= 0x10000) {
+      if (out.size() - written < 2) break;
+      c -= 0x10000;
+      out[written++] = static_cast<wchar_t>(0xD800 + (c >> 10));
+      out[written++] = static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out[written++] = static_cast<wchar_t>(c);
+    }
+    text.remove_prefix(length);
+  }
+  return written;
+}
+
+std::wstring from_wtf8(std::string_view text) {
+  std::wstring out;
+  // Never more code units than bytes.
+  out.resize(text.size());
+  const std::size_t written = wtf8_to_utf16(text, out);
+  out.resize(written);
+  return out;
+}
+
+StreamKind examine_stream(ConsoleCalls& calls, const std::optional<std::string>& term) {
+  StreamKind kind;
+  if (const std::optional<std::uint32_t> mode = calls.console_mode()) {
+    kind.terminal = true;
+    kind.console = true;
+    if ((*mode & kVirtualTerminalProcessing) != 0) return kind;
+    if (calls.set_console_mode(*mode | kVirtualTerminalProcessing)) {
+      kind.switched_from = *mode;
+      return kind;
+    }
+    if (!term.has_value() || *term == "cygwin") kind.styling = Styling::Attributes;
+    return kind;
   }
   if (const std::optional<std::wstring> name = calls.pipe_name()) {
-    return {is_pseudo_terminal_pipe_name(*name), Styling::Escapes};
+    kind.terminal = is_pseudo_terminal_pipe_name(*name);
   }
-  return {};
+  return kind;
+}
+
+void restore_console_mode(ConsoleCalls& calls, StreamKind& kind) {
+  if (!kind.switched_from) return;
+  (void)calls.set_console_mode(*kind.switched_from);
+  kind.switched_from.reset();
 }
 
 namespace {
@@ -84,7 +198,11 @@ bool write_with_attributes(std::string_view data, std::uint16_t original, Attrib
   while (!data.empty()) {
     const std::size_t escape = data.find("\x1b[");
     if (escape != 0) {
-      if (!sink.write_text(data.substr(0, escape))) return false;
+      if (!sink.write_text(data.substr(0, escape))) {
+        // The console must not keep a look of ours once the program has given up on it.
+        if (current != original) sink.set_attributes(original);
+        return false;
+      }
       if (escape == std::string_view::npos) break;
       data.remove_prefix(escape);
     }
@@ -104,6 +222,48 @@ bool write_with_attributes(std::string_view data, std::uint16_t original, Attrib
   }
   if (current != original) sink.set_attributes(original);
   return true;
+}
+
+namespace {
+// The console text of a whole buffer, piece by piece. A result without an error and with a
+// count of 0 is a console that took nothing.
+WriteResult write_console_text(std::string_view text, StreamWrites& writes) {
+  const std::size_t size = text.size();
+  wchar_t units[kConsolePieceUnits];
+  while (!text.empty()) {
+    std::wstring_view piece(units, wtf8_to_utf16(text, units));
+    while (!piece.empty()) {
+      const WriteResult result = writes.write_units(piece);
+      if (result.error != 0 || result.count == 0) return {0, result.error};
+      piece.remove_prefix(result.count < piece.size() ? result.count : piece.size());
+    }
+  }
+  return {size, 0};
+}
+
+// The text pieces of the attribute fallback go to the console as UTF-16 too.
+class ConsoleAttributeSink final : public AttributeSink {
+ public:
+  explicit ConsoleAttributeSink(StreamWrites& writes) : writes_(writes) {}
+  bool write_text(std::string_view text) override {
+    failure = write_console_text(text, writes_);
+    return failure.count == text.size();
+  }
+  void set_attributes(std::uint16_t attributes) override { writes_.set_attributes(attributes); }
+  WriteResult failure;
+
+ private:
+  StreamWrites& writes_;
+};
+}  // namespace
+
+WriteResult write_to_stream(const StreamKind& kind, std::uint16_t original, std::string_view data,
+                            StreamWrites& writes) {
+  if (!kind.console) return writes.write_bytes(data);
+  if (kind.styling == Styling::Escapes) return write_console_text(data, writes);
+  ConsoleAttributeSink sink(writes);
+  if (!write_with_attributes(data, original, sink)) return {0, sink.failure.error};
+  return {data.size(), 0};
 }
 
 }  // namespace quillmap::platform::windows
