@@ -181,6 +181,10 @@ OpenResult open_file(const std::string& path, DWORD access, DWORD disposition) {
 // which would have lost whatever the code page cannot hold. The program path is given with
 // '/' between its components, the separator the rest of the program splits paths at.
 void remember_arguments(int, char**) {
+  // The standard streams are looked at before anything else can run out of memory, so that
+  // the message for that needs nothing new to find out what its stream is.
+  examined_stream(1);
+  examined_stream(2);
   auto& stored = stored_arguments();
   stored.clear();
   int count = 0;
