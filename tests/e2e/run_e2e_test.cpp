@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/run_failures.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
 
@@ -71,40 +72,11 @@ TEST_F(RunProcess, CreatesTheOutputFileWithTheUsualMode) {
 
 TEST_F(RunProcess, ReportsEachFailureOnOneLineWithStatusOne) {
   const std::string kept = std::string("keep me\n");
-  struct Case {
-    const char* name;
-    std::string specification;  // empty: no input file at all
-    std::string message;
-  };
-  const Case cases[] = {
-      {"missing input", "", "Failed to open input file: No such file or directory (os error 2)\n"},
-      {"not json", "{\"states\": [}",
-       "Malformed machine specification: expected value at line 1 column 13\n"},
-      {"empty file", "\n",
-       "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
-      {"no states", R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
-       "Unknown start state 's'\n"},
-      {"unknown start", R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
-       "Unknown start state 's'\n"},
-      {"unknown from",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "p", "q", ""]]})",
-       "Unknown start state 'p' (attempting to connect 'p' to 'q')\n"},
-      {"unknown to",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["arc", "a", "q", "", "clockwise"], ["straight", "x", "y", ""]]})",
-       "Unknown end state 'q' (attempting to connect 'a' to 'q')\n"},
-      {"unknown self",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["self-arc", "b&<", "", "top"]]})",
-       "Unknown state 'b&<' (attempting to connect to itself)\n"},
-      // A name's control characters are written out, so it can neither break the line nor
-      // clear the screen and retitle the terminal.
-      {"start with terminal commands",
-       R"({"states": [["a"]], "accept": [], "start": "\u001b[2J\u001b]0;owned\u0007", "transitions": []})",
-       "Unknown start state '\\u{1b}[2J\\u{1b}]0;owned\\u{7}'\n"},
-      {"name with a line feed",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "a", "line\nfeed", ""]]})",
-       "Unknown end state 'line\\nfeed' (attempting to connect 'a' to 'line\\nfeed')\n"},
-  };
-  for (const Case& c : cases) {
+  std::vector<RunFailure> cases(std::begin(kRunFailures), std::end(kRunFailures));
+  // No input file at all.
+  cases.push_back(
+      {"missing input", "", "Failed to open input file: No such file or directory (os error 2)\n"});
+  for (const RunFailure& c : cases) {
     const std::string input =
         c.specification.empty() ? path("absent.json") : write_file("m.json", c.specification);
     const std::string output = write_file("existing.svg", kept);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/run_failures.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
 
@@ -109,35 +111,10 @@ TEST_F(WindowsProgram, DrawsEveryShippedExampleAsCommittedEndingStandardOutputWi
 }
 
 TEST_F(WindowsProgram, ReportsEachFailureOnOneLineWithStatusOneLeavingTheOutputAlone) {
-  struct Case {
-    const char* name;
-    std::string specification;  // empty: no input file at all
-    std::string message;
-  };
-  const Case cases[] = {
-      {"missing input", "", "Failed to open input file: " + error_text(2) + "\n"},
-      {"not json", "{\"states\": [}",
-       "Malformed machine specification: expected value at line 1 column 13\n"},
-      {"empty file", "\r\n",
-       "Malformed machine specification: EOF while parsing a value at line 2 column 0\n"},
-      {"no states", R"({"states": [[null]], "accept": [], "start": "s", "transitions": []})",
-       "Unknown start state 's'\n"},
-      {"unknown start", R"({"states": [["a"]], "accept": ["s"], "start": "s", "transitions": []})",
-       "Unknown start state 's'\n"},
-      {"unknown from",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["straight", "p", "q", ""]]})",
-       "Unknown start state 'p' (attempting to connect 'p' to 'q')\n"},
-      {"unknown to",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["arc", "a", "q", "", "clockwise"]]})",
-       "Unknown end state 'q' (attempting to connect 'a' to 'q')\n"},
-      {"unknown self, outside the Basic Multilingual Plane",
-       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [["self-arc", "\ud83d\ude00ß", "", "top"]]})",
-       "Unknown state '\xF0\x9F\x98\x80\xC3\x9F' (attempting to connect to itself)\n"},
-      {"name with a line feed",
-       R"({"states": [["a"]], "accept": [], "start": "line\nfeed", "transitions": []})",
-       "Unknown start state 'line\\nfeed'\n"},
-  };
-  for (const Case& c : cases) {
+  const std::string missing = "Failed to open input file: " + error_text(2) + "\n";
+  std::vector<RunFailure> cases(std::begin(kRunFailures), std::end(kRunFailures));
+  cases.push_back({"missing input", "", missing});  // no input file at all
+  for (const RunFailure& c : cases) {
     const std::string input = c.specification.empty() ? "absent.json" : "m.json";
     if (!c.specification.empty()) write_file(input, c.specification);
     write_file("existing.svg", "keep me\n");
