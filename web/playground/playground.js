@@ -127,6 +127,8 @@ function draw() {
 }
 
 function requestDraw() {
+  // The fragment is behind the text until the draw that follows saves it.
+  document.documentElement.dataset.fragment = 'pending';
   if (frameRequested) return;
   frameRequested = true;
   requestAnimationFrame(draw);

@@ -45,18 +45,27 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     await page.goto(url);
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
     await page.waitForSelector('#diagram svg, #error:not(:empty)');
+    await page.evaluate(() => {
+      const spec = document.getElementById('spec');
+      // A drawing is made from the editor's text in the same task that announces it.
+      document.getElementById('diagram').addEventListener('quillmap:drawn', (event) => {
+        window.lastDrawing = { text: spec.value, detail: event.detail };
+      });
+    });
     return page;
   }
 
-  // Waits for the next drawing after `edit` runs in the page.
+  // Runs `edit` and waits until the page has drawn from the text now in the editor; returns
+  // that drawing's detail. Every drawing is noted in the page as it happens (an `open` page
+  // listens from the start), since an edit's keys can reach the page and be drawn before a
+  // listener sent along with them would be in place, and typing several keys can draw more
+  // than once.
   async function afterDrawing(page, edit) {
-    const drawn = page.evaluate(() => new Promise((resolve, reject) => {
-      document.getElementById('diagram').addEventListener('quillmap:drawn',
-        (event) => resolve(event.detail), { once: true });
-      setTimeout(() => reject(new Error('the page drew nothing for 20 s after the edit')), 20_000);
-    }));
     await edit();
-    return drawn;
+    const text = await page.inputValue('#spec');
+    await page.waitForFunction((text) => window.lastDrawing?.text === text, text,
+                               { timeout: 20_000 });
+    return page.evaluate(() => window.lastDrawing.detail);
   }
 
   // Moves the editor's caret to just after the first `marker` in the text.
