@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "support/styled_short_help.hpp"
 
 namespace quillmap::cli {
 namespace {
@@ -46,19 +47,7 @@ std::string ending_text(const std::vector<std::string>& arguments,
 }
 
 TEST(Styling, MarksTheShortHelp) {
-  EXPECT_EQ(ending_text({"-h"}),
-            "Draws a state transition diagram from a specification file\n\n"
-            "\x1b[0m\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[0m\x1b[1mqm\x1b[0m [OPTIONS] "
-            "\x1b[0m\x1b[1m--input\x1b[0m <INPUT>\n\n"
-            "\x1b[0m\x1b[1m\x1b[4mOptions:\n\x1b[0m"
-            "  \x1b[0m\x1b[1m-i\x1b[0m, \x1b[0m\x1b[1m--input\x1b[0m <INPUT>    "
-            "The file to read the state machine specification from\n"
-            "  \x1b[0m\x1b[1m-o\x1b[0m, \x1b[0m\x1b[1m--output\x1b[0m <OUTPUT>  "
-            "The file to write the SVG to\n"
-            "  \x1b[0m\x1b[1m-h\x1b[0m, \x1b[0m\x1b[1m--help\x1b[0m             "
-            "Print help (see more with '--help')\n"
-            "  \x1b[0m\x1b[1m-V\x1b[0m, \x1b[0m\x1b[1m--version\x1b[0m          "
-            "Print version\n");
+  EXPECT_EQ(ending_text({"-h"}), test::kStyledShortHelpOfQm);
 }
 
 TEST(Styling, MarksTheLongHelpNamesOnly) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/styled_short_help.hpp"
 
 namespace quillmap::test {
 namespace {
@@ -79,19 +80,7 @@ TEST(CommandLineProcess, StylesTheHelpOnATerminal) {
   options.stdout_target = OutputTarget::terminal();
   const ProcessResult result = run_process(options);
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(result.stdout_text,
-            "Draws a state transition diagram from a specification file\n\n"
-            "\x1b[0m\x1b[1m\x1b[4mUsage:\x1b[0m \x1b[0m\x1b[1mqm\x1b[0m [OPTIONS] "
-            "\x1b[0m\x1b[1m--input\x1b[0m <INPUT>\n\n"
-            "\x1b[0m\x1b[1m\x1b[4mOptions:\n\x1b[0m"
-            "  \x1b[0m\x1b[1m-i\x1b[0m, \x1b[0m\x1b[1m--input\x1b[0m <INPUT>    "
-            "The file to read the state machine specification from\n"
-            "  \x1b[0m\x1b[1m-o\x1b[0m, \x1b[0m\x1b[1m--output\x1b[0m <OUTPUT>  "
-            "The file to write the SVG to\n"
-            "  \x1b[0m\x1b[1m-h\x1b[0m, \x1b[0m\x1b[1m--help\x1b[0m             "
-            "Print help (see more with '--help')\n"
-            "  \x1b[0m\x1b[1m-V\x1b[0m, \x1b[0m\x1b[1m--version\x1b[0m          "
-            "Print version\n");
+  EXPECT_EQ(result.stdout_text, kStyledShortHelpOfQm);
 }
 
 TEST(CommandLineProcess, StylesAReportOnATerminal) {
