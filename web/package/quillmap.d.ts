@@ -24,8 +24,9 @@ export interface Quillmap {
   /** The version of the core, "0.1.0". */
   readonly version: string;
   /**
-   * Renders a machine: a string is read as its UTF-8 bytes, a Uint8Array byte for byte.
-   * Any text gives a result; only an argument of another type throws (a TypeError).
+   * Renders a machine: a string is read as its UTF-8 bytes (a lone surrogate as the three bytes
+   * of its code point, which the reader refuses as it refuses them in a file), a Uint8Array byte
+   * for byte. Any text gives a result; only an argument of another type throws (a TypeError).
    */
   render(text: string | Uint8Array): Rendered | RenderFailure;
   /** The document with the SVG namespace on its root, for a file opened on its own. */

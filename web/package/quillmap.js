@@ -12,6 +12,10 @@ const OUT_OF_MEMORY = Object.freeze({
   error: Object.freeze({ kind: 'out-of-memory', message: 'Out of memory', line: null, column: null }),
 });
 
+// The most the module's memory may grow to: no input larger can be copied in. (The module's
+// allocator takes a size as 32 bits, so a larger one would reach it cut short.)
+const LARGEST_INPUT = 2 * 1024 * 1024 * 1024;
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -32,20 +36,74 @@ async function moduleOptions() {
   return { wasmBinary: new Uint8Array(await response.arrayBuffer()) };
 }
 
-// Copies the input into the module's memory: a string as its UTF-8 bytes, a Uint8Array as it
-// is. Returns the block's address and size, or null when the module has no room for it.
+const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const LONE_SURROGATE = /\p{Cs}/gu;
+const wellFormed = typeof String.prototype.isWellFormed === 'function'
+  ? (text) => text.isWellFormed()
+  : (text) => !/\p{Cs}/u.test(text);
+
+// A string is measured a slice at a time, into room of its own that stays small.
+const MEASURED_UNITS = 1 << 16;
+let measuring = null;
+
+// The size of a string's WTF-8 bytes. TextEncoder writes a lone surrogate as U+FFFD, three
+// bytes as its own form is, so the count is the same.
+function wtf8Size(text) {
+  measuring ??= new Uint8Array(3 * (MEASURED_UNITS + 1));
+  let size = 0;
+  for (let start = 0; start < text.length;) {
+    let end = Math.min(start + MEASURED_UNITS, text.length);
+    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) ++end;  // a pair whole
+    size += encoder.encodeInto(text.slice(start, end), measuring).written;
+    start = end;
+  }
+  return size;
+}
+
+// Writes a string's WTF-8 bytes into `target`, which has room for exactly them: its UTF-8,
+// except that a lone surrogate is the three bytes of its code point, as UTF-8 would write it
+// if it were a character, in place of the U+FFFD that TextEncoder would put there.
+function writeWtf8(text, target) {
+  if (wellFormed(text)) {
+    encoder.encodeInto(text, target);
+    return;
+  }
+  let offset = 0;
+  let from = 0;
+  for (const { index } of text.matchAll(LONE_SURROGATE)) {
+    offset += encoder.encodeInto(text.slice(from, index), target.subarray(offset)).written;
+    const unit = text.charCodeAt(index);
+    target[offset] = 0xe0 | (unit >> 12);
+    target[offset + 1] = 0x80 | ((unit >> 6) & 0x3f);
+    target[offset + 2] = 0x80 | (unit & 0x3f);
+    offset += 3;
+    from = index + 1;
+  }
+  encoder.encodeInto(text.slice(from), target.subarray(offset));
+}
+
+// Copies the input into the module's memory: a string as its WTF-8 bytes, so a lone surrogate
+// reaches the reader as the bytes it stands for and is refused as those bytes are in a file; a
+// Uint8Array as it is. Returns the block's address and size, or null when the module has no
+// room for it.
 function copyIn(module, text) {
   if (typeof text === 'string') {
-    // Most machines are ASCII and take one pass straight into place; the rest are encoded
-    // first, since their size is only known then.
+    // Most machines are ASCII and take one pass straight into place; the rest are measured
+    // first.
     const room = Math.max(text.length, 1);
-    const block = module._malloc(room);
+    let block = module._malloc(room);
     if (block === 0) return null;
     const { read, written } = encoder.encodeInto(text, module.HEAPU8.subarray(block, block + room));
     if (read === text.length) return { block, size: written };
     module._free(block);
-    text = encoder.encode(text);
+    const size = wtf8Size(text);
+    if (size >= LARGEST_INPUT) return null;
+    block = module._malloc(size);
+    if (block === 0) return null;
+    writeWtf8(text, module.HEAPU8.subarray(block, block + size));
+    return { block, size };
   }
+  if (text.length >= LARGEST_INPUT) return null;
   const block = module._malloc(Math.max(text.length, 1));
   if (block === 0) return null;
   module.HEAPU8.set(text, block);
