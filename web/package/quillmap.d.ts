@@ -10,7 +10,10 @@ export interface Rendered {
 export interface RenderFailure {
   svg?: undefined;
   error: {
-    /** A malformed machine, a transition or start naming a state that is not there, or no memory left. */
+    /**
+     * A malformed machine, a transition or start naming a state that is not there, or no memory
+     * left (a document longer than a JavaScript string can hold among it).
+     */
     kind: 'specification' | 'unknown-state' | 'out-of-memory';
     /** The line the program prints on standard error, without its line feed. */
     message: string;
@@ -33,5 +36,5 @@ export interface Quillmap {
   standalone(svg: string): string;
 }
 
-/** Loads and instantiates the module on the first call; later calls share the instance. */
+/** Loads and instantiates the module on the first call; later calls share the object. */
 export function createQuillmap(): Promise<Quillmap>;

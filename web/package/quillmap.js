@@ -12,6 +12,9 @@ const OUT_OF_MEMORY = Object.freeze({
   error: Object.freeze({ kind: 'out-of-memory', message: 'Out of memory', line: null, column: null }),
 });
 
+// The module's memory only grows, so an instance whose memory a render took past this size is
+// let go after that render, and the next one starts afresh at the starting 16 MiB.
+const RETAINED_MEMORY = 64 * 1024 * 1024;
 // The most the module's memory may grow to: no input larger can be copied in. (The module's
 // allocator takes a size as 32 bits, so a larger one would reach it cut short.)
 const LARGEST_INPUT = 2 * 1024 * 1024 * 1024;
@@ -20,20 +23,49 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // The .wasm bytes beside this file, and a random source where the platform has no global one.
-async function moduleOptions() {
+async function moduleSource() {
   const url = new URL('./quillmap.wasm', import.meta.url);
   if (url.protocol === 'file:') {
     const [{ readFile }, { webcrypto }] =
         await Promise.all([import('node:fs/promises'), import('node:crypto')]);
-    const options = { wasmBinary: await readFile(url) };
+    const options = {};
     if (typeof globalThis.crypto?.getRandomValues !== 'function') {
       options.getRandomValues = (bytes) => webcrypto.getRandomValues(bytes);
     }
-    return options;
+    return { bytes: await readFile(url), options };
   }
   const response = await fetch(url);
   if (!response.ok) throw new Error(`quillmap: ${url} could not be loaded (${response.status})`);
-  return { wasmBinary: new Uint8Array(await response.arrayBuffer()) };
+  return { bytes: new Uint8Array(await response.arrayBuffer()), options: {} };
+}
+
+// A new instance of the compiled module with its runtime started, made before this returns so
+// that a render never waits for one: { module } or { failure }, the reason there is none (most
+// often no memory for another instance).
+function instantiate(compiled, options) {
+  let failure = null;
+  const module = {
+    ...options,
+    instantiateWasm(imports, receive) {
+      try {
+        const instance = new WebAssembly.Instance(compiled, imports);
+        receive(instance, compiled);
+        return instance.exports;
+      } catch (error) {
+        // The runtime then never starts; what went wrong is told by the caller, not logged.
+        failure = error;
+        return {};
+      }
+    },
+  };
+  try {
+    createQuillmapModule(module);
+  } catch (error) {
+    failure ??= error;
+    module.ready?.catch(() => {});  // rejected too, and answered here
+  }
+  if (failure === null && module.calledRun !== true) failure = new Error('the runtime did not start');
+  return failure === null ? { module } : { failure };
 }
 
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
@@ -110,21 +142,25 @@ function copyIn(module, text) {
   return { block, size: text.length };
 }
 
-function bind(module) {
-  function render(text) {
-    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
-      throw new TypeError('quillmap.render takes a string or a Uint8Array');
-    }
-    const input = copyIn(module, text);
-    if (input === null) return OUT_OF_MEMORY;
-    const outcome = module._quillmap_render(input.block, input.size);
-    module._free(input.block);
+// One render in `module`; the result it keeps is released before this returns.
+function renderIn(module, text) {
+  const input = copyIn(module, text);
+  if (input === null) return OUT_OF_MEMORY;
+  const outcome = module._quillmap_render(input.block, input.size);
+  module._free(input.block);
+  try {
     const data = module._quillmap_result_data() >>> 0;
-    const shown = decoder.decode(module.HEAPU8.subarray(data, data + (module._quillmap_result_size() >>> 0)));
+    const size = module._quillmap_result_size() >>> 0;
+    let shown;
+    try {
+      shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+    } catch {
+      // Longer than a JavaScript string can be, or no memory for it.
+      return OUT_OF_MEMORY;
+    }
+    if (outcome === 0) return { svg: shown };
     const line = module._quillmap_result_line();
     const column = module._quillmap_result_column();
-    module._quillmap_release();
-    if (outcome === 0) return { svg: shown };
     return {
       error: {
         kind: FAILURE_KINDS[outcome - 1],
@@ -133,6 +169,31 @@ function bind(module) {
         column: line === 0 ? null : column,
       },
     };
+  } finally {
+    module._quillmap_release();
+  }
+}
+
+function bind(compiled, options, first) {
+  let module = first;
+
+  function render(text) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.render takes a string or a Uint8Array');
+    }
+    module ??= instantiate(compiled, options).module ?? null;
+    if (module === null) return OUT_OF_MEMORY;
+    let result;
+    try {
+      result = renderIn(module, text);
+    } finally {
+      // An instance whose memory grew past RETAINED_MEMORY is let go now, so the page keeps no
+      // more than that between renders; one that a render left by throwing is not trusted again.
+      if (result === undefined || module.HEAPU8.buffer.byteLength > RETAINED_MEMORY) {
+        module = instantiate(compiled, options).module ?? null;
+      }
+    }
+    return result;
   }
 
   // The document as a file of its own: its root names the SVG namespace, which inline in an
@@ -147,17 +208,24 @@ function bind(module) {
   }
 
   const quillmap = { version: VERSION, render, standalone };
-  // The module itself, for the package's own tests of its memory; not part of the API.
-  Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { value: module });
+  // The module in use, for the package's own tests of its memory; not part of the API.
+  Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);
 }
 
 let loading = null;
 
-// Loads and instantiates the module on the first call; every later call shares the instance.
+// Loads and compiles the module on the first call; every later call shares the object it gives.
 export function createQuillmap() {
   if (loading === null) {
-    loading = moduleOptions().then(createQuillmapModule).then(bind);
+    loading = moduleSource().then(async ({ bytes, options }) => {
+      const compiled = await WebAssembly.compile(bytes);
+      const { module, failure } = instantiate(compiled, options);
+      if (failure) {
+        throw new Error(`quillmap: the module could not be instantiated (${failure})`, { cause: failure });
+      }
+      return bind(compiled, options, module);
+    });
     loading.catch(() => { loading = null; });
   }
   return loading;
