@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -150,6 +151,62 @@ TEST_F(WindowsProgram, ReportsFilesThatCannotBeOpenedWithTheSystemsText) {
     EXPECT_EQ(result.stderr_text, c.message) << c.arguments.back();
     EXPECT_EQ(result.stdout_text, "") << c.arguments.back();
   }
+}
+
+// Every name below the scratch folder, folders included.
+std::vector<std::string> names_below(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Windows takes these for its devices, whatever follows the name: the document would go to
+// the device (or nowhere) and no file would be made.
+TEST_F(WindowsProgram, RefusesAnOutputFileNamedLikeADeviceAndMakesNothing) {
+  write_file("m.json", kTwoStateMachine);
+  fs::create_directory(path("sub"));
+  const std::vector<std::string> before = names_below(directory_);
+  struct Case {
+    std::string output;
+    std::string device;
+  };
+  const Case cases[] = {
+      {"aux.svg", "AUX"},   {"nul.svg", "NUL"},        {"COM1.svg", "COM1"},   {"con.SVG", "CON"},
+      {"Lpt9.svg", "LPT9"}, {"prn.svg", "PRN"},        {"nul.tar.svg", "NUL"}, {"nul .svg", "NUL"},
+      {"aux.svg. ", "AUX"}, {"sub\\Com3.svg", "COM3"}, {"sub/nUl.svg", "NUL"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result = run({"-i", "m.json", "-o", c.output});
+    EXPECT_EQ(result.exit_status, 1) << c.output;
+    EXPECT_EQ(
+        result.stderr_text,
+        "Failed to open output file: The file name is reserved for the device " + c.device + "\n")
+        << c.output;
+    EXPECT_EQ(result.stdout_text, "") << c.output;
+    EXPECT_EQ(names_below(directory_), before) << c.output;
+  }
+}
+
+// A bare device name is the device, as Windows users mean it; a path in the namespace that
+// takes names as they are is a file, whatever its name.
+TEST_F(WindowsProgram, WritesToABareDeviceNameAndToAFileOfAnyNameByItsFullName) {
+  write_file("m.json", kTwoStateMachine);
+  const std::vector<std::string> before = names_below(directory_);
+  for (const std::string output : {"NUL", "nul", "nul. "}) {
+    const ProcessResult result = run({"-i", "m.json", "-o", output});
+    EXPECT_EQ(result.exit_status, 0) << output << result.stderr_text;
+    EXPECT_EQ(result.stdout_text, "") << output;
+    EXPECT_EQ(names_below(directory_), before) << output;
+  }
+
+  std::string verbatim = "\\\\?\\Z:" + path("nul.svg");
+  std::replace(verbatim.begin(), verbatim.end(), '/', '\\');
+  const ProcessResult result = run({"-i", "m.json", "-o", verbatim});
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(read_file(path("nul.svg")).substr(0, 5), "<svg ");
 }
 
 TEST_F(WindowsProgram, RejectsCommandLinesWithTheReportsOfAProgramCalledQuillmapExe) {
