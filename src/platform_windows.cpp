@@ -238,6 +238,18 @@ std::optional<std::wstring> device_in_place_of_file(const std::wstring& name) {
   return device;
 }
 
+// A file named like a device is refused before anything is opened: the device would be read
+// or written in its place (the console or a serial port waiting for input, the document going
+// to a printer or nowhere), and no file would be read or made.
+OpenResult open_checked(const std::string& path, DWORD access, DWORD disposition) {
+  const std::wstring name = from_wtf8(path);
+  if (std::optional<std::wstring> device = device_in_place_of_file(name)) {
+    refused_device() = to_wtf8(*device);
+    return {-1, kNameOfDevice};
+  }
+  return open_file(name, access, disposition);
+}
+
 }  // namespace
 
 // The arguments come from the UTF-16 command line, not from the C runtime's narrow argv,
@@ -312,21 +324,12 @@ void ignore_output_signals() {
   ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
-// An input named like a device is read from the device: nothing is lost by that, and what it
-// gives (nothing from NUL, or the system's text for a device that is not there) tells the rest.
 OpenResult open_for_reading(const std::string& path) {
-  return open_file(from_wtf8(path), GENERIC_READ, OPEN_EXISTING);
+  return open_checked(path, GENERIC_READ, OPEN_EXISTING);
 }
 
-// An output file named like a device is refused before anything is opened: the device would
-// take the document (or wait, or print) and no file would be made.
 OpenResult open_for_writing(const std::string& path) {
-  const std::wstring name = from_wtf8(path);
-  if (std::optional<std::wstring> device = device_in_place_of_file(name)) {
-    refused_device() = to_wtf8(*device);
-    return {-1, kNameOfDevice};
-  }
-  return open_file(name, GENERIC_WRITE, OPEN_ALWAYS);
+  return open_checked(path, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
 // The file system is asked for the room by the allocation size, which leaves the end of the
