@@ -179,7 +179,7 @@ OpenResult open_file(const std::wstring& name, DWORD access, DWORD disposition) 
 // Codes with bit 29 set are the application's: the system never gives one.
 constexpr int kNameOfDevice = 0x20000000 | 1;
 
-// The device an output path was refused for, for the text of kNameOfDevice.
+// The device a path was last refused for, named in the text of kNameOfDevice.
 std::string& refused_device() {
   static std::string device;
   return device;
