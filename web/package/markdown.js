@@ -227,11 +227,10 @@ export function blockFailure(file, fenceLine, message) {
 
 // What stands in for a block in the page. The figure is one HTML block, and a blank line would
 // end it: the Markdown after it, a name's own text included, would be read as Markdown. So the
-// line breaks of names and labels are character references, which give the page the same
-// text; the document's own line feed after its root stays.
+// line breaks of names and labels (the document has no others) are character references,
+// which give the page the same text.
 export function figureHtml(svg) {
-  const body = svg.endsWith('\n') ? svg.slice(0, -1) : svg;
-  return `<figure class="quillmap">${body.replace(/\r\n?|\n/g, '&#10;')}${svg.slice(body.length)}</figure>`;
+  return `<figure class="quillmap">${svg.replace(/\r\n?|\n/g, '&#10;')}</figure>`;
 }
 export function errorBoxHtml(report) {
   return '<pre class="quillmap-error" role="alert" style="color:#a00;background:#fee;' +

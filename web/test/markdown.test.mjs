@@ -151,11 +151,11 @@ const broken = [
     report: 'FILE:1: the label "x\uffff" holds U+FFFF, which an SVG file cannot hold' },
 ];
 
-for (const { name, text, report, files } of broken) {
+broken.forEach(({ name, text, report, files }, row) => {
   test(`a broken block stops the command: ${name}`, () => {
     const path = join(work, 'broken.md');
     writeFileSync(path, text);
-    const dir = join(work, 'broken-out');
+    const dir = join(work, `broken-out-${row}`);
     const extra = files ? ['--files', dir] : [];
     const fromFile = run([...extra, path]);
     assert.equal(fromFile.status, 1);
@@ -170,7 +170,7 @@ for (const { name, text, report, files } of broken) {
     assert.equal(fromStdin.stderr, fromFile.stderr.replace(path, '<stdin>'));
     assert.equal(fromStdin.status, 1);
   });
-}
+});
 
 test('paths in messages have their control characters written out', () => {
   const path = join(work, 'odd\x1b[2J\nname.md');
@@ -233,4 +233,30 @@ test('markdown-it: the same blocks become figures, every other block renders as 
   assert.throws(() => md.render(brokenText), { message: broken[0].report.replace('FILE', '<markdown>') });
   const kept = new MarkdownIt().use(quillmapFence, { quillmap, keepGoing: true, file: 'page.md' }).render(brokenText);
   assert.ok(kept.includes(`>${broken[0].report.replace('FILE', 'page.md').replaceAll('`', '`')}</pre>`), kept);
+});
+
+// A name's line breaks must not end the figure's HTML block: what follows them would be read
+// as Markdown, an image or a link in the name included, and the rest of the drawing as text.
+const breakingName = 'a\\n\\n![t](https://example.invalid/p.png)';
+const breakingOut = `\`\`\`quillmap\n{"states": [["${breakingName}", "b\\r\\n  \\r\\n[l](https://example.invalid/)"]], ` +
+  `"start": "${breakingName}", "accept": [], "transitions": []}\n\`\`\`\n\nafter\n`;
+
+test('a name with blank lines leaves the inline figure one line, holding the same text', () => {
+  const result = run([], Buffer.from(breakingOut));
+  assert.equal(result.status, 0, result.stderr);
+  const [figure, ...rest] = result.stdout.toString().split('\n');
+  assert.match(figure, /^<figure class="quillmap"><svg .*<\/svg><\/figure>$/);
+  assert.deepEqual(rest, ['', 'after', '']);
+  assert.ok(figure.includes('>a&#10;&#10;![t](https://example.invalid/p.png)</text>'), figure);
+  assert.ok(figure.includes('>b&#10;  &#10;[l](https://example.invalid/)</text>'), figure);
+});
+
+test('markdown-it: a name with blank lines renders no image or link of its own', { skip }, () => {
+  const page = run([], Buffer.from(breakingOut)).stdout.toString();
+  const md = new MarkdownIt({ html: true });
+  const blocks = md.parse(page, {}).filter((t) => t.level === 0 && !t.type.endsWith('_close'));
+  assert.deepEqual(blocks.map((t) => t.type), ['html_block', 'paragraph_open']);
+  assert.match(blocks[0].content, /^<figure class="quillmap"><svg [^\n]*<\/figure>\n$/);
+  const html = md.render(page);
+  assert.doesNotMatch(html, /<img|<a /);
 });
