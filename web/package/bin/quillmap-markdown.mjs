@@ -4,7 +4,7 @@
 
 import { randomBytes } from 'node:crypto';
 import {
-  closeSync, fstatSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, unlinkSync,
+  closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, unlinkSync,
   writeSync,
 } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
@@ -95,7 +95,7 @@ function writeAll(fd, bytes) {
 // The page on standard output. A terminal gets it through the process's own stream, which
 // knows the Windows console; anything else is written here, so that a full disk or a closed
 // reader is a failure, with every byte accounted for.
-function writePage(bytes) {
+async function writePage(bytes) {
   const fail = (error) => new Stop(2, `Failed to write to standard output: ${systemText(error)}`);
   if (isatty(1)) {
     return new Promise((resolve, reject) => {
@@ -108,12 +108,21 @@ function writePage(bytes) {
   } catch (error) {
     throw fail(error);
   }
-  return Promise.resolve();
+}
+
+function quietly(step) {
+  try {
+    step();
+  } catch {
+    // Dropped, as the caller asks.
+  }
 }
 
 // Writes a figure file as the program writes its output: whole or not at all. The bytes go to
 // a new file beside it, which is then renamed over it, so a full disk leaves an old file as it
-// was, and a symbolic link in its place is replaced by the file, never written through.
+// was, and a symbolic link in its place is replaced by the file, never written through. The
+// new file is flushed before the rename, since some file systems tell of a failed write only
+// then.
 function writeFigure(path, text) {
   const temporary = join(dirname(path), `.${basename(path)}.${randomBytes(6).toString('hex')}.tmp`);
   let fd;
@@ -129,12 +138,9 @@ function writeFigure(path, text) {
     fd = undefined;
     renameSync(temporary, path);
   } catch (error) {
-    if (fd !== undefined) closeSync(fd);
-    try {
-      unlinkSync(temporary);
-    } catch {
-      // Already gone, or never there.
-    }
+    // The failure to tell is this first one; the clearing up may fail as it likes.
+    if (fd !== undefined) quietly(() => closeSync(fd));
+    quietly(() => unlinkSync(temporary));
     throw new Stop(2, `Failed to write output file ${path}: ${systemText(error)}`);
   }
 }
@@ -193,7 +199,8 @@ function fileNameFault(name, taken) {
 async function main() {
   const command = commandLine();
   if (command.help) {
-    await writePage(Buffer.from(HELP));
+    // As the program does with its help: a reader that has gone does not change the status.
+    await writePage(Buffer.from(HELP)).catch(() => {});
     return 0;
   }
   const { inputPath, fromStdin, inputName, filesDir, pageFolder, keepGoing } = command;
