@@ -132,7 +132,7 @@ test('a link to a figure is percent-encoded, and Markdown reads it as an image o
   const work = scratchDir();
   const dir = 'my figs (1)&#ü';
   writeFileSync(join(work, 'my page.md'), pageOf('turnstile', ' name=door'));
-  const result = run(work, ['--files', `${dir}/`, 'my page.md']);
+  const result = run(work, ['--files', `${dir}//`, 'my page.md']);
   assert.equal(result.status, 0, result.stderr);
   const link = 'my%20figs%20%281%29%26%23%C3%BC/my%20page/door.svg';
   assert.equal(result.stdout.toString(), `# Page\n\n![door](${link})\n`);

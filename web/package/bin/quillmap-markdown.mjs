@@ -168,6 +168,7 @@ function commandLine() {
   // each other's figures; a page read from standard input has no name to give.
   let pageFolder;
   if (filesDir !== undefined) {
+    if (filesDir === '') throw new Stop(2, 'quillmap-markdown: --files needs a folder');
     if (fromStdin) {
       throw new Stop(2, 'quillmap-markdown: --files puts the figures in a folder named after ' +
         'the page, so it needs INPUT.md, not standard input');
@@ -185,6 +186,13 @@ function commandLine() {
     inputName: fromStdin ? '<stdin>' : inputPath,
     keepGoing: options.values['keep-going'] === true,
   };
+}
+
+// The parts of the folder's path, as a link names them: an absolute path keeps its leading
+// empty part, and no other part is empty (a link starting "//" would name another host).
+function folderParts(dir) {
+  const parts = dir.split(process.platform === 'win32' ? /[\\/]/ : '/');
+  return parts.filter((part, index) => part !== '' || index === 0);
 }
 
 // Why the block named `name` cannot be written as a file, or null when it can.
@@ -241,9 +249,7 @@ async function main() {
       } else if (filesDir !== undefined) {
         taken.add(name.toLowerCase());
         files.push({ path: join(filesDir, pageFolder, `${name}.svg`), svg: quillmap.standalone(result.svg) });
-        const folder = filesDir.split(process.platform === 'win32' ? /[\\/]/ : '/');
-        while (folder.length > 1 && folder[folder.length - 1] === '') folder.pop();
-        html = `![${name}](${linkPath([...folder, pageFolder, `${name}.svg`])})`;
+        html = `![${name}](${linkPath([...folderParts(filesDir), pageFolder, `${name}.svg`])})`;
       } else {
         html = figureHtml(result.svg);
       }
