@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import {
-  closeSync, existsSync, lstatSync, mkdirSync, openSync, readFileSync, readdirSync, symlinkSync,
-  writeFileSync,
+  closeSync, constants as fsConstants, existsSync, lstatSync, mkdirSync, openSync, readFileSync,
+  readSync, readdirSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -80,6 +80,37 @@ test('a page that cannot be written whole is a failure that says why', async (t)
       assert.equal(result.status, 2);
     });
   }
+});
+
+// A page larger than a pipe holds, into a non-blocking pipe read in small pieces: the command
+// meets a full pipe and must wait for room rather than give up.
+test('a non-blocking standard output is waited on, and the page arrives whole', async () => {
+  const work = scratchDir();
+  const text = Array.from({ length: 100 }, (_, i) => pageOf('turnstile', ` name=m${i}`)).join('\n');
+  writeFileSync(join(work, 'big.md'), text);
+  const fifo = join(work, 'fifo');
+  assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+  const { O_RDONLY, O_WRONLY, O_NONBLOCK } = fsConstants;
+  const opening = openSync(fifo, O_RDONLY | O_NONBLOCK);
+  const writer = openSync(fifo, O_WRONLY | O_NONBLOCK);
+  const reader = openSync(fifo, O_RDONLY);
+  closeSync(opening);
+  // Node.js makes a child's standard streams blocking, so the pipe goes in as descriptor 3,
+  // and the shell makes it standard output as it is.
+  const child = spawn('sh', ['-c', 'exec "$0" "$@" >&3 3>&-', process.execPath, command, 'big.md'],
+    { cwd: work, stdio: ['ignore', 'ignore', 'pipe', writer] });
+  closeSync(writer);
+  let stderr = '';
+  child.stderr.on('data', (data) => { stderr += data; });
+  const ended = new Promise((resolve) => child.on('close', resolve));
+  const pieces = [];
+  const piece = Buffer.alloc(512);
+  for (let got; (got = readSync(reader, piece)) > 0;) pieces.push(Buffer.from(piece.subarray(0, got)));
+  closeSync(reader);
+  assert.equal(await ended, 0, stderr);
+  const page = run(work, ['big.md']).stdout;
+  assert.ok(page.length > 65536);
+  assert.deepEqual(Buffer.concat(pieces), page);
 });
 
 test('a figure that cannot be written whole leaves the old one, and no page', { skip: noPrlimit }, () => {
