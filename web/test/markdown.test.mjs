@@ -101,7 +101,8 @@ test('as files, each diagram is a standalone SVG named by its page and block, an
   assert.equal(result.status, 0, result.stderr);
   const names = ['door', 'quillmap-2', 'worker'];
   assert.deepEqual(result.stdout, expected(page, (part, i) => `![${names[i]}](figures/page/${names[i]}.svg)`));
-  assert.deepEqual(readdirSync(join(work, 'figures', 'page')).sort(), names.map((n) => `${n}.svg`));
+  assert.deepEqual(readdirSync(join(work, 'figures', 'page')).sort(),
+                   ['.quillmap-page', ...names.map((n) => `${n}.svg`)]);
   page.filter((p) => typeof p !== 'string').forEach((part, i) => {
     assert.equal(readFileSync(join(work, 'figures', 'page', `${names[i]}.svg`), 'utf8'), quillmap.standalone(nativeSvg(part.example)));
   });

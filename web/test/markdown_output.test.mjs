@@ -122,7 +122,7 @@ test('a figure that cannot be written whole leaves the old one, and no page', { 
   assert.equal(result.stderr, 'Failed to write output file figures/page/door.svg: File too large (os error 27)\n');
   assert.equal(result.status, 2);
   assert.equal(result.stdout.length, 0);
-  assert.deepEqual(readdirSync(folder), ['door.svg']);
+  assert.deepEqual(readdirSync(folder).sort(), ['.quillmap-page', 'door.svg']);
   assert.equal(readFileSync(join(folder, 'door.svg'), 'utf8'), 'the old drawing');
 });
 
@@ -150,6 +150,27 @@ test('pages sharing a folder of figures each write to a folder of their own', ()
   }
   assert.equal(readFileSync(join(work, 'img', 'one', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
   assert.equal(readFileSync(join(work, 'img', 'two', 'quillmap-1.svg'), 'utf8'), drawing('traffic_light'));
+});
+
+test('a page of the same name from elsewhere is refused its namesake\'s folder of figures', () => {
+  const work = scratchDir();
+  for (const dir of ['a', 'b']) mkdirSync(join(work, dir));
+  writeFileSync(join(work, 'a', 'index.md'), pageOf('turnstile'));
+  writeFileSync(join(work, 'b', 'index.md'), pageOf('traffic_light'));
+  writeFileSync(join(work, 'a', 'index.txt'), pageOf('worker'));
+  assert.equal(run(work, ['--files', 'img', 'a/index.md']).status, 0);
+  // The same page again, also as another path to it, keeps its folder.
+  assert.equal(run(join(work, 'a'), ['--files', '../img', 'index.md']).status, 0);
+  for (const page of ['b/index.md', 'a/index.txt']) {
+    const result = run(work, ['--files', 'img', page]);
+    assert.equal(result.status, 2);
+    assert.equal(result.stdout.toString(), '');
+    assert.equal(result.stderr, 'quillmap-markdown: the folder of figures "img/index" is the page ' +
+      '"a/index.md"\'s; give this page another --files folder, or remove .quillmap-page there\n');
+  }
+  assert.deepEqual(readdirSync(join(work, 'img', 'index')).sort(), ['.quillmap-page', 'quillmap-1.svg']);
+  assert.equal(readFileSync(join(work, 'img', 'index', '.quillmap-page'), 'utf8'), '../../a/index.md\n');
+  assert.equal(readFileSync(join(work, 'img', 'index', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
 });
 
 let MarkdownIt = null;

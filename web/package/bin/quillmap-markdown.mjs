@@ -7,7 +7,7 @@ import {
   closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, unlinkSync,
   writeSync,
 } from 'node:fs';
-import { basename, dirname, join } from 'node:path';
+import { basename, dirname, join, relative, resolve, sep } from 'node:path';
 import { isatty } from 'node:tty';
 import { getSystemErrorMap, parseArgs } from 'node:util';
 
@@ -27,7 +27,9 @@ block quotes and list items are left as they are.
   (default)       each block becomes <figure class="quillmap"><svg ...></svg></figure>
   --files DIR     each diagram is written to DIR/PAGE/NAME.svg as a standalone SVG file, and
                   the block becomes the image link ![NAME](DIR/PAGE/NAME.svg); PAGE is the
-                  input's file name without its extension, NAME the block's name= attribute
+                  input's file name without its extension (a page of the same name from
+                  elsewhere is refused: DIR/PAGE/.quillmap-page names the page whose
+                  figures it holds), NAME the block's name= attribute
                   (\`\`\`quillmap name=door), or quillmap-N for the Nth block; the
                   page must be a file (INPUT.md), and each file is replaced whole
   --keep-going    a block that does not draw becomes a visible error box
@@ -143,6 +145,29 @@ function writeFigure(path, text) {
     quietly(() => unlinkSync(temporary));
     throw new Stop(2, `Failed to write output file ${path}: ${systemText(error)}`);
   }
+}
+
+// The file in a page's folder of figures that names the page, as a path from the folder.
+const CLAIM = '.quillmap-page';
+
+// Makes `folder` the page's own: the first page to write there names itself in it, and a
+// page of the same name from elsewhere (docs/a/index.md after docs/b/index.md, or intro.txt
+// after intro.md) is refused rather than left to replace the other's figures.
+function claimFolder(folder, inputPath) {
+  const claim = join(folder, CLAIM);
+  const page = `${relative(resolve(folder), resolve(inputPath)).split(sep).join('/')}\n`;
+  let held;
+  try {
+    held = readFileSync(claim, 'utf8');
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw new Stop(2, `Failed to open input file ${claim}: ${systemText(error)}`);
+    writeFigure(claim, page);
+    return;
+  }
+  if (held === page) return;
+  const owner = relative('.', resolve(folder, held.replace(/\n$/, '')));
+  throw new Stop(2, `quillmap-markdown: the folder of figures "${shownText(folder, true)}" is the page ` +
+    `"${shownText(owner, true)}"'s; give this page another --files folder, or remove ${CLAIM} there`);
 }
 
 function commandLine() {
@@ -277,6 +302,7 @@ async function main() {
     } catch (error) {
       throw new Stop(2, `Failed to create output folder ${folder}: ${systemText(error)}`);
     }
+    claimFolder(folder, inputPath);
   }
   for (const file of files) writeFigure(file.path, file.svg);
   await writePage(Buffer.concat(pieces));
