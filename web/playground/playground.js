@@ -17,6 +17,9 @@ const status = document.getElementById('status');
 
 const quillmap = await createQuillmap();
 
+// A number as the page's messages write it: 2,000,000.
+const formatCount = (n) => n.toLocaleString('en-US');
+
 // The last document drawn, exactly as the program writes it, and the text it came from.
 let drawn = null;
 let drawnFrom = null;
@@ -233,28 +236,56 @@ document.getElementById('download-svg').addEventListener('click', () => {
 });
 
 // The diagram on a canvas at two pixels per unit, over white.
+//
+// Chromium draws on a canvas of up to 65,535 pixels a side and 268,435,456 (16,384 squared) in
+// all; a larger one stays blank and gives no picture. A browser with smaller bounds is found out
+// on the canvas itself: its last pixel, painted, does not read back.
+const MAX_CANVAS_SIDE = 65_535;
+const MAX_CANVAS_AREA = 268_435_456;
+
+function tooLargeForPng(width, height, more) {
+  return `The PNG would be ${formatCount(width)} × ${formatCount(height)} pixels, more than `
+    + `the browser draws${more}; download the SVG instead.`;
+}
+
 document.getElementById('download-png').addEventListener('click', async () => {
   if (drawn === null) return say('Nothing drawn yet.');
   const svg = drawn;
   const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(svg)[1].split(' ').map(Number);
-  const url = URL.createObjectURL(new Blob([quillmap.standalone(svg)], { type: 'image/svg+xml' }));
+  const pixels = { width: Math.round(width * 2), height: Math.round(height * 2) };
+  if (Math.max(pixels.width, pixels.height) > MAX_CANVAS_SIDE
+      || pixels.width * pixels.height > MAX_CANVAS_AREA) {
+    const bounds = `at most ${formatCount(MAX_CANVAS_SIDE)} a side and `
+      + `${formatCount(MAX_CANVAS_AREA)} in all`;
+    return say(tooLargeForPng(pixels.width, pixels.height, ` (${bounds})`));
+  }
+  const canvas = document.createElement('canvas');
+  let url = null;
   try {
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    const context = canvas.getContext('2d');
+    context?.fillRect(canvas.width - 1, canvas.height - 1, 1, 1);
+    if (context?.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3] !== 255) {
+      return say(tooLargeForPng(pixels.width, pixels.height, ''));
+    }
+    url = URL.createObjectURL(new Blob([quillmap.standalone(svg)], { type: 'image/svg+xml' }));
     const image = new Image();
     image.src = url;
     await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.round(width * 2);
-    canvas.height = Math.round(height * 2);
-    const context = canvas.getContext('2d');
     context.fillStyle = 'white';
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
     const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    if (png === null) return say(tooLargeForPng(pixels.width, pixels.height, ' as a PNG'));
     offer(png, fileName('png'));
   } catch (failure) {
     say(`The PNG could not be made: ${failure?.message ?? failure}`);
   } finally {
-    URL.revokeObjectURL(url);
+    if (url !== null) URL.revokeObjectURL(url);
+    // The canvas's pixels go now, not when it is collected.
+    canvas.width = 0;
+    canvas.height = 0;
   }
 });
 

@@ -15,6 +15,12 @@ import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from 
 const work = scratchDir();
 const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
 
+// A grid of `rows` by `columns` states and no transitions.
+const grid = (rows, columns) => JSON.stringify({
+  states: Array.from({ length: rows }, (_, i) => Array.from({ length: columns }, (_, j) => `s${i}_${j}`)),
+  accept: [], start: 's0_0', transitions: [],
+});
+
 // What the program makes of `text`: its document as text, or its error line.
 function program(text, name = 'input.json') {
   const path = join(work, name);
@@ -236,6 +242,26 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.equal(await again.inputValue('#spec'), text);
     assert.equal(await again.innerHTML('#diagram'), await page.innerHTML('#diagram'));
     assert.deepEqual(again.consoleErrors, []);
+  });
+
+  test('a PNG larger than the browser draws is refused with its size, and no download', async () => {
+    const cases = [
+      { machine: grid(1, 250), message: 'The PNG would be 80,112 × 192 pixels' },
+      { machine: grid(60, 60), message: 'The PNG would be 19,312 × 19,072 pixels' },
+    ];
+    const page = await open();
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    for (const { machine, message } of cases) {
+      await afterDrawing(page, () => page.fill('#spec', machine));
+      await page.click('#download-png');
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.textContent('#status'), `${message}, more than the browser draws (at most `
+                   + '65,535 a side and 268,435,456 in all); download the SVG instead.');
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    }
+    assert.equal(downloads, 0);
+    assert.deepEqual(page.consoleErrors, []);
   });
 
   test('benchmark: time from an edit to the redrawn diagram', async () => {
