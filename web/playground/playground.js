@@ -9,6 +9,7 @@ const DEFAULT_EXAMPLE = 'worker.json';
 
 const spec = document.getElementById('spec');
 const lines = document.getElementById('lines');
+const numbers = document.getElementById('line-numbers');
 const picker = document.getElementById('examples');
 const diagram = document.getElementById('diagram');
 const error = document.getElementById('error');
@@ -25,9 +26,10 @@ let drawn = null;
 let drawnFrom = null;
 
 // ---------------------------------------------------------------------------------------------
-// Line numbers beside the editor, one of which is marked when the reader names it.
+// Line numbers beside the editor, one of which is marked when the reader names it. Only the
+// lines in view have a number element, so a text of a million lines costs a screen's worth.
 // ---------------------------------------------------------------------------------------------
-let lineCount = 0;
+let lineCount = 1;
 let markedLine = null;
 
 function countLines(text) {
@@ -36,36 +38,52 @@ function countLines(text) {
   return count;
 }
 
+function lineHeight() {
+  return parseFloat(getComputedStyle(spec).lineHeight) || 18;
+}
+
+// Numbers the lines in view, from the editor's scroll position: the editor does not wrap, so
+// line n starts (n - 1) line heights below its top padding, which the numbers' column shares.
+function paintLineNumbers() {
+  const height = lineHeight();
+  const padding = parseFloat(getComputedStyle(spec).paddingTop) || 0;
+  const top = spec.scrollTop - padding;
+  const first = Math.max(1, Math.min(lineCount, Math.floor(top / height) + 1));
+  const last = Math.max(first, Math.min(lineCount, Math.ceil((top + spec.clientHeight) / height)));
+  const shown = last - first + 1;
+  while (numbers.childElementCount > shown) numbers.lastElementChild.remove();
+  while (numbers.childElementCount < shown) numbers.append(document.createElement('span'));
+  let number = numbers.firstElementChild;
+  for (let n = first; n <= last; ++n, number = number.nextElementSibling) {
+    number.textContent = String(n);
+    number.classList.toggle('error-line', n === markedLine);
+  }
+  numbers.style.transform = `translateY(${(first - 1) * height - spec.scrollTop}px)`;
+}
+
 function showLineNumbers(text) {
   const count = countLines(text);
   if (count !== lineCount) {
-    const numbers = document.createDocumentFragment();
-    for (let n = lineCount + 1; n <= count; ++n) {
-      const number = document.createElement('span');
-      number.textContent = String(n);
-      numbers.append(number);
-    }
-    while (lines.childElementCount > count) lines.lastElementChild.remove();
-    lines.append(numbers);
     lineCount = count;
+    // As wide as the longest number, not just the ones in view, so it keeps still as one scrolls.
+    lines.style.minWidth = `max(2.5em, ${String(count).length}ch)`;
   }
-  lines.scrollTop = spec.scrollTop;
+  paintLineNumbers();
 }
 
 function markLine(line) {
-  if (markedLine !== null) lines.children[markedLine - 1]?.classList.remove('error-line');
-  markedLine = line !== null && line <= lines.childElementCount ? line : null;
-  if (markedLine !== null) lines.children[markedLine - 1].classList.add('error-line');
+  markedLine = line;
+  paintLineNumbers();
 }
 
 // Scrolls the editor so that `line` (counted from 1) is in view, without moving the caret.
 function scrollToLine(line) {
-  const height = parseFloat(getComputedStyle(spec).lineHeight) || 18;
+  const height = lineHeight();
   const top = (line - 1) * height;
   if (top < spec.scrollTop || top + height > spec.scrollTop + spec.clientHeight) {
     spec.scrollTop = Math.max(0, top - spec.clientHeight / 2);
   }
-  lines.scrollTop = spec.scrollTop;
+  paintLineNumbers();
 }
 
 // The named line of the text, with a caret under the named column.
@@ -138,7 +156,8 @@ function requestDraw() {
 }
 
 spec.addEventListener('input', requestDraw);
-spec.addEventListener('scroll', () => { lines.scrollTop = spec.scrollTop; });
+spec.addEventListener('scroll', paintLineNumbers);
+new ResizeObserver(paintLineNumbers).observe(spec);
 
 // ---------------------------------------------------------------------------------------------
 // The text in the URL's fragment, so that a link draws the same diagram: #m= and the text's

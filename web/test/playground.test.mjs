@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { deflateRawSync } from 'node:zlib';
 
 import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
 import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
@@ -73,6 +74,9 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
                                { timeout: 20_000 });
     return page.evaluate(() => window.lastDrawing.detail);
   }
+
+  // The playground's link to `text`, made as the page makes it.
+  const linkTo = (text) => `${origin}/playground/#m=${deflateRawSync(text).toString('base64url')}`;
 
   // Moves the editor's caret to just after the first `marker` in the text.
   async function caretAfter(page, marker) {
@@ -242,6 +246,58 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.equal(await again.inputValue('#spec'), text);
     assert.equal(await again.innerHTML('#diagram'), await page.innerHTML('#diagram'));
     assert.deepEqual(again.consoleErrors, []);
+  });
+
+  test('line numbers are drawn for the lines in view, beside their lines', async () => {
+    // 100,000 lines from a link, ended by CRLF as some editors write them.
+    const text = exampleText('worker.json').replace(/\n$/, '').replaceAll('\n', '\r\n');
+    const lineCount = 100_000;
+    const page = await open(linkTo(text + '\r\n'.repeat(lineCount - text.split('\r\n').length)));
+    await page.waitForFunction(() => document.getElementById('spec').value.length > 100_000);
+    const numbered = (scrollTop) => page.evaluate((scrollTop) => {
+      const spec = document.getElementById('spec');
+      spec.scrollTop = scrollTop;
+      spec.dispatchEvent(new Event('scroll'));
+      const line = parseFloat(getComputedStyle(spec).lineHeight);
+      const box = spec.getBoundingClientRect();
+      const firstLine = box.top + parseFloat(getComputedStyle(spec).paddingTop) - spec.scrollTop;
+      return {
+        scrollTop: spec.scrollTop,
+        line,
+        view: { top: box.top, bottom: box.top + spec.clientHeight },
+        // Where each number is, and where its line of text is in the editor.
+        numbers: [...document.querySelectorAll('#lines span')].map((number) => ({
+          n: Number(number.textContent),
+          top: number.getBoundingClientRect().top,
+          lineTop: firstLine + (Number(number.textContent) - 1) * line,
+        })),
+      };
+    }, scrollTop);
+    for (const wanted of [0, 123_457, 1e9]) {
+      const { scrollTop, line, view, numbers } = await numbered(wanted);
+      const at = `at ${scrollTop}`;
+      assert.ok(numbers.length <= Math.ceil((view.bottom - view.top) / line) + 1,
+                `${numbers.length} numbers ${at}`);
+      assert.deepEqual(numbers.map(({ n }) => n), numbers.map((_, k) => numbers[0].n + k), at);
+      assert.ok(numbers.every(({ top, lineTop }) => Math.abs(top - lineTop) < 1),
+                `beside their lines ${at}: ${JSON.stringify(numbers.slice(0, 3))}`);
+      // Every line with a part in view has its number.
+      const [first, last] = [numbers[0], numbers.at(-1)];
+      assert.ok(first.n === 1 || first.top <= view.top, `from the top ${at}`);
+      assert.ok(last.n === lineCount || last.top + line >= view.bottom, `to the bottom ${at}`);
+      if (wanted === 0) assert.equal(first.n, 1);
+      if (wanted === 1e9) assert.equal(last.n, lineCount);
+    }
+
+    // An error on the last line scrolls there and marks it.
+    await afterDrawing(page, () => page.evaluate(() => {
+      const spec = document.getElementById('spec');
+      spec.value += ',';
+      spec.dispatchEvent(new Event('input'));
+    }));
+    const marked = await page.$$eval('#lines .error-line', (numbers) => numbers.map((n) => n.textContent));
+    assert.deepEqual(marked, [String(lineCount)]);
+    assert.deepEqual(page.consoleErrors, []);
   });
 
   test('a PNG larger than the browser draws is refused with its size, and no download', async () => {
