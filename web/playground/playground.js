@@ -110,6 +110,29 @@ function showExcerpt(text, line, column) {
 let frameRequested = false;
 let rendering = false;
 
+// The largest machine the page draws, in bytes of UTF-8, and so the largest it reads from a
+// link. Drawing takes up to a second and a half a MiB in Chromium (the render, the document put
+// in the page and laid out), all of it on the page's one thread: 2 MiB is a machine of some
+// 13,000 states, drawn in under three seconds, where 64 MiB takes the tab down.
+const MAX_MACHINE_BYTES = 2 * 1024 * 1024;
+const TOO_LARGE = 'larger than 2 MiB, the most the playground draws';
+
+function overMachineBound(text) {
+  if (text.length > MAX_MACHINE_BYTES) return true;
+  if (text.length * 3 <= MAX_MACHINE_BYTES) return false;
+  let bytes = 0;
+  for (let i = 0; i < text.length && bytes <= MAX_MACHINE_BYTES; ++i) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 4;
+      ++i;
+    } else bytes += 3;
+  }
+  return bytes > MAX_MACHINE_BYTES;
+}
+
 function draw() {
   frameRequested = false;
   if (rendering) return;
@@ -119,8 +142,10 @@ function draw() {
     const text = spec.value;
     showLineNumbers(text);
     if (text === drawnFrom) return;
-    const result = quillmap.render(text);
     drawnFrom = text;
+    const result = overMachineBound(text)
+        ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null } }
+        : quillmap.render(text);
     if (result.svg !== undefined) {
       drawn = result.svg;
       diagram.innerHTML = result.svg;
@@ -166,6 +191,28 @@ new ResizeObserver(paintLineNumbers).observe(spec);
 const FRAGMENT = '#m=';
 let fragmentTimer = 0;
 
+// The most lines the page puts in the editor from a link. The editor lays out every line of its
+// text whatever is in view, some 13 microseconds a line in Chromium: a link of a million line
+// feeds, 1.4 KB, would hold the page for a dozen seconds.
+const MAX_LINK_LINES = 100_000;
+
+// A link's machine is inflated a slice at a time, so that one over the bounds is given up within
+// a few MiB of them, however far the slice would go on inflating.
+const INFLATE_SLICE = 1024;
+
+class LinkRefused extends Error {}
+
+// Lines as the editor counts them: CR, LF and CRLF each end one.
+function countLineEnds(bytes, afterCR) {
+  let ends = 0;
+  for (const byte of bytes) {
+    if (byte === 0x0a && !afterCR) ++ends;
+    if (byte === 0x0d) ++ends;
+    afterCR = byte === 0x0d;
+  }
+  return ends;
+}
+
 async function packText(text) {
   const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
   const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
@@ -179,8 +226,37 @@ async function packText(text) {
 async function unpackText(packed) {
   const binary = atob(packed.replaceAll('-', '+').replaceAll('_', '/'));
   const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Response(stream).text();
+  const inflate = new DecompressionStream('deflate-raw');
+  const writer = inflate.writable.getWriter();
+  const feeding = (async () => {
+    for (let at = 0; at < bytes.length; at += INFLATE_SLICE) {
+      await writer.write(bytes.subarray(at, at + INFLATE_SLICE));
+    }
+    await writer.close();
+  })();
+  feeding.catch(() => {});  // a failure shows again on the reading side
+  const reader = inflate.readable.getReader();
+  const chunks = [];
+  let size = 0;
+  let lineCount = 1;
+  let afterCR = false;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    lineCount += countLineEnds(read.value, afterCR);
+    if (read.value.length > 0) afterCR = read.value.at(-1) === 0x0d;
+    size += read.value.length;
+    const refusal = size > MAX_MACHINE_BYTES ? TOO_LARGE
+      : lineCount > MAX_LINK_LINES
+        ? `longer than ${formatCount(MAX_LINK_LINES)} lines, the most the playground's editor `
+          + 'takes'
+        : null;
+    if (refusal !== null) {
+      await reader.cancel();
+      throw new LinkRefused(refusal);
+    }
+    chunks.push(read.value);
+  }
+  await feeding;
+  return new Blob(chunks).text();
 }
 
 let fragmentText = null;
@@ -188,26 +264,37 @@ let fragmentText = null;
 function saveToFragment(text) {
   clearTimeout(fragmentTimer);
   fragmentTimer = setTimeout(async () => {
-    const packed = await packText(text);
+    const packed = overMachineBound(text) ? null : await packText(text);
     if (spec.value !== text) return;
+    const page = location.href.split('#', 1)[0];
     fragmentText = text;
-    history.replaceState(null, '', FRAGMENT + packed);
-    document.documentElement.dataset.fragment = 'saved';
+    if (packed !== null) {
+      history.replaceState(null, '', page + FRAGMENT + packed);
+      document.documentElement.dataset.fragment = 'saved';
+      return;
+    }
+    // The link to an earlier text would be wrong, so the address bar is left without one; the
+    // machine too large to draw says so already.
+    history.replaceState(null, '', page);
+    document.documentElement.dataset.fragment = 'none';
   }, 200);
 }
 
-async function textFromFragment() {
+// The link's text, or null (with the reason in the status line) when there is none to draw.
+async function textFromFragment(instead) {
   if (!location.hash.startsWith(FRAGMENT)) return null;
   try {
     return await unpackText(location.hash.slice(FRAGMENT.length));
-  } catch {
-    status.textContent = 'The link\'s machine could not be read; showing the example instead.';
+  } catch (failure) {
+    status.textContent = failure instanceof LinkRefused
+      ? `The link's machine is ${failure.message}; ${instead}.`
+      : `The link's machine could not be read; ${instead}.`;
     return null;
   }
 }
 
 window.addEventListener('hashchange', async () => {
-  const text = await textFromFragment();
+  const text = await textFromFragment('keeping the machine in the editor');
   if (text !== null && text !== fragmentText) setText(text);
 });
 
@@ -321,7 +408,7 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
-const linked = await textFromFragment();
+const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
 setText(linked ?? examples[DEFAULT_EXAMPLE]);

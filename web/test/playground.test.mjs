@@ -16,6 +16,11 @@ import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from 
 const work = scratchDir();
 const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
 
+// A machine of two states and one arrow between them, labelled `label`.
+const labelled = (label) => JSON.stringify({
+  states: [['a', 'b']], accept: [], start: 'a',
+  transitions: [{ type: 'straight', from: 'a', to: 'b', label }],
+});
 // A grid of `rows` by `columns` states and no transitions.
 const grid = (rows, columns) => JSON.stringify({
   states: Array.from({ length: rows }, (_, i) => Array.from({ length: columns }, (_, j) => `s${i}_${j}`)),
@@ -77,6 +82,21 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
 
   // The playground's link to `text`, made as the page makes it.
   const linkTo = (text) => `${origin}/playground/#m=${deflateRawSync(text).toString('base64url')}`;
+
+  // Puts the two-state machine whose label is `unit` repeated `times` in the editor, as a paste
+  // would, and waits for the drawing that follows; returns its detail. The text is made in the
+  // page, so that megabytes of it need not travel to and fro.
+  function pasteLabelled(page, unit, times) {
+    return page.evaluate(async ({ unit, times }) => {
+      const spec = document.getElementById('spec');
+      const drawn = new Promise((resolve) => document.getElementById('diagram')
+        .addEventListener('quillmap:drawn', (event) => resolve(event.detail), { once: true }));
+      spec.value = JSON.stringify({ states: [['a', 'b']], accept: [], start: 'a',
+        transitions: [{ type: 'straight', from: 'a', to: 'b', label: unit.repeat(times) }] });
+      spec.dispatchEvent(new Event('input'));
+      return drawn;
+    }, { unit, times });
+  }
 
   // Moves the editor's caret to just after the first `marker` in the text.
   async function caretAfter(page, marker) {
@@ -248,8 +268,63 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.deepEqual(again.consoleErrors, []);
   });
 
+  test('a link over the page\'s bounds is refused, saying which, and the page goes on drawing', async () => {
+    const refusals = [
+      { text: labelled('x'.repeat(64 * 2 ** 20)),
+        because: 'larger than 2 MiB, the most the playground draws' },
+      { text: '\n'.repeat(1_000_000),
+        because: 'longer than 100,000 lines, the most the playground\'s editor takes' },
+      { text: `${'\r'.repeat(100_000)}{}`,
+        because: 'longer than 100,000 lines, the most the playground\'s editor takes' },
+    ];
+    for (const { text, because } of refusals) {
+      const link = linkTo(text);
+      const page = await open(link);
+      assert.equal(await page.textContent('#status'),
+                   `The link's machine is ${because}; showing the example instead.`);
+      assert.equal(await page.inputValue('#spec'), exampleText('worker.json'));
+      assert.ok(await page.$$eval('#lines span', (numbers) => numbers.length) < 100);
+
+      // Opened again on the page, it leaves the editor's machine in place.
+      await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+      await page.evaluate((link) => { location.href = link; }, link);
+      await page.waitForFunction(() => document.getElementById('status').textContent.includes('keeping'));
+      assert.equal(await page.textContent('#status'),
+                   `The link's machine is ${because}; keeping the machine in the editor.`);
+
+      const edited = exampleText('worker.json').replace('"label": "tick"', '"label": "tock"');
+      const drawn = await afterDrawing(page, () => page.fill('#spec', edited));
+      assert.equal(drawn.ok, true);
+      assert.match(await page.innerHTML('#diagram'), />tock</);
+      assert.deepEqual(page.consoleErrors, []);
+      await page.context().close();
+    }
+  });
+
+  test('a machine over 2 MiB of UTF-8 in the editor is neither drawn nor linked', async () => {
+    const page = await open();
+    const cases = [
+      { unit: 'x', times: 2 * 2 ** 20, drawn: false },
+      { unit: 'é', times: 2 ** 20, drawn: false },
+      { unit: '\u{1d465}', times: 500_000, drawn: true },
+    ];
+    for (const { unit, times, drawn } of cases) {
+      const detail = await pasteLabelled(page, unit, times);
+      const name = `${times} of U+${unit.codePointAt(0).toString(16)}`;
+      assert.equal(detail.ok, drawn, name);
+      assert.equal(await page.textContent('#error'),
+                   drawn ? '' : 'The machine is larger than 2 MiB, the most the playground draws.',
+                   name);
+      assert.equal(await page.getAttribute('#diagram', 'class'), drawn ? '' : 'stale', name);
+      await page.waitForFunction(() => document.documentElement.dataset.fragment !== 'pending');
+      assert.equal(new URL(page.url()).hash.startsWith('#m='), drawn, name);
+      await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
   test('line numbers are drawn for the lines in view, beside their lines', async () => {
-    // 100,000 lines from a link, ended by CRLF as some editors write them.
+    // 100,000 lines, the most a link may hold, ended by CRLF as some editors write them.
     const text = exampleText('worker.json').replace(/\n$/, '').replaceAll('\n', '\r\n');
     const lineCount = 100_000;
     const page = await open(linkTo(text + '\r\n'.repeat(lineCount - text.split('\r\n').length)));
