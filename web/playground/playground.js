@@ -15,6 +15,7 @@ const diagram = document.getElementById('diagram');
 const error = document.getElementById('error');
 const excerpt = document.getElementById('error-excerpt');
 const status = document.getElementById('status');
+const linkWarning = document.getElementById('link-warning');
 
 const quillmap = await createQuillmap();
 
@@ -191,6 +192,10 @@ new ResizeObserver(paintLineNumbers).observe(spec);
 const FRAGMENT = '#m=';
 let fragmentTimer = 0;
 
+// Chromium opens a link of up to 2 MiB (2,097,152 characters) and refuses a longer one, though
+// the page can write a longer one to the address bar. Past this bound the link is not written.
+const MAX_LINK_LENGTH = 2_000_000;
+
 // The most lines the page puts in the editor from a link. The editor lays out every line of its
 // text whatever is in view, some 13 microseconds a line in Chromium: a link of a million line
 // feeds, 1.4 KB, would hold the page for a dozen seconds.
@@ -267,15 +272,21 @@ function saveToFragment(text) {
     const packed = overMachineBound(text) ? null : await packText(text);
     if (spec.value !== text) return;
     const page = location.href.split('#', 1)[0];
+    const link = packed === null ? null : page + FRAGMENT + packed;
     fragmentText = text;
-    if (packed !== null) {
-      history.replaceState(null, '', page + FRAGMENT + packed);
+    if (link !== null && link.length <= MAX_LINK_LENGTH) {
+      history.replaceState(null, '', link);
+      linkWarning.textContent = '';
       document.documentElement.dataset.fragment = 'saved';
       return;
     }
-    // The link to an earlier text would be wrong, so the address bar is left without one; the
-    // machine too large to draw says so already.
+    // The link to an earlier text would be wrong, and one that cannot be opened is no link, so
+    // the address bar is left without one. A machine too large to draw says so already.
     history.replaceState(null, '', page);
+    linkWarning.textContent = link === null ? ''
+      : `The link to this machine would be ${formatCount(link.length)} characters long, more `
+        + `than a browser is sure to open (${formatCount(MAX_LINK_LENGTH)}), so the address bar `
+        + 'holds none: save the machine\'s text to keep it.';
     document.documentElement.dataset.fragment = 'none';
   }, 200);
 }

@@ -8,6 +8,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { randomBytes } from 'node:crypto';
 import { deflateRawSync } from 'node:zlib';
 
 import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
@@ -392,6 +393,33 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
       await page.evaluate(() => { document.getElementById('status').textContent = ''; });
     }
     assert.equal(downloads, 0);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a machine whose link would be too long to open says so and leaves the address bar bare', async () => {
+    const page = await open();
+    // Random letters do not deflate below six bits each, which base64 makes eight again.
+    await afterDrawing(page, () => page.evaluate((label) => {
+      const spec = document.getElementById('spec');
+      spec.value = JSON.stringify({ states: [['a', 'b']], accept: [], start: 'a',
+        transitions: [{ type: 'straight', from: 'a', to: 'b', label }] });
+      spec.dispatchEvent(new Event('input'));
+    }, randomBytes(1_530_000).toString('base64url')));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'none');
+    const warning = await page.textContent('#link-warning');
+    const length = /would be ([\d,]+) characters/.exec(warning)?.[1];
+    assert.ok(Number(length?.replaceAll(',', '')) > 2_000_000, warning);
+    assert.equal(warning.replace(length, 'N'), 'The link to this machine would be N characters long, '
+                 + 'more than a browser is sure to open (2,000,000), so the address bar holds none: '
+                 + 'save the machine\'s text to keep it.');
+    assert.equal(page.url(), `${origin}/playground/`);
+    assert.equal(await page.textContent('#error'), '');
+
+    await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+    assert.equal(await page.textContent('#link-warning'), '');
+    assert.equal(await page.isVisible('#link-warning'), false);
+    assert.match(page.url(), /#m=[\w-]+$/);
     assert.deepEqual(page.consoleErrors, []);
   });
 
