@@ -118,6 +118,8 @@ let rendering = false;
 const MAX_MACHINE_BYTES = 2 * 1024 * 1024;
 const TOO_LARGE = 'larger than 2 MiB, the most the playground draws';
 
+// Whether the text's UTF-8 is longer than the bound, counted without encoding it; a lone
+// surrogate counts as the three bytes it is written as.
 function overMachineBound(text) {
   if (text.length > MAX_MACHINE_BYTES) return true;
   if (text.length * 3 <= MAX_MACHINE_BYTES) return false;
@@ -198,11 +200,11 @@ const MAX_LINK_LENGTH = 2_000_000;
 
 // The most lines the page puts in the editor from a link. The editor lays out every line of its
 // text whatever is in view, some 13 microseconds a line in Chromium: a link of a million line
-// feeds, 1.4 KB, would hold the page for a dozen seconds.
+// feeds, 1.3 KB, would hold the page for a dozen seconds.
 const MAX_LINK_LINES = 100_000;
 
 // A link's machine is inflated a slice at a time, so that one over the bounds is given up within
-// a few MiB of them, however far the slice would go on inflating.
+// a MiB of them (deflate packs at most 1,032 bytes into one), whatever the rest would inflate to.
 const INFLATE_SLICE = 1024;
 
 class LinkRefused extends Error {}
