@@ -396,6 +396,41 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  test('a browser that cannot make the PNG has it said in the page, not thrown', async () => {
+    // Each stands in for a browser that fails in one more way than this one.
+    const failures = [
+      { fails: 'CanvasRenderingContext2D.prototype.getImageData',
+        stub: function () { return new ImageData(1, 1); },
+        message: 'The PNG would be 752 × 482 pixels, more than the browser draws; download the '
+                 + 'SVG instead.' },
+      { fails: 'HTMLCanvasElement.prototype.toBlob',
+        stub: function (callback) { setTimeout(() => callback(null)); },
+        message: 'The PNG would be 752 × 482 pixels, more than the browser draws as a PNG; '
+                 + 'download the SVG instead.' },
+      { fails: 'HTMLImageElement.prototype.decode',
+        stub: function () {
+          return Promise.reject(new DOMException('The source image cannot be decoded.'));
+        },
+        message: 'The PNG could not be made: The source image cannot be decoded.' },
+    ];
+    for (const { fails, stub, message } of failures) {
+      const page = await open();
+      await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+      await page.evaluate(({ fails, stub }) => {
+        const [kind, , name] = fails.split('.');
+        window[kind].prototype[name] = new Function(`return ${stub}`)();
+      }, { fails, stub: stub.toString() });
+      let downloads = 0;
+      page.on('download', () => ++downloads);
+      await page.click('#download-png');
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.textContent('#status'), message, fails);
+      assert.equal(downloads, 0, fails);
+      assert.deepEqual(page.consoleErrors, [], fails);
+      await page.context().close();
+    }
+  });
+
   test('a machine whose link would be too long to open says so and leaves the address bar bare', async () => {
     const page = await open();
     // Random letters do not deflate below six bits each, which base64 makes eight again.
