@@ -1,0 +1,22 @@
+// Sine and cosine correctly rounded: the exact value rounded once to the nearest double, so
+// that every platform computes the same bits.
+#pragma once
+
+namespace quillmap::geometry {
+
+struct SineCosine {
+  double sin;
+  double cos;
+};
+
+// sin and cos of `angle`, in radians, for every double: signs of zero kept (sin(-0) is -0),
+// NaN for infinities and NaN. A double-double evaluation answers when its error bound shows
+// the rounding; otherwise the multi-word evaluation below does.
+SineCosine correctly_rounded_sine_cosine(double angle);
+
+// The same results from the multi-word evaluation alone, with as many words as the rounding
+// needs; slow, and callable on their own so that they can be checked on their own.
+double sine_by_wide_evaluation(double angle);
+double cosine_by_wide_evaluation(double angle);
+
+}  // namespace quillmap::geometry
