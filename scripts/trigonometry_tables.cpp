@@ -64,6 +64,13 @@ int main() {
   print_pair(pi.v);
   std::printf(";\ninline constexpr Pair kHalfPi = ");
   print_pair(half_pi.v);
+  {
+    Value three_quarters;
+    mpfr_mul_ui(three_quarters.v, pi.v, 3, MPFR_RNDN);
+    mpfr_div_2ui(three_quarters.v, three_quarters.v, 2, MPFR_RNDN);
+    std::printf(";\ninline constexpr Pair kThreeQuarterPi = ");
+    print_pair(three_quarters.v);
+  }
   std::printf(";\n\n");
 
   // pi/2 in four parts: three of 33 bits, so that k times each is exact for |k| < 2^20, and

@@ -13,6 +13,7 @@ struct Pair {
 
 inline constexpr Pair kPi = {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
 inline constexpr Pair kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+inline constexpr Pair kThreeQuarterPi = {0x1.2d97c7f3321d2p+1, 0x1.a79394c9e8a0ap-54};
 
 // pi/2 = kHalfPiParts[0] + ... + kHalfPiParts[3] within 2^-150: the first three parts
 // have 33 significant bits each, so their products with an integer below 2^20 are exact.

@@ -1,0 +1,18 @@
+// The arc tangent of y / x in the plane (atan2) correctly rounded: the exact angle rounded
+// once to the nearest double, so that every platform computes the same bits.
+#pragma once
+
+namespace quillmap::geometry {
+
+// The angle of the point (x, y) from the positive x axis, in radians in [-pi, pi], for every
+// pair of doubles, with the cases of zeros, infinities and NaN as C's atan2 defines them: the
+// sign of y is the sign of the result (also of a zero), -0 and +0 for x choose pi or 0,
+// infinities give the multiples of pi/4, and NaN gives NaN. A double-double evaluation
+// answers when its error bound shows the rounding; otherwise the multi-word evaluation does.
+double correctly_rounded_arc_tangent(double y, double x);
+
+// The same result from the multi-word evaluation alone; slow, and callable on its own so that
+// it can be checked on its own.
+double arc_tangent_by_wide_evaluation(double y, double x);
+
+}  // namespace quillmap::geometry
