@@ -1,6 +1,5 @@
 #include "geometry/trigonometry.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -19,7 +18,7 @@ thread_local Remembered remembered[1 << kRememberedBits];
 
 [[gnu::noinline]] SineCosine compute_and_remember(Remembered& slot, std::uint64_t bits,
                                                   double angle) {
-  const SineCosine result{std::sin(angle), std::cos(angle)};
+  const SineCosine result = correctly_rounded_sine_cosine(angle);
   slot = Remembered{bits, true, result};
   return result;
 }
