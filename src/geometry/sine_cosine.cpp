@@ -139,6 +139,88 @@ Reduced reduce(double x) {
   return reduce_large(x);
 }
 
+// ---- the quick evaluation: the exact products that carry the result, the rest in doubles ----
+
+// sin or cos of r, as hi + lo, and a bound on its error.
+struct Estimate {
+  Pair value;
+  double error;
+};
+
+struct QuickEvaluated {
+  Estimate sin, cos;
+};
+
+// With r = a + d, a = i/64 and d = dh + dl (|dh| <= 2^-7, |dl| <= 2^-54), S + C i the table's
+// sin a + cos a i, and z = dh^2 = zh + zl exactly:
+//   sin r = S + C dh - S zh/2 + [S (cos d - 1 + zh/2) + C (sin d - dh)]
+//   cos r = C - S dh - C zh/2 + [C (cos d - 1 + zh/2) - S (sin d - dh)]
+// The first three terms are summed exactly (two products, two sums); the bracket is below
+// 2^-23 and taken in doubles. Its errors, counted term by term with u = 2^-53: the series'
+// small parts below 2^-72.5 (the rounding of dh zh and its sums), the rest and the final
+// additions below 2^-74.5, together under 2^-72 absolute; the bound used is 2^-70. For i = 0
+// the sine is dh + (sin d - dh), whose error shrinks with the angle: below
+// 2^-51.2 |dh|^3 + 2^-104 |dh|, bounded as 2^-50 |dh|^3 + 2^-101 |dh|. The reduction adds its
+// relative 2^-103, bounded as 2^-100 |r|, and its own error.
+QuickEvaluated quick_evaluate(const Reduced& reduced) {
+  const Pair r = reduced.r;
+  const double i = std::nearbyint(r.hi * 64);
+  const double dh = r.hi - i / 64;  // exact
+  const double dl = r.lo;
+  const Pair z = exact::two_product(dh, dh);
+  const double zh = z.hi;
+  // sin d - dh and cos d - 1 + zh/2, from the Taylor series with zh for d^2 in the terms
+  // past the first.
+  const double w = dh * zh;
+  const double sin_small =
+      dl - w / 6 - dh * z.lo / 6 - zh * dl / 2 + w * zh * (1.0 / 120 + zh * (-1.0 / 5040 + zh / 362880));
+  const double cos_small =
+      -z.lo / 2 - dh * dl + zh * zh * (1.0 / 24 + zh * (-1.0 / 720 + zh / 40320));
+  const double shared_error = reduced.error + 0x1p-100 * std::fabs(r.hi);
+
+  QuickEvaluated out{};
+  if (i == 0) {
+    const double dh3 = std::fabs(w);
+    out.sin = Estimate{Pair{dh, sin_small}, 0x1p-50 * dh3 + 0x1p-101 * std::fabs(dh) + shared_error};
+    const Pair one = exact::fast_two_sum(1.0, -zh / 2);
+    out.cos = Estimate{Pair{one.hi, one.lo + cos_small}, 0x1p-70 + shared_error};
+    return out;
+  }
+  const int index = static_cast<int>(i < 0 ? -i : i);
+  const tables::SineCosinePair& entry = tables::kSineCosineOfSixtyFourths[index];
+  const double sh = i < 0 ? -entry.sin.hi : entry.sin.hi;
+  const double sl = i < 0 ? -entry.sin.lo : entry.sin.lo;
+  const double ch = entry.cos.hi;
+  const double cl = entry.cos.lo;
+  {
+    const Pair p = exact::two_product(ch, dh);
+    const Pair q = exact::two_product(sh, zh);
+    const Pair s1 = exact::two_sum(sh, p.hi);
+    const Pair s2 = exact::two_sum(s1.hi, -q.hi / 2);
+    const double small = s1.lo + s2.lo + p.lo - q.lo / 2 + sl * (1 - zh / 2) + cl * (dh + sin_small);
+    out.sin = Estimate{Pair{s2.hi, (small + sh * cos_small) + ch * sin_small}, 0x1p-70 + shared_error};
+  }
+  {
+    const Pair p = exact::two_product(sh, dh);
+    const Pair q = exact::two_product(ch, zh);
+    const Pair s1 = exact::two_sum(ch, -p.hi);
+    const Pair s2 = exact::two_sum(s1.hi, -q.hi / 2);
+    const double small = s1.lo + s2.lo - p.lo - q.lo / 2 + cl * (1 - zh / 2) - sl * (dh + sin_small);
+    out.cos = Estimate{Pair{s2.hi, (small + ch * cos_small) - sh * sin_small}, 0x1p-70 + shared_error};
+  }
+  return out;
+}
+
+// sin or cos of quadrant * pi/2 + r, from those of r.
+Estimate estimate_in_quadrant(const QuickEvaluated& e, std::uint32_t quadrant) {
+  switch (quadrant & 3) {
+    case 0: return e.sin;
+    case 1: return e.cos;
+    case 2: return Estimate{exact::negated(e.sin.value), e.sin.error};
+    default: return Estimate{exact::negated(e.cos.value), e.cos.error};
+  }
+}
+
 // ---- evaluation for |r| <= pi/4: r = i/64 + d with |d| <= 1/128 ----
 
 struct Evaluated {
@@ -292,15 +374,26 @@ SineCosine correctly_rounded_sine_cosine(double angle) {
   if (!(ax <= std::numeric_limits<double>::max())) return SineCosine{kNaN, kNaN};
   if (ax < kTiny) return SineCosine{angle, 1.0};
   const Reduced reduced = reduce(angle);
-  const Evaluated evaluated = evaluate(reduced.r);
-  const Pair sine = in_quadrant(evaluated, reduced.quadrant);
-  const Pair cosine = in_quadrant(evaluated, reduced.quadrant + 1);
+  const QuickEvaluated quick = quick_evaluate(reduced);
+  const Estimate sine = estimate_in_quadrant(quick, reduced.quadrant);
+  const Estimate cosine = estimate_in_quadrant(quick, reduced.quadrant + 1);
   SineCosine result{};
-  if (!exact::nearest_if_certain(sine, error_bound(sine, reduced.error), result.sin)) {
-    result.sin = wide_evaluation(angle, false);
+  const bool sine_known = exact::nearest_if_certain(sine.value, sine.error, result.sin);
+  const bool cosine_known = exact::nearest_if_certain(cosine.value, cosine.error, result.cos);
+  if (sine_known && cosine_known) return result;
+  // Near a rounding boundary: the double-double evaluation, then the multi-word one.
+  const Evaluated evaluated = evaluate(reduced.r);
+  if (!sine_known) {
+    const Pair v = in_quadrant(evaluated, reduced.quadrant);
+    if (!exact::nearest_if_certain(v, error_bound(v, reduced.error), result.sin)) {
+      result.sin = wide_evaluation(angle, false);
+    }
   }
-  if (!exact::nearest_if_certain(cosine, error_bound(cosine, reduced.error), result.cos)) {
-    result.cos = wide_evaluation(angle, true);
+  if (!cosine_known) {
+    const Pair v = in_quadrant(evaluated, reduced.quadrant + 1);
+    if (!exact::nearest_if_certain(v, error_bound(v, reduced.error), result.cos)) {
+      result.cos = wide_evaluation(angle, true);
+    }
   }
   return result;
 }
