@@ -81,6 +81,64 @@ double tiny_arc_tangent(double numerator, double denominator) {
   return std::ldexp(static_cast<double>(kept), last);
 }
 
+// ---- the quick evaluation ----
+
+// The same reduction with u = q1 + q2 from one exact correction of the quotient (relative
+// error below 2^-102), atan(u) - q1 below 2^-21 taken in doubles, and the table entry and the
+// multiple of pi/2 added by exact sums. The rounding in the doubles (of q1^3 and its sums,
+// then of four additions of terms below 2^-22) stays under 2^-71 absolute; the bound used is
+// 2^-69. For i = 0 and kDirect the angle is q1 + (atan(u) - q1), whose error shrinks with u:
+// below 2^-51 |u|^3 + 2^-102 |u|, bounded as 2^-49 |u|^3 + 2^-100 |u|. The series stops
+// after u^11 / 11, leaving out less than 2^-94.
+bool quick_arc_tangent(double numerator, double denominator, Placement placement,
+                       double& result) {
+  const int scale = -(parts_of(denominator).exponent + 52);
+  const double d = std::ldexp(denominator, scale);  // in [1, 2)
+  const double n = std::ldexp(numerator, scale);
+  const double q = n / d;
+  const double i = std::nearbyint(q * 64);
+  double q1;
+  double q2;
+  if (i == 0) {
+    q1 = q;
+    const Pair p = exact::two_product(q1, d);
+    q2 = ((n - p.hi) - p.lo) / d;
+  } else {
+    const double c = i / 64;
+    const Pair p = exact::two_product(c, d);
+    const Pair top = exact::two_sum(n - p.hi, -p.lo);  // n - p.hi is exact: n is near c d
+    const Pair m = exact::two_product(c, n);
+    const Pair bottom = exact::two_sum(d, m.hi);
+    const double bottom_lo = bottom.lo + m.lo;
+    q1 = top.hi / bottom.hi;
+    const Pair r = exact::two_product(q1, bottom.hi);
+    q2 = ((((top.hi - r.hi) - r.lo) + top.lo) - q1 * bottom_lo) / bottom.hi;
+  }
+  const double z = q1 * q1;
+  const double w = q1 * z;
+  const double small =
+      q2 - w / 3 - z * q2 + w * z * (1.0 / 5 + z * (-1.0 / 7 + z * (1.0 / 9 - z / 11)));
+  Pair angle;
+  double error;
+  if (i == 0) {
+    angle = Pair{q1, small};
+    error = 0x1p-49 * std::fabs(w) + 0x1p-100 * std::fabs(q1);
+  } else {
+    const tables::Pair& entry = tables::kArcTangentOfSixtyFourths[static_cast<int>(i)];
+    const Pair s = exact::two_sum(entry.hi, q1);
+    angle = Pair{s.hi, (s.lo + entry.lo) + small};
+    error = 0x1p-69;
+  }
+  if (placement != Placement::kDirect) {
+    const tables::Pair& base = placement == Placement::kHalfMinus ? tables::kPi : tables::kHalfPi;
+    const double sign = placement == Placement::kQuarterPlus ? 1.0 : -1.0;
+    const Pair s = exact::two_sum(base.hi, sign * angle.hi);
+    angle = Pair{s.hi, (s.lo + base.lo) + sign * angle.lo};
+    error = 0x1p-69;
+  }
+  return exact::nearest_if_certain(angle, error, result);
+}
+
 // ---- the double-double evaluation ----
 
 // atan(u) for |u| <= 1/128 (and a hair): u - u^3/3 + u^5/5 - ..., the terms from u^7 on in
@@ -238,7 +296,8 @@ double arc_tangent(double y, double x, bool wide_only) {
     if (placement == Placement::kDirect && numerator / denominator < kTinyQuotient) {
       magnitude = tiny_arc_tangent(numerator, denominator);
     } else if (wide_only ||
-               !double_double_arc_tangent(numerator, denominator, placement, magnitude)) {
+               (!quick_arc_tangent(numerator, denominator, placement, magnitude) &&
+                !double_double_arc_tangent(numerator, denominator, placement, magnitude))) {
       magnitude = wide_arc_tangent(numerator, denominator, placement);
     }
   }
