@@ -13,7 +13,10 @@ struct Remembered {
   SineCosine result;
 };
 
-constexpr int kRememberedBits = 6;
+// 1024 angles (32 KiB, of which a small drawing touches a page or two): enough for the four
+// angles of each of the several hundred directions that transitions reaching a dozen cells
+// away take.
+constexpr int kRememberedBits = 10;
 thread_local Remembered remembered[1 << kRememberedBits];
 
 [[gnu::noinline]] SineCosine compute_and_remember(Remembered& slot, std::uint64_t bits,
