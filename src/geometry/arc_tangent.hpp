@@ -7,8 +7,9 @@ namespace quillmap::geometry {
 // The angle of the point (x, y) from the positive x axis, in radians in [-pi, pi], for every
 // pair of doubles, with the cases of zeros, infinities and NaN as C's atan2 defines them: the
 // sign of y is the sign of the result (also of a zero), -0 and +0 for x choose pi or 0,
-// infinities give the multiples of pi/4, and NaN gives NaN. A double-double evaluation
-// answers when its error bound shows the rounding; otherwise the multi-word evaluation does.
+// infinities give the multiples of pi/4, and NaN gives NaN. A quick evaluation answers when
+// its error bound shows the rounding; otherwise a double-double one, and when that cannot tell
+// either, the multi-word evaluation.
 double correctly_rounded_arc_tangent(double y, double x);
 
 // The same result from the multi-word evaluation alone; slow, and callable on its own so that

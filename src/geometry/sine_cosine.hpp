@@ -10,8 +10,9 @@ struct SineCosine {
 };
 
 // sin and cos of `angle`, in radians, for every double: signs of zero kept (sin(-0) is -0),
-// NaN for infinities and NaN. A double-double evaluation answers when its error bound shows
-// the rounding; otherwise the multi-word evaluation below does.
+// NaN for infinities and NaN. A quick evaluation answers when its error bound shows the
+// rounding; otherwise a double-double one, and when that cannot tell either, the multi-word
+// evaluation below.
 SineCosine correctly_rounded_sine_cosine(double angle);
 
 // The same results from the multi-word evaluation alone, with as many words as the rounding
