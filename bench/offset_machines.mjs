@@ -1,61 +1,49 @@
 #!/usr/bin/env node
-// The two-state machines that put the trigonometry on every direction of a small grid: states
-// "a" and "b" with b at (dx, dy) cells from a, for |dx| and |dy| from 0 to 12 in each of the
-// four sign quadrants (672 machines: the axes are met from both sides), each with a straight
-// arrow a to b and arcs of both sweeps, a to b and b to a. For comparing documents across
-// builds and platforms (bench/same_outputs, the WebAssembly package's tests).
+// Writes the machines of two states at every grid offset from -12 to 12 (rows and columns,
+// every pair but the state onto itself) into a folder, one file each: a straight arrow from
+// the first state to the second and an arc each way, so every direction a transition can
+// take on the grid is drawn with its label's position and rotation. These are the machines
+// on which C runtimes' sine, cosine and arc tangent used to show in the document's digits.
 //
-//   node bench/offset_machines.mjs DIR      # writes DIR/offset_<p|m><|dx|>_<p|m><|dy|>.json
+//   bench/offset_machines.mjs FOLDER
+
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
-// Every machine as { name, text }, the text one line of JSON with a line feed.
-export function offsetMachines() {
-  const machines = [];
-  for (const sx of [1, -1]) {
-    for (const sy of [1, -1]) {
-      for (let ax = 0; ax <= 12; ++ax) {
-        for (let ay = 0; ay <= 12; ++ay) {
-          if (ax === 0 && ay === 0) continue;
-          const dx = sx * ax;
-          const dy = sy * ay;
-          // a sits where both offsets stay inside the grid; every other cell is empty.
-          const column = dx < 0 ? -dx : 0;
-          const row = dy < 0 ? -dy : 0;
-          const rows = Array.from({ length: ay + 1 }, () =>
-            Array.from({ length: ax + 1 }, () => null));
-          rows[row][column] = 'a';
-          rows[row + dy][column + dx] = 'b';
-          const machine = {
-            states: rows,
-            accept: ['b'],
-            start: 'a',
-            transitions: [
-              { type: 'straight', from: 'a', to: 'b', label: 's' },
-              { type: 'arc', from: 'a', to: 'b', label: 'c', sweep: 'clockwise' },
-              { type: 'arc', from: 'b', to: 'a', label: 'n', sweep: 'anti-clockwise' },
-            ],
-          };
-          machines.push({
-            name: `offset_${sx > 0 ? 'p' : 'm'}${ax}_${sy > 0 ? 'p' : 'm'}${ay}.json`,
-            text: `${JSON.stringify(machine)}\n`,
-          });
-        }
-      }
+const [folder] = process.argv.slice(2);
+if (!folder) {
+  console.error('usage: bench/offset_machines.mjs FOLDER');
+  process.exit(2);
+}
+mkdirSync(folder, { recursive: true });
+
+const reach = 12;
+let written = 0;
+for (let rows = -reach; rows <= reach; rows++) {
+  for (let columns = -reach; columns <= reach; columns++) {
+    if (rows === 0 && columns === 0) continue;
+    // "a" sits where the offset to "b" stays inside the grid.
+    const a = [Math.max(0, -rows), Math.max(0, -columns)];
+    const b = [a[0] + rows, a[1] + columns];
+    const height = Math.max(a[0], b[0]) + 1;
+    const grid = Array.from({ length: height }, () => []);
+    for (const [name, [row, column]] of [['a', a], ['b', b]]) {
+      while (grid[row].length < column) grid[row].push(null);
+      grid[row][column] = name;
     }
+    const machine = {
+      states: grid,
+      accept: ['b'],
+      start: 'a',
+      transitions: [
+        { type: 'straight', from: 'a', to: 'b', label: 'ab' },
+        { type: 'arc', from: 'a', to: 'b', label: 'over', sweep: 'clockwise' },
+        { type: 'arc', from: 'b', to: 'a', label: 'back', sweep: 'anti-clockwise' },
+      ],
+    };
+    const name = `offset_${rows}_${columns}.json`;
+    writeFileSync(join(folder, name), `${JSON.stringify(machine)}\n`);
+    written++;
   }
-  return machines;
 }
-
-if (process.argv[1] && import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const dir = process.argv[2];
-  if (!dir) {
-    console.error('usage: node bench/offset_machines.mjs DIR');
-    process.exit(2);
-  }
-  mkdirSync(dir, { recursive: true });
-  const machines = offsetMachines();
-  for (const { name, text } of machines) writeFileSync(join(dir, name), text);
-  console.log(`${machines.length} machines in ${dir}`);
-}
+console.log(`${written} machines in ${folder}`);

@@ -10,10 +10,12 @@
 #include <bcrypt.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform.hpp"
 #include "platform_windows_console.hpp"
@@ -161,8 +163,7 @@ int set_end_of_file(HANDLE handle, std::size_t size) {
   return 0;
 }
 
-OpenResult open_file(const std::string& path, DWORD access, DWORD disposition) {
-  const std::wstring name = from_wtf8(path);
+OpenResult open_file(const std::wstring& name, DWORD access, DWORD disposition) {
   const HANDLE handle =
       ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -173,6 +174,80 @@ OpenResult open_file(const std::string& path, DWORD access, DWORD disposition) {
     return {-1, ERROR_TOO_MANY_OPEN_FILES};
   }
   return {fd, 0};
+}
+
+// Codes with bit 29 set are the application's: the system never gives one.
+constexpr int kNameOfDevice = 0x20000000 | 1;
+
+// The device a path was last refused for, named in the text of kNameOfDevice.
+std::string& refused_device() {
+  static std::string device;
+  return device;
+}
+
+bool is_separator(wchar_t c) {
+  return c == L'\\' || c == L'/';
+}
+
+wchar_t ascii_upper(wchar_t c) {
+  return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c;
+}
+
+bool equal_ignoring_ascii_case(std::wstring_view a, std::wstring_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](wchar_t x, wchar_t y) { return ascii_upper(x) == ascii_upper(y); });
+}
+
+// Windows keeps the names of its devices in every folder, and on the systems that go by the
+// old rules a name that only starts with one is the device too: "nul.svg", "dir\aux.tar.svg"
+// and "COM1 .svg. " are NUL, AUX and COM1, and whatever is written there never reaches a file.
+// The system itself says which device it takes a path for (the full path it gives is then
+// "\\.\NUL"), so a system that makes such names into files is left to make them. A bare
+// device name ("NUL", "con", "nul. ", "COM1:") and a path in the device namespace ("\\.\..."
+// or "\\?\...") mean the device, or the file, as written, and give nothing here.
+std::optional<std::wstring> device_in_place_of_file(const std::wstring& name) {
+  if (name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) &&
+      (name[2] == L'.' || name[2] == L'?') && is_separator(name[3])) {
+    return std::nullopt;
+  }
+  const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return std::nullopt;
+  full.resize(length);
+  constexpr std::wstring_view kDeviceNamespace = L"\\\\.\\";
+  if (!full.starts_with(kDeviceNamespace)) return std::nullopt;
+  std::wstring device = full.substr(kDeviceNamespace.size());
+  if (device.empty() || std::any_of(device.begin(), device.end(), is_separator)) {
+    return std::nullopt;
+  }
+
+  std::wstring_view last = name;
+  const std::size_t separator = last.find_last_of(L"\\/");
+  if (separator != std::wstring_view::npos) {
+    last.remove_prefix(separator + 1);
+  } else if (last.size() >= 2 && last[1] == L':') {
+    last.remove_prefix(2);  // a drive's current folder, as in "C:nul.svg"
+  }
+  while (!last.empty() && (last.back() == L' ' || last.back() == L'.' || last.back() == L':')) {
+    last.remove_suffix(1);
+  }
+  if (equal_ignoring_ascii_case(last, device)) return std::nullopt;
+  std::transform(device.begin(), device.end(), device.begin(), ascii_upper);
+  return device;
+}
+
+// A file named like a device is refused before anything is opened: the device would be read
+// or written in its place (the console or a serial port waiting for input, the document going
+// to a printer or nowhere), and no file would be read or made.
+OpenResult open_checked(const std::string& path, DWORD access, DWORD disposition) {
+  const std::wstring name = from_wtf8(path);
+  if (std::optional<std::wstring> device = device_in_place_of_file(name)) {
+    refused_device() = to_wtf8(*device);
+    return {-1, kNameOfDevice};
+  }
+  return open_file(name, access, disposition);
 }
 
 }  // namespace
@@ -219,6 +294,7 @@ bool is_terminal(Stream stream) {
 }
 
 std::string error_text(int code) {
+  if (code == kNameOfDevice) return "The file name is reserved for the device " + refused_device();
   wchar_t* message = nullptr;
   const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -249,11 +325,11 @@ void ignore_output_signals() {
 }
 
 OpenResult open_for_reading(const std::string& path) {
-  return open_file(path, GENERIC_READ, OPEN_EXISTING);
+  return open_checked(path, GENERIC_READ, OPEN_EXISTING);
 }
 
 OpenResult open_for_writing(const std::string& path) {
-  return open_file(path, GENERIC_WRITE, OPEN_ALWAYS);
+  return open_checked(path, GENERIC_WRITE, OPEN_ALWAYS);
 }
 
 // The file system is asked for the room by the allocation size, which leaves the end of the

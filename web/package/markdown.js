@@ -42,6 +42,72 @@ export function isFileName(name) {
   return NAME.test(name);
 }
 
+// Names that Windows gives to devices, in any case, with or without an extension: "aux.svg"
+// opens the auxiliary device there, not a file, so a page written here and read there would
+// lose its figure. Trailing spaces before the extension do not help ("nul .svg" is NUL too).
+const DEVICE_NAME = /^(?:con|prn|aux|nul|com[0-9\u00b9\u00b2\u00b3]|lpt[0-9\u00b9\u00b2\u00b3]) *(?:\.|$)/i;
+
+export function isDeviceName(name) {
+  return DEVICE_NAME.test(name);
+}
+
+// Why `name` cannot name a folder of figures on every system the page may be read on, or null
+// when it can: no device name, none of the characters Windows keeps out of names, no control
+// character, and no trailing dot or space (which Windows drops).
+export function folderNameFault(name) {
+  if (name === '' || name === '.' || name === '..') return 'names no folder';
+  if (isDeviceName(name)) return 'is the name of a device on Windows';
+  if (/[\u0000-\u001f<>:"/\\|?*]/.test(name)) return 'holds a character that Windows keeps out of names';
+  if (/[. ]$/.test(name)) return 'ends with a dot or a space, which Windows drops';
+  return null;
+}
+
+// A text as a message shows it: on one line and sending the terminal no command. A tab,
+// carriage return and line feed read \t, \r and \n, every other C0 control, DEL and the C1
+// controls \u{hex}; `quoted` also puts a backslash before '"' and '\', for a text shown
+// between double quotes.
+export function shownText(text, quoted = false) {
+  const pattern = quoted ? /["\\\u0000-\u001f\u007f-\u009f]/g : /[\u0000-\u001f\u007f-\u009f]/g;
+  return text.replace(pattern, (c) => {
+    if (c === '"' || c === '\\') return `\\${c}`;
+    if (c === '\t') return '\\t';
+    if (c === '\r') return '\\r';
+    if (c === '\n') return '\\n';
+    return `\\u{${c.charCodeAt(0).toString(16)}}`;
+  });
+}
+
+// Characters that XML 1.0 cannot hold, even as a character reference: C0 controls other than
+// tab, line feed and carriage return, U+FFFE, U+FFFF and halves of surrogate pairs.
+const NOT_XML = /[\u0000-\u0008\u000b\u000c\u000e-\u001f\ufffe\uffff]|\p{Surrogate}/u;
+
+// Why the document cannot stand alone as an XML file, or null when it can: a name or label
+// holding a character XML cannot hold. The document keeps it (its bytes are the program's),
+// so the fault is told with the text that holds it: a state's name, or a transition's label.
+export function standaloneFault(svg) {
+  const found = NOT_XML.exec(svg);
+  if (found === null) return null;
+  const code = found[0].codePointAt(0).toString(16).toUpperCase().padStart(4, '0');
+  const open = svg.lastIndexOf('<text', found.index);
+  if (open < 0) return `the drawing holds U+${code}, which an SVG file cannot hold`;
+  const start = svg.indexOf('>', open) + 1;
+  const end = svg.indexOf('</text>', start);
+  const text = svg.slice(start, end).replace(/&(lt|gt|amp);/g, (_, e) => ({ lt: '<', gt: '>', amp: '&' })[e]);
+  const what = /^<text[^>]* class="state[ "]/.test(svg.slice(open, start)) ? 'the state' : 'the label';
+  return `${what} "${shownText(text, true)}" holds U+${code}, which an SVG file cannot hold`;
+}
+
+// The link to a figure file: each part of the path percent-encoded as UTF-8 but for the
+// characters no URL and no Markdown link reads specially, so a space, a parenthesis or an
+// ampersand in a folder's name keeps the image link whole.
+export function linkPath(parts) {
+  const encoder = new TextEncoder();
+  return parts.map((part) => Array.from(encoder.encode(part), (byte) => {
+    const c = String.fromCharCode(byte);
+    return /[A-Za-z0-9._~-]/.test(c) ? c : `%${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+  }).join('')).join('/');
+}
+
 // HTML blocks whose start a line shows and that end on a line with the given mark (types 1 to
 // 5), or at a blank line (types 6 and 7; type 7 cannot interrupt a paragraph).
 const RAW_HTML_TAGS = /^<(?:script|pre|style|textarea)(?:\s|>|$)/i;
@@ -68,7 +134,10 @@ function htmlBlockStart(line, inParagraph) {
 // The quillmap blocks of a document at the top level (not inside block quotes or list
 // items), in order: where each starts and ends in `text`, its fence's line (from 1), the
 // fence's indent and line end, the block's name, and its content with the fence's indent taken
-// off each line, together with what was taken off, line by line.
+// off each line, together with what was taken off, line by line. Every line of the content
+// ends with a line feed, whatever ended it in the page: the reader counts lines by their line
+// feeds, and a carriage return is only white space to it, so its places then count the lines
+// of a page of CR or CRLF line ends as they count those of LF line ends.
 export function findQuillmapBlocks(text) {
   const lines = splitLines(text);
   const blocks = [];
@@ -95,7 +164,7 @@ export function findQuillmapBlocks(text) {
         for (const line of lines.slice(i + 1, end)) {
           const taken = /^ */.exec(line.body)[0].length;
           const cut = Math.min(taken, indent.length);
-          content.push(line.body.slice(cut) + line.eol);
+          content.push(line.body.slice(cut) + (line.eol === '' ? '' : '\n'));
           removed.push(cut);
         }
         const last = end < lines.length ? lines[end] : lines[end - 1];
@@ -151,14 +220,17 @@ export function placedMessage(error, fenceLine, removed = []) {
 }
 
 // The one line that reports a block that does not draw: "FILE:LINE: MESSAGE", LINE being the
-// fence's line.
+// fence's line, with every control character written out.
 export function blockFailure(file, fenceLine, message) {
-  return `${file}:${fenceLine}: ${message}`;
+  return shownText(`${file}:${fenceLine}: ${message}`);
 }
 
-// What stands in for a block in the page.
+// What stands in for a block in the page. The figure is one HTML block, and a blank line would
+// end it: the Markdown after it, a name's own text included, would be read as Markdown. So the
+// line breaks of names and labels (the document has no others) are character references,
+// which give the page the same text.
 export function figureHtml(svg) {
-  return `<figure class="quillmap">${svg}</figure>`;
+  return `<figure class="quillmap">${svg.replace(/\r\n?|\n/g, '&#10;')}</figure>`;
 }
 export function errorBoxHtml(report) {
   return '<pre class="quillmap-error" role="alert" style="color:#a00;background:#fee;' +

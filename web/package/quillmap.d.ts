@@ -10,7 +10,10 @@ export interface Rendered {
 export interface RenderFailure {
   svg?: undefined;
   error: {
-    /** A malformed machine, a transition or start naming a state that is not there, or no memory left. */
+    /**
+     * A malformed machine, a transition or start naming a state that is not there, or no memory
+     * left (a document longer than a JavaScript string can hold among it).
+     */
     kind: 'specification' | 'unknown-state' | 'out-of-memory';
     /** The line the program prints on standard error, without its line feed. */
     message: string;
@@ -24,13 +27,14 @@ export interface Quillmap {
   /** The version of the core, "0.1.0". */
   readonly version: string;
   /**
-   * Renders a machine: a string is read as its UTF-8 bytes, a Uint8Array byte for byte.
-   * Any text gives a result; only an argument of another type throws (a TypeError).
+   * Renders a machine: a string is read as its UTF-8 bytes (a lone surrogate as the three bytes
+   * of its code point, which the reader refuses as it refuses them in a file), a Uint8Array byte
+   * for byte. Any text gives a result; only an argument of another type throws (a TypeError).
    */
   render(text: string | Uint8Array): Rendered | RenderFailure;
   /** The document with the SVG namespace on its root, for a file opened on its own. */
   standalone(svg: string): string;
 }
 
-/** Loads and instantiates the module on the first call; later calls share the instance. */
+/** Loads and instantiates the module on the first call; later calls share the object. */
 export function createQuillmap(): Promise<Quillmap>;

@@ -12,61 +12,155 @@ const OUT_OF_MEMORY = Object.freeze({
   error: Object.freeze({ kind: 'out-of-memory', message: 'Out of memory', line: null, column: null }),
 });
 
+// The module's memory only grows, so an instance whose memory a render took past this size is
+// let go after that render, and the next one starts afresh at the starting 16 MiB.
+const RETAINED_MEMORY = 64 * 1024 * 1024;
+// The most the module's memory may grow to: no input larger can be copied in. (The module's
+// allocator takes a size as 32 bits, so a larger one would reach it cut short.)
+const LARGEST_INPUT = 2 * 1024 * 1024 * 1024;
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 // The .wasm bytes beside this file, and a random source where the platform has no global one.
-async function moduleOptions() {
+async function moduleSource() {
   const url = new URL('./quillmap.wasm', import.meta.url);
   if (url.protocol === 'file:') {
     const [{ readFile }, { webcrypto }] =
         await Promise.all([import('node:fs/promises'), import('node:crypto')]);
-    const options = { wasmBinary: await readFile(url) };
+    const options = {};
     if (typeof globalThis.crypto?.getRandomValues !== 'function') {
       options.getRandomValues = (bytes) => webcrypto.getRandomValues(bytes);
     }
-    return options;
+    return { bytes: await readFile(url), options };
   }
   const response = await fetch(url);
   if (!response.ok) throw new Error(`quillmap: ${url} could not be loaded (${response.status})`);
-  return { wasmBinary: new Uint8Array(await response.arrayBuffer()) };
+  return { bytes: new Uint8Array(await response.arrayBuffer()), options: {} };
 }
 
-// Copies the input into the module's memory: a string as its UTF-8 bytes, a Uint8Array as it
-// is. Returns the block's address and size, or null when the module has no room for it.
+// A new instance of the compiled module with its runtime started, made before this returns so
+// that a render never waits for one: { module } or { failure }, the reason there is none (most
+// often no memory for another instance).
+function instantiate(compiled, options) {
+  let failure = null;
+  const module = {
+    ...options,
+    instantiateWasm(imports, receive) {
+      try {
+        const instance = new WebAssembly.Instance(compiled, imports);
+        receive(instance, compiled);
+        return instance.exports;
+      } catch (error) {
+        // The runtime then never starts; what went wrong is told by the caller, not logged.
+        failure = error;
+        return {};
+      }
+    },
+  };
+  try {
+    createQuillmapModule(module);
+  } catch (error) {
+    failure ??= error;
+    module.ready?.catch(() => {});  // rejected too, and answered here
+  }
+  if (failure === null && module.calledRun !== true) failure = new Error('the runtime did not start');
+  return failure === null ? { module } : { failure };
+}
+
+const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const LONE_SURROGATE = /\p{Cs}/gu;
+const wellFormed = typeof String.prototype.isWellFormed === 'function'
+  ? (text) => text.isWellFormed()
+  : (text) => !/\p{Cs}/u.test(text);
+
+// A string is measured a slice at a time, into room of its own that stays small.
+const MEASURED_UNITS = 1 << 16;
+let measuring = null;
+
+// The size of a string's WTF-8 bytes. TextEncoder writes a lone surrogate as U+FFFD, three
+// bytes as its own form is, so the count is the same.
+function wtf8Size(text) {
+  measuring ??= new Uint8Array(3 * (MEASURED_UNITS + 1));
+  let size = 0;
+  for (let start = 0; start < text.length;) {
+    let end = Math.min(start + MEASURED_UNITS, text.length);
+    if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) ++end;  // a pair whole
+    size += encoder.encodeInto(text.slice(start, end), measuring).written;
+    start = end;
+  }
+  return size;
+}
+
+// Writes a string's WTF-8 bytes into `target`, which has room for exactly them: its UTF-8,
+// except that a lone surrogate is the three bytes of its code point, as UTF-8 would write it
+// if it were a character, in place of the U+FFFD that TextEncoder would put there.
+function writeWtf8(text, target) {
+  if (wellFormed(text)) {
+    encoder.encodeInto(text, target);
+    return;
+  }
+  let offset = 0;
+  let from = 0;
+  for (const { index } of text.matchAll(LONE_SURROGATE)) {
+    offset += encoder.encodeInto(text.slice(from, index), target.subarray(offset)).written;
+    const unit = text.charCodeAt(index);
+    target[offset] = 0xe0 | (unit >> 12);
+    target[offset + 1] = 0x80 | ((unit >> 6) & 0x3f);
+    target[offset + 2] = 0x80 | (unit & 0x3f);
+    offset += 3;
+    from = index + 1;
+  }
+  encoder.encodeInto(text.slice(from), target.subarray(offset));
+}
+
+// Copies the input into the module's memory: a string as its WTF-8 bytes, so a lone surrogate
+// reaches the reader as the bytes it stands for and is refused as those bytes are in a file; a
+// Uint8Array as it is. Returns the block's address and size, or null when the module has no
+// room for it.
 function copyIn(module, text) {
   if (typeof text === 'string') {
-    // Most machines are ASCII and take one pass straight into place; the rest are encoded
-    // first, since their size is only known then.
+    // Most machines are ASCII and take one pass straight into place; the rest are measured
+    // first.
     const room = Math.max(text.length, 1);
-    const block = module._malloc(room);
+    let block = module._malloc(room);
     if (block === 0) return null;
     const { read, written } = encoder.encodeInto(text, module.HEAPU8.subarray(block, block + room));
     if (read === text.length) return { block, size: written };
     module._free(block);
-    text = encoder.encode(text);
+    const size = wtf8Size(text);
+    if (size >= LARGEST_INPUT) return null;
+    block = module._malloc(size);
+    if (block === 0) return null;
+    writeWtf8(text, module.HEAPU8.subarray(block, block + size));
+    return { block, size };
   }
+  if (text.length >= LARGEST_INPUT) return null;
   const block = module._malloc(Math.max(text.length, 1));
   if (block === 0) return null;
   module.HEAPU8.set(text, block);
   return { block, size: text.length };
 }
 
-function bind(module) {
-  function render(text) {
-    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
-      throw new TypeError('quillmap.render takes a string or a Uint8Array');
-    }
-    const input = copyIn(module, text);
-    if (input === null) return OUT_OF_MEMORY;
-    const outcome = module._quillmap_render(input.block, input.size);
-    module._free(input.block);
+// One render in `module`; the result it keeps is released before this returns.
+function renderIn(module, text) {
+  const input = copyIn(module, text);
+  if (input === null) return OUT_OF_MEMORY;
+  const outcome = module._quillmap_render(input.block, input.size);
+  module._free(input.block);
+  try {
     const data = module._quillmap_result_data() >>> 0;
-    const shown = decoder.decode(module.HEAPU8.subarray(data, data + (module._quillmap_result_size() >>> 0)));
+    const size = module._quillmap_result_size() >>> 0;
+    let shown;
+    try {
+      shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+    } catch {
+      // Longer than a JavaScript string can be, or no memory for it.
+      return OUT_OF_MEMORY;
+    }
+    if (outcome === 0) return { svg: shown };
     const line = module._quillmap_result_line();
     const column = module._quillmap_result_column();
-    module._quillmap_release();
-    if (outcome === 0) return { svg: shown };
     return {
       error: {
         kind: FAILURE_KINDS[outcome - 1],
@@ -75,6 +169,31 @@ function bind(module) {
         column: line === 0 ? null : column,
       },
     };
+  } finally {
+    module._quillmap_release();
+  }
+}
+
+function bind(compiled, options, first) {
+  let module = first;
+
+  function render(text) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.render takes a string or a Uint8Array');
+    }
+    module ??= instantiate(compiled, options).module ?? null;
+    if (module === null) return OUT_OF_MEMORY;
+    let result;
+    try {
+      result = renderIn(module, text);
+    } finally {
+      // An instance whose memory grew past RETAINED_MEMORY is let go now, so the page keeps no
+      // more than that between renders; one that a render left by throwing is not trusted again.
+      if (result === undefined || module.HEAPU8.buffer.byteLength > RETAINED_MEMORY) {
+        module = instantiate(compiled, options).module ?? null;
+      }
+    }
+    return result;
   }
 
   // The document as a file of its own: its root names the SVG namespace, which inline in an
@@ -89,17 +208,24 @@ function bind(module) {
   }
 
   const quillmap = { version: VERSION, render, standalone };
-  // The module itself, for the package's own tests of its memory; not part of the API.
-  Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { value: module });
+  // The module in use, for the package's own tests of its memory; not part of the API.
+  Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);
 }
 
 let loading = null;
 
-// Loads and instantiates the module on the first call; every later call shares the instance.
+// Loads and compiles the module on the first call; every later call shares the object it gives.
 export function createQuillmap() {
   if (loading === null) {
-    loading = moduleOptions().then(createQuillmapModule).then(bind);
+    loading = moduleSource().then(async ({ bytes, options }) => {
+      const compiled = await WebAssembly.compile(bytes);
+      const { module, failure } = instantiate(compiled, options);
+      if (failure) {
+        throw new Error(`quillmap: the module could not be instantiated (${failure})`, { cause: failure });
+      }
+      return bind(compiled, options, module);
+    });
     loading.catch(() => { loading = null; });
   }
   return loading;

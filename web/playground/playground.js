@@ -9,22 +9,28 @@ const DEFAULT_EXAMPLE = 'worker.json';
 
 const spec = document.getElementById('spec');
 const lines = document.getElementById('lines');
+const numbers = document.getElementById('line-numbers');
 const picker = document.getElementById('examples');
 const diagram = document.getElementById('diagram');
 const error = document.getElementById('error');
 const excerpt = document.getElementById('error-excerpt');
 const status = document.getElementById('status');
+const linkWarning = document.getElementById('link-warning');
 
 const quillmap = await createQuillmap();
+
+// A number as the page's messages write it: 2,000,000.
+const formatCount = (n) => n.toLocaleString('en-US');
 
 // The last document drawn, exactly as the program writes it, and the text it came from.
 let drawn = null;
 let drawnFrom = null;
 
 // ---------------------------------------------------------------------------------------------
-// Line numbers beside the editor, one of which is marked when the reader names it.
+// Line numbers beside the editor, one of which is marked when the reader names it. Only the
+// lines in view have a number element, so a text of a million lines costs a screen's worth.
 // ---------------------------------------------------------------------------------------------
-let lineCount = 0;
+let lineCount = 1;
 let markedLine = null;
 
 function countLines(text) {
@@ -33,36 +39,52 @@ function countLines(text) {
   return count;
 }
 
+function lineHeight() {
+  return parseFloat(getComputedStyle(spec).lineHeight) || 18;
+}
+
+// Numbers the lines in view, from the editor's scroll position: the editor does not wrap, so
+// line n starts (n - 1) line heights below its top padding, which the numbers' column shares.
+function paintLineNumbers() {
+  const height = lineHeight();
+  const padding = parseFloat(getComputedStyle(spec).paddingTop) || 0;
+  const top = spec.scrollTop - padding;
+  const first = Math.max(1, Math.min(lineCount, Math.floor(top / height) + 1));
+  const last = Math.max(first, Math.min(lineCount, Math.ceil((top + spec.clientHeight) / height)));
+  const shown = last - first + 1;
+  while (numbers.childElementCount > shown) numbers.lastElementChild.remove();
+  while (numbers.childElementCount < shown) numbers.append(document.createElement('span'));
+  let number = numbers.firstElementChild;
+  for (let n = first; n <= last; ++n, number = number.nextElementSibling) {
+    number.textContent = String(n);
+    number.classList.toggle('error-line', n === markedLine);
+  }
+  numbers.style.transform = `translateY(${(first - 1) * height - spec.scrollTop}px)`;
+}
+
 function showLineNumbers(text) {
   const count = countLines(text);
   if (count !== lineCount) {
-    const numbers = document.createDocumentFragment();
-    for (let n = lineCount + 1; n <= count; ++n) {
-      const number = document.createElement('span');
-      number.textContent = String(n);
-      numbers.append(number);
-    }
-    while (lines.childElementCount > count) lines.lastElementChild.remove();
-    lines.append(numbers);
     lineCount = count;
+    // As wide as the longest number, not just the ones in view, so it keeps still as one scrolls.
+    lines.style.minWidth = `max(2.5em, ${String(count).length}ch)`;
   }
-  lines.scrollTop = spec.scrollTop;
+  paintLineNumbers();
 }
 
 function markLine(line) {
-  if (markedLine !== null) lines.children[markedLine - 1]?.classList.remove('error-line');
-  markedLine = line !== null && line <= lines.childElementCount ? line : null;
-  if (markedLine !== null) lines.children[markedLine - 1].classList.add('error-line');
+  markedLine = line;
+  paintLineNumbers();
 }
 
 // Scrolls the editor so that `line` (counted from 1) is in view, without moving the caret.
 function scrollToLine(line) {
-  const height = parseFloat(getComputedStyle(spec).lineHeight) || 18;
+  const height = lineHeight();
   const top = (line - 1) * height;
   if (top < spec.scrollTop || top + height > spec.scrollTop + spec.clientHeight) {
     spec.scrollTop = Math.max(0, top - spec.clientHeight / 2);
   }
-  lines.scrollTop = spec.scrollTop;
+  paintLineNumbers();
 }
 
 // The named line of the text, with a caret under the named column.
@@ -89,6 +111,31 @@ function showExcerpt(text, line, column) {
 let frameRequested = false;
 let rendering = false;
 
+// The largest machine the page draws, in bytes of UTF-8, and so the largest it reads from a
+// link. Drawing takes up to a second and a half a MiB in Chromium (the render, the document put
+// in the page and laid out), all of it on the page's one thread: 2 MiB is a machine of some
+// 13,000 states, drawn in under three seconds, where 64 MiB takes the tab down.
+const MAX_MACHINE_BYTES = 2 * 1024 * 1024;
+const TOO_LARGE = 'larger than 2 MiB, the most the playground draws';
+
+// Whether the text's UTF-8 is longer than the bound, counted without encoding it; a lone
+// surrogate counts as the three bytes it is written as.
+function overMachineBound(text) {
+  if (text.length > MAX_MACHINE_BYTES) return true;
+  if (text.length * 3 <= MAX_MACHINE_BYTES) return false;
+  let bytes = 0;
+  for (let i = 0; i < text.length && bytes <= MAX_MACHINE_BYTES; ++i) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 4;
+      ++i;
+    } else bytes += 3;
+  }
+  return bytes > MAX_MACHINE_BYTES;
+}
+
 function draw() {
   frameRequested = false;
   if (rendering) return;
@@ -98,8 +145,10 @@ function draw() {
     const text = spec.value;
     showLineNumbers(text);
     if (text === drawnFrom) return;
-    const result = quillmap.render(text);
     drawnFrom = text;
+    const result = overMachineBound(text)
+        ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null } }
+        : quillmap.render(text);
     if (result.svg !== undefined) {
       drawn = result.svg;
       diagram.innerHTML = result.svg;
@@ -135,7 +184,8 @@ function requestDraw() {
 }
 
 spec.addEventListener('input', requestDraw);
-spec.addEventListener('scroll', () => { lines.scrollTop = spec.scrollTop; });
+spec.addEventListener('scroll', paintLineNumbers);
+new ResizeObserver(paintLineNumbers).observe(spec);
 
 // ---------------------------------------------------------------------------------------------
 // The text in the URL's fragment, so that a link draws the same diagram: #m= and the text's
@@ -143,6 +193,32 @@ spec.addEventListener('scroll', () => { lines.scrollTop = spec.scrollTop; });
 // ---------------------------------------------------------------------------------------------
 const FRAGMENT = '#m=';
 let fragmentTimer = 0;
+
+// Chromium opens a link of up to 2 MiB (2,097,152 characters) and refuses a longer one, though
+// the page can write a longer one to the address bar. Past this bound the link is not written.
+const MAX_LINK_LENGTH = 2_000_000;
+
+// The most lines the page puts in the editor from a link. The editor lays out every line of its
+// text whatever is in view, some 13 microseconds a line in Chromium: a link of a million line
+// feeds, 1.3 KB, would hold the page for a dozen seconds.
+const MAX_LINK_LINES = 100_000;
+
+// A link's machine is inflated a slice at a time, so that one over the bounds is given up within
+// a MiB of them (deflate packs at most 1,032 bytes into one), whatever the rest would inflate to.
+const INFLATE_SLICE = 1024;
+
+class LinkRefused extends Error {}
+
+// Lines as the editor counts them: CR, LF and CRLF each end one.
+function countLineEnds(bytes, afterCR) {
+  let ends = 0;
+  for (const byte of bytes) {
+    if (byte === 0x0a && !afterCR) ++ends;
+    if (byte === 0x0d) ++ends;
+    afterCR = byte === 0x0d;
+  }
+  return ends;
+}
 
 async function packText(text) {
   const stream = new Blob([text]).stream().pipeThrough(new CompressionStream('deflate-raw'));
@@ -157,8 +233,37 @@ async function packText(text) {
 async function unpackText(packed) {
   const binary = atob(packed.replaceAll('-', '+').replaceAll('_', '/'));
   const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0));
-  const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  return new Response(stream).text();
+  const inflate = new DecompressionStream('deflate-raw');
+  const writer = inflate.writable.getWriter();
+  const feeding = (async () => {
+    for (let at = 0; at < bytes.length; at += INFLATE_SLICE) {
+      await writer.write(bytes.subarray(at, at + INFLATE_SLICE));
+    }
+    await writer.close();
+  })();
+  feeding.catch(() => {});  // a failure shows again on the reading side
+  const reader = inflate.readable.getReader();
+  const chunks = [];
+  let size = 0;
+  let lineCount = 1;
+  let afterCR = false;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    lineCount += countLineEnds(read.value, afterCR);
+    if (read.value.length > 0) afterCR = read.value.at(-1) === 0x0d;
+    size += read.value.length;
+    const refusal = size > MAX_MACHINE_BYTES ? TOO_LARGE
+      : lineCount > MAX_LINK_LINES
+        ? `longer than ${formatCount(MAX_LINK_LINES)} lines, the most the playground's editor `
+          + 'takes'
+        : null;
+    if (refusal !== null) {
+      await reader.cancel();
+      throw new LinkRefused(refusal);
+    }
+    chunks.push(read.value);
+  }
+  await feeding;
+  return new Blob(chunks).text();
 }
 
 let fragmentText = null;
@@ -166,26 +271,43 @@ let fragmentText = null;
 function saveToFragment(text) {
   clearTimeout(fragmentTimer);
   fragmentTimer = setTimeout(async () => {
-    const packed = await packText(text);
+    const packed = overMachineBound(text) ? null : await packText(text);
     if (spec.value !== text) return;
+    const page = location.href.split('#', 1)[0];
+    const link = packed === null ? null : page + FRAGMENT + packed;
     fragmentText = text;
-    history.replaceState(null, '', FRAGMENT + packed);
-    document.documentElement.dataset.fragment = 'saved';
+    if (link !== null && link.length <= MAX_LINK_LENGTH) {
+      history.replaceState(null, '', link);
+      linkWarning.textContent = '';
+      document.documentElement.dataset.fragment = 'saved';
+      return;
+    }
+    // The link to an earlier text would be wrong, and one that cannot be opened is no link, so
+    // the address bar is left without one. A machine too large to draw says so already.
+    history.replaceState(null, '', page);
+    linkWarning.textContent = link === null ? ''
+      : `The link to this machine would be ${formatCount(link.length)} characters long, more `
+        + `than a browser is sure to open (${formatCount(MAX_LINK_LENGTH)}), so the address bar `
+        + 'holds none: save the machine\'s text to keep it.';
+    document.documentElement.dataset.fragment = 'none';
   }, 200);
 }
 
-async function textFromFragment() {
+// The link's text, or null (with the reason in the status line) when there is none to draw.
+async function textFromFragment(instead) {
   if (!location.hash.startsWith(FRAGMENT)) return null;
   try {
     return await unpackText(location.hash.slice(FRAGMENT.length));
-  } catch {
-    status.textContent = 'The link\'s machine could not be read; showing the example instead.';
+  } catch (failure) {
+    status.textContent = failure instanceof LinkRefused
+      ? `The link's machine is ${failure.message}; ${instead}.`
+      : `The link's machine could not be read; ${instead}.`;
     return null;
   }
 }
 
 window.addEventListener('hashchange', async () => {
-  const text = await textFromFragment();
+  const text = await textFromFragment('keeping the machine in the editor');
   if (text !== null && text !== fragmentText) setText(text);
 });
 
@@ -233,28 +355,56 @@ document.getElementById('download-svg').addEventListener('click', () => {
 });
 
 // The diagram on a canvas at two pixels per unit, over white.
+//
+// Chromium draws on a canvas of up to 65,535 pixels a side and 268,435,456 (16,384 squared) in
+// all; a larger one stays blank and gives no picture. A browser with smaller bounds is found out
+// on the canvas itself: its last pixel, painted, does not read back.
+const MAX_CANVAS_SIDE = 65_535;
+const MAX_CANVAS_AREA = 268_435_456;
+
+function tooLargeForPng(width, height, more) {
+  return `The PNG would be ${formatCount(width)} × ${formatCount(height)} pixels, more than `
+    + `the browser draws${more}; download the SVG instead.`;
+}
+
 document.getElementById('download-png').addEventListener('click', async () => {
   if (drawn === null) return say('Nothing drawn yet.');
   const svg = drawn;
   const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(svg)[1].split(' ').map(Number);
-  const url = URL.createObjectURL(new Blob([quillmap.standalone(svg)], { type: 'image/svg+xml' }));
+  const pixels = { width: Math.round(width * 2), height: Math.round(height * 2) };
+  if (Math.max(pixels.width, pixels.height) > MAX_CANVAS_SIDE
+      || pixels.width * pixels.height > MAX_CANVAS_AREA) {
+    const bounds = `at most ${formatCount(MAX_CANVAS_SIDE)} a side and `
+      + `${formatCount(MAX_CANVAS_AREA)} in all`;
+    return say(tooLargeForPng(pixels.width, pixels.height, ` (${bounds})`));
+  }
+  const canvas = document.createElement('canvas');
+  let url = null;
   try {
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    const context = canvas.getContext('2d');
+    context?.fillRect(canvas.width - 1, canvas.height - 1, 1, 1);
+    if (context?.getImageData(canvas.width - 1, canvas.height - 1, 1, 1).data[3] !== 255) {
+      return say(tooLargeForPng(pixels.width, pixels.height, ''));
+    }
+    url = URL.createObjectURL(new Blob([quillmap.standalone(svg)], { type: 'image/svg+xml' }));
     const image = new Image();
     image.src = url;
     await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = Math.round(width * 2);
-    canvas.height = Math.round(height * 2);
-    const context = canvas.getContext('2d');
     context.fillStyle = 'white';
     context.fillRect(0, 0, canvas.width, canvas.height);
     context.drawImage(image, 0, 0, canvas.width, canvas.height);
     const png = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    if (png === null) return say(tooLargeForPng(pixels.width, pixels.height, ' as a PNG'));
     offer(png, fileName('png'));
   } catch (failure) {
     say(`The PNG could not be made: ${failure?.message ?? failure}`);
   } finally {
-    URL.revokeObjectURL(url);
+    if (url !== null) URL.revokeObjectURL(url);
+    // The canvas's pixels go now, not when it is collected.
+    canvas.width = 0;
+    canvas.height = 0;
   }
 });
 
@@ -271,7 +421,7 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
-const linked = await textFromFragment();
+const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
 setText(linked ?? examples[DEFAULT_EXAMPLE]);

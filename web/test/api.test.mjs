@@ -1,13 +1,15 @@
-// The package's surface: what package.json promises, the one instance, strings read as UTF-8,
+// The package's surface: what package.json promises, the one instance, strings read as WTF-8,
 // the standalone document, and the README's script.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { loadQuillmap, packageDir, program, sourceDir } from './support.mjs';
+import {
+  loadQuillmap, packageDir, program, runProgram, scratchDir, sourceDir,
+} from './support.mjs';
 
 const quillmap = await loadQuillmap();
 const examplePath = join(sourceDir, 'examples', 'turnstile.json');
@@ -36,17 +38,44 @@ test('the loader takes no path that only Node.js has', () => {
   }
 });
 
+// A machine of one state, as a string or (given bytes for the name) as bytes.
+const oneState = (name) => `{"states":[["${name}"]],"accept":[],"start":"${name}","transitions":[]}`;
+const oneStateBytes = (name) => Buffer.concat([
+  Buffer.from('{"states":[["'), name, Buffer.from('"]],"accept":[],"start":"'), name,
+  Buffer.from('","transitions":[]}')]);
+
 test('a string is read as its UTF-8 bytes', () => {
-  const machine = (name) => `{"states":[["${name}"]],"accept":[],"start":"${name}","transitions":[]}`;
-  // ASCII, text whose UTF-8 is longer than the string, and a lone surrogate, which UTF-8 can
-  // only give as U+FFFD.
-  for (const name of ['a', 'état', '\u{1f600}'.repeat(5000), 'x\ud800y']) {
-    const text = machine(name);
+  // ASCII; text whose UTF-8 is longer than the string; and a pair that straddles the 64 Ki-unit
+  // slices a string is measured in.
+  const straddling = 'é' + 'a'.repeat((1 << 16) - '{"states":[["'.length - 2) + '\u{1f600}';
+  for (const name of ['a', 'état', '\u{1f600}'.repeat(5000), straddling]) {
+    const text = oneState(name);
     const fromString = quillmap.render(text);
     assert.ok(fromString.svg, `${name.slice(0, 8)} renders`);
     assert.deepEqual(fromString, quillmap.render(new TextEncoder().encode(text)));
   }
-  assert.ok(quillmap.render(machine('x\ud800y')).svg.includes('x\ufffdy'));
+});
+
+test('a lone surrogate is read as the bytes it stands for, and refused as the program refuses them', () => {
+  const work = scratchDir();
+  const cases = [
+    { name: 'x\ud800y', bytes: [0x78, 0xed, 0xa0, 0x80, 0x79] },
+    { name: '\udfff', bytes: [0xed, 0xbf, 0xbf] },
+    { name: '\udc00\ud800', bytes: [0xed, 0xb0, 0x80, 0xed, 0xa0, 0x80] },
+    { name: '\u00e9\ud83d', bytes: [0xc3, 0xa9, 0xed, 0xa0, 0xbd] },
+    { name: '\u{1f600}\ude00', bytes: [0xf0, 0x9f, 0x98, 0x80, 0xed, 0xb8, 0x80] },
+    { name: '\u20ac'.repeat(70000) + '\udbff',
+      bytes: [...Buffer.from('\u20ac'.repeat(70000)), 0xed, 0xaf, 0xbf] },
+  ];
+  for (const [i, { name, bytes }] of cases.entries()) {
+    const path = join(work, `lone-${i}.json`);
+    writeFileSync(path, oneStateBytes(Buffer.from(bytes)));
+    const native = runProgram(path, work);
+    assert.equal(native.status, 1);
+    const fromString = quillmap.render(oneState(name));
+    assert.equal(`${fromString.error?.message}\n`, native.stderr.toString(), `case ${i}`);
+    assert.deepEqual(fromString, quillmap.render(readFileSync(path)), `case ${i}`);
+  }
 });
 
 test('render takes only a string or a Uint8Array', () => {

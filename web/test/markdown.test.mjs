@@ -96,23 +96,31 @@ test('inline, each block is a figure holding the program\'s document, and every 
   }
 });
 
-test('as files, each diagram is a standalone SVG named by its block, and the block an image link', () => {
+test('as files, each diagram is a standalone SVG named by its page and block, and the block an image link', () => {
   const result = run(['--files', 'figures', pagePath]);
   assert.equal(result.status, 0, result.stderr);
   const names = ['door', 'quillmap-2', 'worker'];
-  assert.deepEqual(result.stdout, expected(page, (part, i) => `![${names[i]}](figures/${names[i]}.svg)`));
-  assert.deepEqual(readdirSync(join(work, 'figures')).sort(), names.map((n) => `${n}.svg`));
+  assert.deepEqual(result.stdout, expected(page, (part, i) => `![${names[i]}](figures/page/${names[i]}.svg)`));
+  assert.deepEqual(readdirSync(join(work, 'figures', 'page')).sort(),
+                   ['.quillmap-page', ...names.map((n) => `${n}.svg`)]);
   page.filter((p) => typeof p !== 'string').forEach((part, i) => {
-    assert.equal(readFileSync(join(work, 'figures', `${names[i]}.svg`), 'utf8'), quillmap.standalone(nativeSvg(part.example)));
+    assert.equal(readFileSync(join(work, 'figures', 'page', `${names[i]}.svg`), 'utf8'), quillmap.standalone(nativeSvg(part.example)));
   });
 });
 
 // Broken pages: each block's report names the file, the fence's line and the place in the
-// Markdown file; nothing is written.
+// Markdown file, with the names it quotes as the program quotes them; nothing is written.
+const turnstileBlock = (info) => `\`\`\`quillmap ${info}\n${machine('turnstile')}\`\`\`\n`;
+const oneState = (name, label = 'x') => '```quillmap\n{"states": [["' + name + '", "b"]], "start": "b", "accept": [], ' +
+  `"transitions": [{"type": "arc", "from": "b", "to": "b", "label": "${label}", "sweep": "clockwise"}]}\n\`\`\`\n`;
+const syntaxError = 'Malformed machine specification: invalid type: integer `3`, expected a sequence at line 6 column 0';
 const broken = [
   { name: 'a syntax error, its line counted from the fence',
-    text: 'Intro\n\n```quillmap\n{\n  "states": 3\n}\n```\n',
-    report: 'FILE:3: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 6 column 0' },
+    text: 'Intro\n\n```quillmap\n{\n  "states": 3\n}\n```\n', report: `FILE:3: ${syntaxError}` },
+  { name: 'a syntax error in a page of CR line ends',
+    text: 'Intro\r\r```quillmap\r{\r  "states": 3\r}\r```\r', report: `FILE:3: ${syntaxError}` },
+  { name: 'a syntax error in a page of CRLF line ends',
+    text: 'Intro\r\n\r\n```quillmap\r\n{\r\n  "states": 3\r\n}\r\n```\r\n', report: `FILE:3: ${syntaxError}` },
   { name: 'an indented fence, its column counted in the file',
     text: '  ```quillmap\n  {"states": 3}\n  ```\n',
     report: 'FILE:1: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 2 column 15' },
@@ -121,19 +129,36 @@ const broken = [
   { name: 'a name that is no file name', files: true,
     text: '```quillmap name=../up\n{}\n```\n',
     report: 'FILE:1: the block\'s name "../up" is not a file name (letters, digits, \'.\', \'_\', \'-\')' },
+  { name: 'a name holding terminal commands', files: true,
+    text: turnstileBlock('name=\'\x1b]0;PWNED\x07\x1b[2J"\\\''),
+    report: 'FILE:1: the block\'s name "\\u{1b}]0;PWNED\\u{7}\\u{1b}[2J\\"\\\\" is not a file name (letters, digits, \'.\', \'_\', \'-\')' },
+  { name: 'a name in UTF-8', files: true,
+    text: turnstileBlock('name=dör'),
+    report: 'FILE:1: the block\'s name "dör" is not a file name (letters, digits, \'.\', \'_\', \'-\')' },
+  { name: 'a name of a Windows device', files: true,
+    text: turnstileBlock('name=Aux.old'),
+    report: 'FILE:1: the block\'s name "Aux.old" is the name of a device on Windows' },
   { name: 'a name taken twice', files: true,
-    text: `\`\`\`quillmap name=a\n${machine('turnstile')}\`\`\`\n\n\`\`\`quillmap name=a\n${machine('turnstile')}\`\`\`\n`,
+    text: `${turnstileBlock('name=a')}\n${turnstileBlock('name=a')}`,
     report: 'FILE:15: the block\'s name "a" is taken by an earlier block' },
+  { name: 'a name taken twice but for its case', files: true,
+    text: `${turnstileBlock('name=Door')}\n${turnstileBlock('name=door')}`,
+    report: 'FILE:15: the block\'s name "door" is taken by an earlier block' },
+  { name: 'a state name that XML cannot hold', files: true,
+    text: oneState('\\u0001<a>'),
+    report: 'FILE:1: the state "\\u{1}<a>" holds U+0001, which an SVG file cannot hold' },
+  { name: 'a label that XML cannot hold', files: true,
+    text: oneState('a', 'x\\uffff'),
+    report: 'FILE:1: the label "x\uffff" holds U+FFFF, which an SVG file cannot hold' },
 ];
 
-for (const { name, text, report, files } of broken) {
+broken.forEach(({ name, text, report, files }, row) => {
   test(`a broken block stops the command: ${name}`, () => {
     const path = join(work, 'broken.md');
     writeFileSync(path, text);
-    const dir = join(work, `out-${name.length}`);
+    const dir = join(work, `broken-out-${row}`);
     const extra = files ? ['--files', dir] : [];
     const fromFile = run([...extra, path]);
-    const fromStdin = run([...extra], Buffer.from(text));
     assert.equal(fromFile.status, 1);
     assert.equal(fromFile.stdout.length, 0);
     assert.equal(existsSync(dir), false);
@@ -141,10 +166,22 @@ for (const { name, text, report, files } of broken) {
     assert.equal(lines.length, 2, fromFile.stderr);
     if (report) assert.equal(lines[0], report.replace('FILE', path));
     assert.match(lines[0], new RegExp(`^${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}:\\d+: `));
+    if (files) return;
+    const fromStdin = run([], Buffer.from(text));
     assert.equal(fromStdin.stderr, fromFile.stderr.replace(path, '<stdin>'));
     assert.equal(fromStdin.status, 1);
   });
-}
+});
+
+test('paths in messages have their control characters written out', () => {
+  const path = join(work, 'odd\x1b[2J\nname.md');
+  writeFileSync(path, broken[0].text);
+  const shown = path.replace('\x1b', '\\u{1b}').replace('\n', '\\n');
+  assert.equal(run([path]).stderr, `${shown}:3: ${syntaxError}\n`);
+  const missing = run([`${path}.gone`]);
+  assert.equal(missing.stderr, `Failed to open input file ${shown}.gone: No such file or directory (os error 2)\n`);
+  assert.equal(missing.status, 2);
+});
 
 test('--keep-going puts the report in an escaped error box and writes the rest', () => {
   const text = '```quillmap\n{"states": [["a"]], "start": "<b>&", "accept": [], "transitions": []}\n```\nafter\n';
@@ -197,4 +234,30 @@ test('markdown-it: the same blocks become figures, every other block renders as 
   assert.throws(() => md.render(brokenText), { message: broken[0].report.replace('FILE', '<markdown>') });
   const kept = new MarkdownIt().use(quillmapFence, { quillmap, keepGoing: true, file: 'page.md' }).render(brokenText);
   assert.ok(kept.includes(`>${broken[0].report.replace('FILE', 'page.md').replaceAll('`', '`')}</pre>`), kept);
+});
+
+// A name's line breaks must not end the figure's HTML block: what follows them would be read
+// as Markdown, an image or a link in the name included, and the rest of the drawing as text.
+const breakingName = 'a\\n\\n![t](https://example.invalid/p.png)';
+const breakingOut = `\`\`\`quillmap\n{"states": [["${breakingName}", "b\\r\\n  \\r\\n[l](https://example.invalid/)"]], ` +
+  `"start": "${breakingName}", "accept": [], "transitions": []}\n\`\`\`\n\nafter\n`;
+
+test('a name with blank lines leaves the inline figure one line, holding the same text', () => {
+  const result = run([], Buffer.from(breakingOut));
+  assert.equal(result.status, 0, result.stderr);
+  const [figure, ...rest] = result.stdout.toString().split('\n');
+  assert.match(figure, /^<figure class="quillmap"><svg .*<\/svg><\/figure>$/);
+  assert.deepEqual(rest, ['', 'after', '']);
+  assert.ok(figure.includes('>a&#10;&#10;![t](https://example.invalid/p.png)</text>'), figure);
+  assert.ok(figure.includes('>b&#10;  &#10;[l](https://example.invalid/)</text>'), figure);
+});
+
+test('markdown-it: a name with blank lines renders no image or link of its own', { skip }, () => {
+  const page = run([], Buffer.from(breakingOut)).stdout.toString();
+  const md = new MarkdownIt({ html: true });
+  const blocks = md.parse(page, {}).filter((t) => t.level === 0 && !t.type.endsWith('_close'));
+  assert.deepEqual(blocks.map((t) => t.type), ['html_block', 'paragraph_open']);
+  assert.match(blocks[0].content, /^<figure class="quillmap"><svg [^\n]*<\/figure>\n$/);
+  const html = md.render(page);
+  assert.doesNotMatch(html, /<img|<a /);
 });

@@ -25,10 +25,10 @@ test('a diagram written as a file shows as an image on its own', async (t) => {
   const run = spawnSync(process.execPath, [join(packageDir, 'bin', 'quillmap-markdown.mjs'),
                                            '--files', 'figures', 'page.md'], { cwd: work });
   assert.equal(run.status, 0, run.stderr.toString());
-  assert.equal(run.stdout.toString(), '# Door\n\n![door](figures/door.svg)\n');
+  assert.equal(run.stdout.toString(), '# Door\n\n![door](figures/page/door.svg)\n');
   const program = runProgram(example, work);
   assert.equal(program.status, 0);
-  copyFileSync(join(work, 'program.svg'), join(work, 'figures', 'program.svg'));
+  copyFileSync(join(work, 'program.svg'), join(work, 'figures', 'page', 'program.svg'));
 
   const { server, origin } = await serveFolder(work);
   const browser = await launchChromium();
@@ -41,7 +41,7 @@ test('a diagram written as a file shows as an image on its own', async (t) => {
         image.onload = () => resolve({ loaded: true, width: image.naturalWidth, height: image.naturalHeight });
         image.onerror = () => resolve({ loaded: false, width: 0, height: 0 });
         image.src = source;
-      }))), ['figures/door.svg', 'figures/program.svg']);
+      }))), ['figures/page/door.svg', 'figures/page/program.svg']);
     assert.equal(shown[0].loaded, true, 'the written file must decode as an image');
     assert.ok(shown[0].width > 0 && shown[0].height > 0);
     assert.equal(shown[1].loaded, false, "the program's own document has no namespace");

@@ -1,17 +1,22 @@
 // The module's memory: a render that cannot have the memory it needs fails as the program
-// does, and leaves the module as it was; renders one after another give back all they take.
+// does, and leaves the module as it was; renders one after another give back all they take;
+// and memory that a large render grew is let go once it is done.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 import {
   generatedMachine, loadQuillmap, moduleOf, runProgram, scratchDir, sourceDir,
 } from './support.mjs';
 
 const quillmap = await loadQuillmap();
-const module = moduleOf(quillmap);
+// The module is looked up at each use: the package may have put a fresh one in its place.
+const memorySize = () => moduleOf(quillmap).HEAP8.buffer.byteLength;
+const startingSize = memorySize();
 const work = scratchDir();
 const example = join(sourceDir, 'examples', 'vending_machine.json');
 const outOfMemory = { error: { kind: 'out-of-memory', message: 'Out of memory', line: null, column: null } };
@@ -34,15 +39,14 @@ test('a render that runs out of memory fails as the program does, and the next o
   const largePath = generatedMachine(50000, 1, work);
   const large = readFileSync(largePath);
   const largeDocument = runProgram(largePath, work).document;
-  const starting = module.HEAP8.buffer.byteLength;
-  assert.ok(large.length < starting && largeDocument.length > starting);
+  assert.ok(large.length < startingSize && largeDocument.length > startingSize);
 
   // The machine fits, its document does not; then an input that does not fit itself.
   withoutGrowth(() => {
     assert.deepEqual(quillmap.render(large), outOfMemory);
-    assert.deepEqual(quillmap.render(new Uint8Array(starting + 1).fill(0x20)), outOfMemory);
+    assert.deepEqual(quillmap.render(new Uint8Array(startingSize + 1).fill(0x20)), outOfMemory);
   });
-  assert.equal(module.HEAP8.buffer.byteLength, starting);
+  assert.equal(memorySize(), startingSize);
 
   const native = runProgram(example, work);
   assert.ok(Buffer.from(quillmap.render(readFileSync(example)).svg).equals(native.document));
@@ -71,11 +75,58 @@ test('ten thousand renders in a row give back everything they take', () => {
     // core remembers across renders (a few hundred KiB at most) are all taken: from here on
     // every render must give back all it takes.
     if (i === 999) {
-      highWater = module.HEAP8.buffer.byteLength;
-      heldAfterWarmUp = module._quillmap_heap_in_use();
+      highWater = memorySize();
+      heldAfterWarmUp = moduleOf(quillmap)._quillmap_heap_in_use();
     }
   }
-  assert.equal(module.HEAP8.buffer.byteLength, highWater);
-  assert.equal(module._quillmap_heap_in_use(), heldAfterWarmUp);
+  assert.equal(memorySize(), highWater);
+  assert.equal(moduleOf(quillmap)._quillmap_heap_in_use(), heldAfterWarmUp);
   assert.ok(heldAfterWarmUp < 512 * 1024, `${heldAfterWarmUp} bytes held between renders`);
+});
+
+setFlagsFromString('--expose-gc');
+const gc = runInNewContext('gc');
+
+// Fails unless `held` (a WeakRef) is let go once this job is over and the heap collected:
+// nothing in the package still holds it.
+async function assertCollected(held, what) {
+  for (let round = 0; round < 5 && held.deref() !== undefined; ++round) {
+    await new Promise(setImmediate);
+    gc();
+  }
+  assert.ok(held.deref() === undefined, `${what} is still held`);
+}
+
+test('memory that a render grew past 64 MiB is let go; a smaller one keeps its instance', async () => {
+  const smaller = readFileSync(generatedMachine(10000, 1, work));
+  const largePath = generatedMachine(100000, 1, work);
+  const first = new WeakRef(moduleOf(quillmap));
+  quillmap.render(smaller);
+  // (Identity is asserted with ok: a failing equal would print the module's whole memory.)
+  assert.ok(moduleOf(quillmap) === first.deref(), 'the instance stays while its memory is small');
+
+  const rendered = quillmap.render(readFileSync(largePath));
+  assert.ok(Buffer.from(rendered.svg).equals(runProgram(largePath, work).document));
+  const grown = new WeakRef(first.deref().HEAP8.buffer);
+  assert.ok(grown.deref().byteLength > 64 * 1024 * 1024, 'the render grew the memory past 64 MiB');
+  assert.equal(memorySize(), startingSize);
+  await assertCollected(grown, 'the grown memory');
+  assert.ok(Buffer.from(quillmap.render(readFileSync(example)).svg).equals(runProgram(example, work).document));
+});
+
+test('a document longer than a JavaScript string can hold is out-of-memory, and its memory goes', async () => {
+  // Every '&' of the label is "&amp;" in the document: 108 million make 540 MB, more than the
+  // 2^29 - 24 characters a string may have.
+  const head = '{"states":[["a"]],"accept":[],"start":"a","transitions":' +
+      '[{"type":"self-arc","state":"a","position":"bottom","label":"';
+  const tail = '"}]}';
+  const input = new Uint8Array(head.length + 108_000_000 + tail.length).fill(0x26);
+  const encoder = new TextEncoder();
+  encoder.encodeInto(head, input);
+  encoder.encodeInto(tail, input.subarray(input.length - tail.length));
+  const used = new WeakRef(moduleOf(quillmap));
+  assert.deepEqual(quillmap.render(input), outOfMemory);
+  assert.equal(memorySize(), startingSize);
+  await assertCollected(used, 'the instance that rendered it');
+  assert.ok(Buffer.from(quillmap.render(readFileSync(example)).svg).equals(runProgram(example, work).document));
 });

@@ -8,12 +8,25 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { randomBytes } from 'node:crypto';
+import { deflateRawSync } from 'node:zlib';
 
 import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
 import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
 const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
+
+// A machine of two states and one arrow between them, labelled `label`.
+const labelled = (label) => JSON.stringify({
+  states: [['a', 'b']], accept: [], start: 'a',
+  transitions: [{ type: 'straight', from: 'a', to: 'b', label }],
+});
+// A grid of `rows` by `columns` states and no transitions.
+const grid = (rows, columns) => JSON.stringify({
+  states: Array.from({ length: rows }, (_, i) => Array.from({ length: columns }, (_, j) => `s${i}_${j}`)),
+  accept: [], start: 's0_0', transitions: [],
+});
 
 // What the program makes of `text`: its document as text, or its error line.
 function program(text, name = 'input.json') {
@@ -66,6 +79,24 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     await page.waitForFunction((text) => window.lastDrawing?.text === text, text,
                                { timeout: 20_000 });
     return page.evaluate(() => window.lastDrawing.detail);
+  }
+
+  // The playground's link to `text`, made as the page makes it.
+  const linkTo = (text) => `${origin}/playground/#m=${deflateRawSync(text).toString('base64url')}`;
+
+  // Puts the two-state machine whose label is `unit` repeated `times` in the editor, as a paste
+  // would, and waits for the drawing that follows; returns its detail. The text is made in the
+  // page, so that megabytes of it need not travel to and fro.
+  function pasteLabelled(page, unit, times) {
+    return page.evaluate(async ({ unit, times }) => {
+      const spec = document.getElementById('spec');
+      const drawn = new Promise((resolve) => document.getElementById('diagram')
+        .addEventListener('quillmap:drawn', (event) => resolve(event.detail), { once: true }));
+      spec.value = JSON.stringify({ states: [['a', 'b']], accept: [], start: 'a',
+        transitions: [{ type: 'straight', from: 'a', to: 'b', label: unit.repeat(times) }] });
+      spec.dispatchEvent(new Event('input'));
+      return drawn;
+    }, { unit, times });
   }
 
   // Moves the editor's caret to just after the first `marker` in the text.
@@ -236,6 +267,195 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.equal(await again.inputValue('#spec'), text);
     assert.equal(await again.innerHTML('#diagram'), await page.innerHTML('#diagram'));
     assert.deepEqual(again.consoleErrors, []);
+  });
+
+  test('a link over the page\'s bounds is refused, saying which, and the page goes on drawing', async () => {
+    const refusals = [
+      { text: labelled('x'.repeat(64 * 2 ** 20)),
+        because: 'larger than 2 MiB, the most the playground draws' },
+      { text: '\n'.repeat(1_000_000),
+        because: 'longer than 100,000 lines, the most the playground\'s editor takes' },
+      { text: `${'\r'.repeat(100_000)}{}`,
+        because: 'longer than 100,000 lines, the most the playground\'s editor takes' },
+    ];
+    for (const { text, because } of refusals) {
+      const link = linkTo(text);
+      const page = await open(link);
+      assert.equal(await page.textContent('#status'),
+                   `The link's machine is ${because}; showing the example instead.`);
+      assert.equal(await page.inputValue('#spec'), exampleText('worker.json'));
+      assert.ok(await page.$$eval('#lines span', (numbers) => numbers.length) < 100);
+
+      // Opened again on the page, it leaves the editor's machine in place.
+      await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+      await page.evaluate((link) => { location.href = link; }, link);
+      await page.waitForFunction(() => document.getElementById('status').textContent.includes('keeping'));
+      assert.equal(await page.textContent('#status'),
+                   `The link's machine is ${because}; keeping the machine in the editor.`);
+
+      const edited = exampleText('worker.json').replace('"label": "tick"', '"label": "tock"');
+      const drawn = await afterDrawing(page, () => page.fill('#spec', edited));
+      assert.equal(drawn.ok, true);
+      assert.match(await page.innerHTML('#diagram'), />tock</);
+      assert.deepEqual(page.consoleErrors, []);
+      await page.context().close();
+    }
+  });
+
+  test('a machine over 2 MiB of UTF-8 in the editor is neither drawn nor linked', async () => {
+    const page = await open();
+    const cases = [
+      { unit: 'x', times: 2 * 2 ** 20, drawn: false },
+      { unit: 'é', times: 2 ** 20, drawn: false },
+      { unit: '\u{1d465}', times: 500_000, drawn: true },
+    ];
+    for (const { unit, times, drawn } of cases) {
+      const detail = await pasteLabelled(page, unit, times);
+      const name = `${times} of U+${unit.codePointAt(0).toString(16)}`;
+      assert.equal(detail.ok, drawn, name);
+      assert.equal(await page.textContent('#error'),
+                   drawn ? '' : 'The machine is larger than 2 MiB, the most the playground draws.',
+                   name);
+      assert.equal(await page.getAttribute('#diagram', 'class'), drawn ? '' : 'stale', name);
+      await page.waitForFunction(() => document.documentElement.dataset.fragment !== 'pending');
+      assert.equal(new URL(page.url()).hash.startsWith('#m='), drawn, name);
+      await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('line numbers are drawn for the lines in view, beside their lines', async () => {
+    // 100,000 lines, the most a link may hold, ended by CRLF as some editors write them.
+    const text = exampleText('worker.json').replace(/\n$/, '').replaceAll('\n', '\r\n');
+    const lineCount = 100_000;
+    const page = await open(linkTo(text + '\r\n'.repeat(lineCount - text.split('\r\n').length)));
+    await page.waitForFunction(() => document.getElementById('spec').value.length > 100_000);
+    const numbered = (scrollTop) => page.evaluate((scrollTop) => {
+      const spec = document.getElementById('spec');
+      spec.scrollTop = scrollTop;
+      spec.dispatchEvent(new Event('scroll'));
+      const line = parseFloat(getComputedStyle(spec).lineHeight);
+      const box = spec.getBoundingClientRect();
+      const firstLine = box.top + parseFloat(getComputedStyle(spec).paddingTop) - spec.scrollTop;
+      return {
+        scrollTop: spec.scrollTop,
+        line,
+        view: { top: box.top, bottom: box.top + spec.clientHeight },
+        // Where each number is, and where its line of text is in the editor.
+        numbers: [...document.querySelectorAll('#lines span')].map((number) => ({
+          n: Number(number.textContent),
+          top: number.getBoundingClientRect().top,
+          lineTop: firstLine + (Number(number.textContent) - 1) * line,
+        })),
+      };
+    }, scrollTop);
+    for (const wanted of [0, 123_457, 1e9]) {
+      const { scrollTop, line, view, numbers } = await numbered(wanted);
+      const at = `at ${scrollTop}`;
+      assert.ok(numbers.length <= Math.ceil((view.bottom - view.top) / line) + 1,
+                `${numbers.length} numbers ${at}`);
+      assert.deepEqual(numbers.map(({ n }) => n), numbers.map((_, k) => numbers[0].n + k), at);
+      assert.ok(numbers.every(({ top, lineTop }) => Math.abs(top - lineTop) < 1),
+                `beside their lines ${at}: ${JSON.stringify(numbers.slice(0, 3))}`);
+      // Every line with a part in view has its number.
+      const [first, last] = [numbers[0], numbers.at(-1)];
+      assert.ok(first.n === 1 || first.top <= view.top, `from the top ${at}`);
+      assert.ok(last.n === lineCount || last.top + line >= view.bottom, `to the bottom ${at}`);
+      if (wanted === 0) assert.equal(first.n, 1);
+      if (wanted === 1e9) assert.equal(last.n, lineCount);
+    }
+
+    // An error on the last line scrolls there and marks it.
+    await afterDrawing(page, () => page.evaluate(() => {
+      const spec = document.getElementById('spec');
+      spec.value += ',';
+      spec.dispatchEvent(new Event('input'));
+    }));
+    const marked = await page.$$eval('#lines .error-line', (numbers) => numbers.map((n) => n.textContent));
+    assert.deepEqual(marked, [String(lineCount)]);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a PNG larger than the browser draws is refused with its size, and no download', async () => {
+    const cases = [
+      { machine: grid(1, 250), message: 'The PNG would be 80,112 × 192 pixels' },
+      { machine: grid(60, 60), message: 'The PNG would be 19,312 × 19,072 pixels' },
+    ];
+    const page = await open();
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    for (const { machine, message } of cases) {
+      await afterDrawing(page, () => page.fill('#spec', machine));
+      await page.click('#download-png');
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.textContent('#status'), `${message}, more than the browser draws (at most `
+                   + '65,535 a side and 268,435,456 in all); download the SVG instead.');
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+    }
+    assert.equal(downloads, 0);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a browser that cannot make the PNG has it said in the page, not thrown', async () => {
+    // Each stands in for a browser that fails in one more way than this one.
+    const failures = [
+      { fails: 'CanvasRenderingContext2D.prototype.getImageData',
+        stub: function () { return new ImageData(1, 1); },
+        message: 'The PNG would be 752 × 482 pixels, more than the browser draws; download the '
+                 + 'SVG instead.' },
+      { fails: 'HTMLCanvasElement.prototype.toBlob',
+        stub: function (callback) { setTimeout(() => callback(null)); },
+        message: 'The PNG would be 752 × 482 pixels, more than the browser draws as a PNG; '
+                 + 'download the SVG instead.' },
+      { fails: 'HTMLImageElement.prototype.decode',
+        stub: function () {
+          return Promise.reject(new DOMException('The source image cannot be decoded.'));
+        },
+        message: 'The PNG could not be made: The source image cannot be decoded.' },
+    ];
+    for (const { fails, stub, message } of failures) {
+      const page = await open();
+      await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+      await page.evaluate(({ fails, stub }) => {
+        const [kind, , name] = fails.split('.');
+        window[kind].prototype[name] = new Function(`return ${stub}`)();
+      }, { fails, stub: stub.toString() });
+      let downloads = 0;
+      page.on('download', () => ++downloads);
+      await page.click('#download-png');
+      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      assert.equal(await page.textContent('#status'), message, fails);
+      assert.equal(downloads, 0, fails);
+      assert.deepEqual(page.consoleErrors, [], fails);
+      await page.context().close();
+    }
+  });
+
+  test('a machine whose link would be too long to open says so and leaves the address bar bare', async () => {
+    const page = await open();
+    // Random letters do not deflate below six bits each, which base64 makes eight again.
+    await afterDrawing(page, () => page.evaluate((label) => {
+      const spec = document.getElementById('spec');
+      spec.value = JSON.stringify({ states: [['a', 'b']], accept: [], start: 'a',
+        transitions: [{ type: 'straight', from: 'a', to: 'b', label }] });
+      spec.dispatchEvent(new Event('input'));
+    }, randomBytes(1_530_000).toString('base64url')));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'none');
+    const warning = await page.textContent('#link-warning');
+    const length = /would be ([\d,]+) characters/.exec(warning)?.[1];
+    assert.ok(Number(length?.replaceAll(',', '')) > 2_000_000, warning);
+    assert.equal(warning.replace(length, 'N'), 'The link to this machine would be N characters long, '
+                 + 'more than a browser is sure to open (2,000,000), so the address bar holds none: '
+                 + 'save the machine\'s text to keep it.');
+    assert.equal(page.url(), `${origin}/playground/`);
+    assert.equal(await page.textContent('#error'), '');
+
+    await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+    assert.equal(await page.textContent('#link-warning'), '');
+    assert.equal(await page.isVisible('#link-warning'), false);
+    assert.match(page.url(), /#m=[\w-]+$/);
+    assert.deepEqual(page.consoleErrors, []);
   });
 
   test('benchmark: time from an edit to the redrawn diagram', async () => {

@@ -4,11 +4,11 @@
 // and inputs made to reach the reader's limits and the number conversions.
 
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { offsetMachines } from '../../bench/offset_machines.mjs';
 import {
   filesUnder, generatedMachine, loadQuillmap, runProgram, scratchDir, sourceDir,
 } from './support.mjs';
@@ -104,9 +104,12 @@ test('generated machines of 1 to 10^4 states', () => {
 // Each arrow's and arc's direction from atan2, and sine and cosine of it turned, in every
 // direction of a 25 by 25 grid: the functions whose last bits differ between C runtimes.
 test('two states at every grid offset from -12 to 12', () => {
-  const machines = offsetMachines();
-  assert.equal(machines.length, 672);
-  assert.deepEqual(compareFiles(inputFiles('offset', machines.map(({ text }) => text))), []);
+  const folder = join(work, 'offsets');
+  const made = spawnSync(process.execPath, [join(sourceDir, 'bench', 'offset_machines.mjs'), folder]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const machines = filesUnder(folder, (name) => name.endsWith('.json'));
+  assert.equal(machines.length, 624);
+  assert.deepEqual(compareFiles(machines), []);
 });
 
 test('the reader at its limits: empty, nested, and bytes that are not UTF-8', () => {

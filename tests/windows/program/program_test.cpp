@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -150,6 +151,81 @@ TEST_F(WindowsProgram, ReportsFilesThatCannotBeOpenedWithTheSystemsText) {
     EXPECT_EQ(result.stderr_text, c.message) << c.arguments.back();
     EXPECT_EQ(result.stdout_text, "") << c.arguments.back();
   }
+}
+
+// Every name below the scratch folder, folders included.
+std::vector<std::string> names_below(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(entry.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Windows takes these for its devices, whatever follows the name: the device would be read or
+// written in place of the file, and no file would be made.
+TEST_F(WindowsProgram, RefusesAFileNamedLikeADeviceAndMakesNothing) {
+  write_file("m.json", kTwoStateMachine);
+  fs::create_directory(path("sub"));
+  const std::vector<std::string> before = names_below(directory_);
+  struct Case {
+    bool output;
+    std::string name;
+    std::string device;
+  };
+  const Case cases[] = {
+      {true, "aux.svg", "AUX"},
+      {true, "nul.svg", "NUL"},
+      {true, "COM1.svg", "COM1"},
+      {true, "con.SVG", "CON"},
+      {true, "Lpt9.svg", "LPT9"},
+      {true, "prn.svg", "PRN"},
+      {true, "nul.tar.svg", "NUL"},
+      {true, "nul .svg", "NUL"},
+      {true, "aux.svg. ", "AUX"},
+      {true, "sub\\Com3.svg", "COM3"},
+      {true, "sub/nUl.svg", "NUL"},
+      {false, "nul.json", "NUL"},
+      {false, "sub\\Con.tar.json", "CON"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult result =
+        c.output ? run({"-i", "m.json", "-o", c.name}) : run({"-i", c.name, "-o", "out.svg"});
+    EXPECT_EQ(result.exit_status, 1) << c.name;
+    EXPECT_EQ(result.stderr_text, std::string("Failed to open ") + (c.output ? "output" : "input") +
+                                      " file: The file name is reserved for the device " +
+                                      c.device + "\n")
+        << c.name;
+    EXPECT_EQ(result.stdout_text, "") << c.name;
+    EXPECT_EQ(names_below(directory_), before) << c.name;
+  }
+}
+
+// A bare device name is the device, as Windows users mean it, to write or to read; a path in the
+// namespace that takes names as they are is a file, whatever its name.
+TEST_F(WindowsProgram, TakesABareDeviceNameForTheDeviceAndAVerbatimPathForAFile) {
+  write_file("m.json", kTwoStateMachine);
+  const std::vector<std::string> before = names_below(directory_);
+  for (const std::string output : {"NUL", "nul", "nul. "}) {
+    const ProcessResult result = run({"-i", "m.json", "-o", output});
+    EXPECT_EQ(result.exit_status, 0) << output << result.stderr_text;
+    EXPECT_EQ(result.stdout_text, "") << output;
+    EXPECT_EQ(names_below(directory_), before) << output;
+  }
+
+  // NUL read as the input is an empty one.
+  const ProcessResult read = run({"-i", "NUL", "-o", "out.svg"});
+  EXPECT_EQ(read.exit_status, 1);
+  EXPECT_EQ(read.stderr_text,
+            "Malformed machine specification: EOF while parsing a value at line 1 column 0\n");
+  EXPECT_EQ(names_below(directory_), before);
+
+  std::string verbatim = "\\\\?\\Z:" + path("nul.svg");
+  std::replace(verbatim.begin(), verbatim.end(), '/', '\\');
+  const ProcessResult result = run({"-i", "m.json", "-o", verbatim});
+  EXPECT_EQ(result.exit_status, 0) << result.stderr_text;
+  EXPECT_EQ(read_file(path("nul.svg")).substr(0, 5), "<svg ");
 }
 
 TEST_F(WindowsProgram, RejectsCommandLinesWithTheReportsOfAProgramCalledQuillmapExe) {

@@ -2,12 +2,18 @@
 // quillmap-markdown: replaces each quillmap block of a Markdown document with its diagram,
 // inline or as files of their own, and passes everything else through as it is.
 
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { parseArgs } from 'node:util';
+import { randomBytes } from 'node:crypto';
+import {
+  closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, unlinkSync,
+  writeSync,
+} from 'node:fs';
+import { basename, dirname, join, relative, resolve, sep } from 'node:path';
+import { isatty } from 'node:tty';
+import { getSystemErrorMap, parseArgs } from 'node:util';
 
 import {
-  blockFailure, errorBoxHtml, figureHtml, findQuillmapBlocks, isFileName, placedMessage,
+  blockFailure, errorBoxHtml, figureHtml, findQuillmapBlocks, folderNameFault, isDeviceName,
+  isFileName, linkPath, placedMessage, shownText, standaloneFault,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 
@@ -19,9 +25,13 @@ diagram of the machine it holds. Everything else passes through byte for byte. B
 block quotes and list items are left as they are.
 
   (default)       each block becomes <figure class="quillmap"><svg ...></svg></figure>
-  --files DIR     each diagram is written to DIR/NAME.svg as a standalone SVG file, and the
-                  block becomes the image link ![NAME](DIR/NAME.svg); NAME is the block's
-                  name= attribute (\`\`\`quillmap name=door), or quillmap-N for the Nth block
+  --files DIR     each diagram is written to DIR/PAGE/NAME.svg as a standalone SVG file, and
+                  the block becomes the image link ![NAME](DIR/PAGE/NAME.svg); PAGE is the
+                  input's file name without its extension (a page of the same name from
+                  elsewhere is refused: DIR/PAGE/.quillmap-page names the page whose
+                  figures it holds), NAME the block's name= attribute
+                  (\`\`\`quillmap name=door), or quillmap-N for the Nth block; the
+                  page must be a file (INPUT.md), and each file is replaced whole
   --keep-going    a block that does not draw becomes a visible error box
                   (<pre class="quillmap-error">) holding its message, and the rest goes on
   -h, --help      prints this help
@@ -35,92 +45,277 @@ Exit status: 0 when every block drew, 1 when one did not, 2 for a wrong command 
 input or output that cannot be read or written.
 `;
 
-function fail(status, message) {
-  process.stderr.write(`quillmap-markdown: ${message}\n`);
-  process.exit(status);
+// A failure that ends the run before the page is out: its status and the lines that tell it.
+class Stop extends Error {
+  constructor(status, ...lines) {
+    super(lines.join('\n'));
+    this.status = status;
+    this.lines = lines;
+  }
 }
 
-let options;
-try {
-  options = parseArgs({
-    allowPositionals: true,
-    options: {
-      files: { type: 'string' },
-      'keep-going': { type: 'boolean' },
-      help: { type: 'boolean', short: 'h' },
-    },
-  });
-} catch (error) {
-  fail(2, `${error.message}\nTry 'quillmap-markdown --help'.`);
+// Lines on standard error, each with its control characters written out.
+function report(...lines) {
+  process.stderr.write(lines.map((line) => `${shownText(line)}\n`).join(''));
 }
-if (options.values.help) {
-  process.stdout.write(HELP);
-  process.exit(0);
-}
-if (options.positionals.length > 1) fail(2, 'one input at most');
-const inputPath = options.positionals[0] ?? '-';
-const fromStdin = inputPath === '-';
-const inputName = fromStdin ? '<stdin>' : inputPath;
-const filesDir = options.values.files;
-const keepGoing = options.values['keep-going'] === true;
 
-let input;
-try {
-  input = readFileSync(fromStdin ? 0 : inputPath);
-} catch (error) {
-  fail(2, `cannot read ${inputName}: ${error.message}`);
+// The system's description of a failed call and its code, as the program gives them:
+// "No space left on device (os error 28)". Windows' codes are not the system's own in Node.js,
+// so there the description stands alone.
+function systemText(error) {
+  const described = typeof error.errno === 'number' ? getSystemErrorMap().get(error.errno) : undefined;
+  if (described === undefined) return error.message;
+  const text = described[1].charAt(0).toUpperCase() + described[1].slice(1);
+  return process.platform === 'win32' ? text : `${text} (os error ${-error.errno})`;
 }
-// One character a byte, so that what is not replaced is written back as it came.
-const text = input.toString('latin1');
-const blocks = findQuillmapBlocks(text);
 
-const quillmap = blocks.length > 0 ? await createQuillmap() : null;
-const failures = [];
-const files = [];
-const taken = new Set();
-const pieces = [];
-let at = 0;
-blocks.forEach((block, index) => {
-  pieces.push(input.subarray(at, block.start));
-  at = block.end;
-  let html = null;
-  let failure = null;
-  const name = block.name ?? `quillmap-${index + 1}`;
-  if (filesDir !== undefined && !isFileName(name)) {
-    failure = `the block's name "${name}" is not a file name (letters, digits, '.', '_', '-')`;
-  } else if (filesDir !== undefined && taken.has(name)) {
-    failure = `the block's name "${name}" is taken by an earlier block`;
-  } else {
-    const result = quillmap.render(Buffer.from(block.content, 'latin1'));
-    if (result.error) {
-      failure = placedMessage(result.error, block.line, block.removed);
-    } else if (filesDir !== undefined) {
-      taken.add(name);
-      files.push({ path: join(filesDir, `${name}.svg`), svg: quillmap.standalone(result.svg) });
-      html = `![${name}](${filesDir.replace(/\/+$/, '')}/${name}.svg)`;
-    } else {
-      html = figureHtml(result.svg);
+// A wait of a few milliseconds, for a non-blocking output that has no room yet.
+const pause = new Int32Array(new SharedArrayBuffer(4));
+function waitForRoom(waited) {
+  Atomics.wait(pause, 0, 0, Math.min(1 + waited, 50));
+}
+
+// Writes every byte of `bytes` to `fd`, or throws. A non-blocking output is waited on, not
+// given up on; a write that takes no bytes is a failure of its own.
+function writeAll(fd, bytes) {
+  let waited = 0;
+  for (let at = 0; at < bytes.length;) {
+    let written;
+    try {
+      written = writeSync(fd, bytes, at, bytes.length - at);
+    } catch (error) {
+      if (error.code !== 'EAGAIN' && error.code !== 'EINTR') throw error;
+      waitForRoom(waited++);
+      continue;
+    }
+    if (written === 0) throw Object.assign(new Error('failed to write whole buffer'), { errno: undefined });
+    at += written;
+    waited = 0;
+  }
+}
+
+// The page on standard output. A terminal gets it through the process's own stream, which
+// knows the Windows console; anything else is written here, so that a full disk or a closed
+// reader is a failure, with every byte accounted for.
+async function writePage(bytes) {
+  const fail = (error) => new Stop(2, `Failed to write to standard output: ${systemText(error)}`);
+  if (isatty(1)) {
+    return new Promise((resolve, reject) => {
+      process.stdout.on('error', () => {});
+      process.stdout.write(bytes, (error) => (error ? reject(fail(error)) : resolve()));
+    });
+  }
+  try {
+    writeAll(1, bytes);
+  } catch (error) {
+    throw fail(error);
+  }
+}
+
+function quietly(step) {
+  try {
+    step();
+  } catch {
+    // Dropped, as the caller asks.
+  }
+}
+
+// Writes a figure file as the program writes its output: whole or not at all. The bytes go to
+// a new file beside it, which is then renamed over it, so a full disk leaves an old file as it
+// was, and a symbolic link in its place is replaced by the file, never written through. The
+// new file is flushed before the rename, since some file systems tell of a failed write only
+// then.
+function writeFigure(path, text) {
+  const temporary = join(dirname(path), `.${basename(path)}.${randomBytes(6).toString('hex')}.tmp`);
+  let fd;
+  try {
+    fd = openSync(temporary, 'wx', 0o666);
+  } catch (error) {
+    throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
+  }
+  try {
+    writeAll(fd, Buffer.from(text, 'utf8'));
+    fsyncSync(fd);
+    closeSync(fd);
+    fd = undefined;
+    renameSync(temporary, path);
+  } catch (error) {
+    // The failure to tell is this first one; the clearing up may fail as it likes.
+    if (fd !== undefined) quietly(() => closeSync(fd));
+    quietly(() => unlinkSync(temporary));
+    throw new Stop(2, `Failed to write output file ${path}: ${systemText(error)}`);
+  }
+}
+
+// The file in a page's folder of figures that names the page, as a path from the folder.
+const CLAIM = '.quillmap-page';
+
+// Makes `folder` the page's own: the first page to write there names itself in it, and a
+// page of the same name from elsewhere (docs/a/index.md after docs/b/index.md, or intro.txt
+// after intro.md) is refused rather than left to replace the other's figures.
+function claimFolder(folder, inputPath) {
+  const claim = join(folder, CLAIM);
+  const page = `${relative(resolve(folder), resolve(inputPath)).split(sep).join('/')}\n`;
+  let held;
+  try {
+    held = readFileSync(claim, 'utf8');
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw new Stop(2, `Failed to open input file ${claim}: ${systemText(error)}`);
+    writeFigure(claim, page);
+    return;
+  }
+  if (held === page) return;
+  const owner = relative('.', resolve(folder, held.replace(/\n$/, '')));
+  throw new Stop(2, `quillmap-markdown: the folder of figures "${shownText(folder, true)}" is the page ` +
+    `"${shownText(owner, true)}"'s; give this page another --files folder, or remove ${CLAIM} there`);
+}
+
+function commandLine() {
+  let options;
+  try {
+    options = parseArgs({
+      allowPositionals: true,
+      options: {
+        files: { type: 'string' },
+        'keep-going': { type: 'boolean' },
+        help: { type: 'boolean', short: 'h' },
+      },
+    });
+  } catch (error) {
+    throw new Stop(2, `quillmap-markdown: ${error.message}`, "Try 'quillmap-markdown --help'.");
+  }
+  if (options.values.help) return { help: true };
+  if (options.positionals.length > 1) throw new Stop(2, 'quillmap-markdown: one input at most');
+  const inputPath = options.positionals[0] ?? '-';
+  const fromStdin = inputPath === '-';
+  const filesDir = options.values.files;
+  // The files of a page go to a folder named after it, so that pages sharing DIR never write
+  // each other's figures; a page read from standard input has no name to give.
+  let pageFolder;
+  if (filesDir !== undefined) {
+    if (filesDir === '') throw new Stop(2, 'quillmap-markdown: --files needs a folder');
+    if (fromStdin) {
+      throw new Stop(2, 'quillmap-markdown: --files puts the figures in a folder named after ' +
+        'the page, so it needs INPUT.md, not standard input');
+    }
+    const page = basename(inputPath);
+    pageFolder = page.replace(/(?<=.)\.[^.]*$/, '');
+    const fault = folderNameFault(pageFolder);
+    if (fault !== null) {
+      throw new Stop(2, `quillmap-markdown: the page "${shownText(page, true)}" cannot name ` +
+        `its folder of figures: "${shownText(pageFolder, true)}" ${fault}`);
     }
   }
-  if (failure !== null) {
-    const report = blockFailure(inputName, block.line, failure);
-    failures.push(report);
-    html = errorBoxHtml(report);
-  }
-  // The replacement keeps the fence's indent and line end, and a blank line after it ends
-  // the HTML or paragraph it makes before the text that follows.
-  const blankAfter = block.followedByText ? block.eol : '';
-  pieces.push(Buffer.from(`${block.indent}${html}${block.eol}${blankAfter}`, 'utf8'));
-});
-pieces.push(input.subarray(at));
-
-for (const report of failures) process.stderr.write(`${report}\n`);
-if (failures.length > 0 && !keepGoing) process.exit(1);
-
-try {
-  if (files.length > 0) mkdirSync(filesDir, { recursive: true });
-  for (const file of files) writeFileSync(file.path, file.svg);
-} catch (error) {
-  fail(2, `cannot write ${error.path ?? filesDir}: ${error.message}`);
+  return {
+    inputPath, fromStdin, filesDir, pageFolder,
+    inputName: fromStdin ? '<stdin>' : inputPath,
+    keepGoing: options.values['keep-going'] === true,
+  };
 }
-process.stdout.write(Buffer.concat(pieces), () => process.exit(failures.length > 0 ? 1 : 0));
+
+// The parts of the folder's path, as a link names them: an absolute path keeps its leading
+// empty part, and no other part is empty (a link starting "//" would name another host).
+function folderParts(dir) {
+  const parts = dir.split(process.platform === 'win32' ? /[\\/]/ : '/');
+  return parts.filter((part, index) => part !== '' || index === 0);
+}
+
+// Why the block named `name` cannot be written as a file, or null when it can.
+function fileNameFault(name, taken) {
+  const shown = `the block's name "${shownText(name, true)}"`;
+  if (!isFileName(name)) return `${shown} is not a file name (letters, digits, '.', '_', '-')`;
+  if (isDeviceName(name)) return `${shown} is the name of a device on Windows`;
+  if (taken.has(name.toLowerCase())) return `${shown} is taken by an earlier block`;
+  return null;
+}
+
+async function main() {
+  const command = commandLine();
+  if (command.help) {
+    // As the program does with its help: a reader that has gone does not change the status.
+    await writePage(Buffer.from(HELP)).catch(() => {});
+    return 0;
+  }
+  const { inputPath, fromStdin, inputName, filesDir, pageFolder, keepGoing } = command;
+
+  let input;
+  try {
+    input = readFileSync(fromStdin ? 0 : inputPath);
+  } catch (error) {
+    const what = error.syscall === 'open' ? 'open' : 'read';
+    throw new Stop(2, `Failed to ${what} input file ${inputName}: ${systemText(error)}`);
+  }
+  // One character a byte, so that what is not replaced is written back as it came.
+  const text = input.toString('latin1');
+  const blocks = findQuillmapBlocks(text);
+
+  const quillmap = blocks.length > 0 ? await createQuillmap() : null;
+  const failures = [];
+  const files = [];
+  // Names as a file system that ignores case sees them, so that no two blocks share a file.
+  const taken = new Set();
+  const pieces = [];
+  let at = 0;
+  blocks.forEach((block, index) => {
+    pieces.push(input.subarray(at, block.start));
+    at = block.end;
+    let html = null;
+    let failure = null;
+    // The page is UTF-8; the finder saw its bytes one by one.
+    const name = block.name === null ? `quillmap-${index + 1}` : Buffer.from(block.name, 'latin1').toString('utf8');
+    failure = filesDir === undefined ? null : fileNameFault(name, taken);
+    if (failure === null) {
+      const result = quillmap.render(Buffer.from(block.content, 'latin1'));
+      const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
+      if (result.error) {
+        failure = placedMessage(result.error, block.line, block.removed);
+      } else if (standalone !== null) {
+        failure = standalone;
+      } else if (filesDir !== undefined) {
+        taken.add(name.toLowerCase());
+        files.push({ path: join(filesDir, pageFolder, `${name}.svg`), svg: quillmap.standalone(result.svg) });
+        html = `![${name}](${linkPath([...folderParts(filesDir), pageFolder, `${name}.svg`])})`;
+      } else {
+        html = figureHtml(result.svg);
+      }
+    }
+    if (failure !== null) {
+      const shown = blockFailure(inputName, block.line, failure);
+      failures.push(shown);
+      html = errorBoxHtml(shown);
+    }
+    // The replacement keeps the fence's indent and line end, and a blank line after it ends
+    // the HTML or paragraph it makes before the text that follows.
+    const blankAfter = block.followedByText ? block.eol : '';
+    pieces.push(Buffer.from(`${block.indent}${html}${block.eol}${blankAfter}`, 'utf8'));
+  });
+  pieces.push(input.subarray(at));
+
+  for (const shown of failures) report(shown);
+  if (failures.length > 0 && !keepGoing) return 1;
+
+  // The figures before the page, so that the page never links a file that is not there.
+  if (files.length > 0) {
+    const folder = join(filesDir, pageFolder);
+    try {
+      mkdirSync(folder, { recursive: true });
+    } catch (error) {
+      throw new Stop(2, `Failed to create output folder ${folder}: ${systemText(error)}`);
+    }
+    claimFolder(folder, inputPath);
+  }
+  for (const file of files) writeFigure(file.path, file.svg);
+  await writePage(Buffer.concat(pieces));
+  return failures.length > 0 ? 1 : 0;
+}
+
+// A file-size limit is a failed write (EFBIG), as a full disk is, not the end of the process.
+if (process.platform !== 'win32') process.on('SIGXFSZ', () => {});
+process.stderr.on('error', () => {});
+try {
+  process.exitCode = await main();
+} catch (error) {
+  if (!(error instanceof Stop)) throw error;
+  report(...error.lines);
+  process.exitCode = error.status;
+}
