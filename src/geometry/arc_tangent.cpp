@@ -221,6 +221,9 @@ double wide_arc_tangent(double numerator, double denominator, Placement placemen
   const Parts b = parts_of(denominator);
   const int scale = a.exponent - b.exponent;  // t = a.mantissa / b.mantissa * 2^scale, <= 1
   const auto i = static_cast<std::uint32_t>(std::nearbyint(numerator / denominator * 64));
+  // Twice the words each time the interval still holds a point halfway between two doubles.
+  // The exact value is never such a point (an angle whose tangent is a non-zero rational
+  // number is transcendental), so the loop ends; in practice at 256 bits.
   for (std::size_t n = 8;; n *= 2) {
     Approximation arc_tangent;
     if (i == 0) {

@@ -303,6 +303,9 @@ double wide_evaluation(double x, bool cosine) {
   const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1075;  // |x| = mantissa * 2^e
   const std::size_t extra_words = static_cast<std::size_t>(((e + 53 > 0 ? e + 53 : 0) + 64) / 32 + 1);
+  // Twice the words each time the interval still holds a point halfway between two doubles.
+  // The exact value is never such a point (the sine and cosine of a non-zero rational number
+  // are transcendental), so the loop ends; in practice at 256 bits.
   for (std::size_t n = 8;; n *= 2) {
     // |x| = quotient * c + r exactly, with c the computed pi/2: the true reduced angle is r
     // plus quotient * (pi/2 - c), under 2^(e+54) * 2^-32(n + extra) * c's error units, less
