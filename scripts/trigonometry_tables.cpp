@@ -92,7 +92,8 @@ int main() {
   std::printf(
       "// The bits of 2/pi after the binary point, 32 to a word, most significant first:\n"
       "// word w holds the bits of weight 2^-(32w + 1) to 2^-(32w + 32).\n"
-      "inline constexpr std::uint32_t kTwoOverPiBits[%d] = {", kWords);
+      "inline constexpr std::uint32_t kTwoOverPiBits[%d] = {",
+      kWords);
   Value two_over_pi;
   mpfr_set_prec(two_over_pi.v, 2000);
   {
@@ -130,8 +131,9 @@ int main() {
   std::printf("};\n\n");
 
   constexpr int kArcTangentEntries = 65;
-  std::printf("// atan(i/64) for i = 0 ... %d.\ninline constexpr Pair kArcTangentOfSixtyFourths[%d] = {\n",
-              kArcTangentEntries - 1, kArcTangentEntries);
+  std::printf(
+      "// atan(i/64) for i = 0 ... %d.\ninline constexpr Pair kArcTangentOfSixtyFourths[%d] = {\n",
+      kArcTangentEntries - 1, kArcTangentEntries);
   for (int i = 0; i < kArcTangentEntries; ++i) {
     mpfr_set_ui(x.v, static_cast<unsigned long>(i), MPFR_RNDN);
     mpfr_div_ui(x.v, x.v, 64, MPFR_RNDN);

@@ -18,7 +18,9 @@ using exact::Pair;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-Pair to_pair(tables::Pair p) { return Pair{p.hi, p.lo}; }
+Pair to_pair(tables::Pair p) {
+  return Pair{p.hi, p.lo};
+}
 
 // The angle's magnitude is one of these, with t = small / large of |x| and |y|.
 enum class Placement {
@@ -90,8 +92,7 @@ double tiny_arc_tangent(double numerator, double denominator) {
 // 2^-69. For i = 0 and kDirect the angle is q1 + (atan(u) - q1), whose error shrinks with u:
 // below 2^-51 |u|^3 + 2^-102 |u|, bounded as 2^-49 |u|^3 + 2^-100 |u|. The series stops
 // after u^11 / 11, leaving out less than 2^-94.
-bool quick_arc_tangent(double numerator, double denominator, Placement placement,
-                       double& result) {
+bool quick_arc_tangent(double numerator, double denominator, Placement placement, double& result) {
   const int scale = -(parts_of(denominator).exponent + 52);
   const double d = std::ldexp(denominator, scale);  // in [1, 2)
   const double n = std::ldexp(numerator, scale);
@@ -155,10 +156,14 @@ Pair arc_tangent_small(Pair u) {
 
 Pair placed(Pair arc_tangent, Placement placement) {
   switch (placement) {
-    case Placement::kDirect: return arc_tangent;
-    case Placement::kQuarterMinus: return exact::add(to_pair(tables::kHalfPi), exact::negated(arc_tangent));
-    case Placement::kHalfMinus: return exact::add(to_pair(tables::kPi), exact::negated(arc_tangent));
-    default: return exact::add(to_pair(tables::kHalfPi), arc_tangent);
+    case Placement::kDirect:
+      return arc_tangent;
+    case Placement::kQuarterMinus:
+      return exact::add(to_pair(tables::kHalfPi), exact::negated(arc_tangent));
+    case Placement::kHalfMinus:
+      return exact::add(to_pair(tables::kPi), exact::negated(arc_tangent));
+    default:
+      return exact::add(to_pair(tables::kHalfPi), arc_tangent);
   }
 }
 
@@ -309,8 +314,12 @@ double arc_tangent(double y, double x, bool wide_only) {
 
 }  // namespace
 
-double correctly_rounded_arc_tangent(double y, double x) { return arc_tangent(y, x, false); }
+double correctly_rounded_arc_tangent(double y, double x) {
+  return arc_tangent(y, x, false);
+}
 
-double arc_tangent_by_wide_evaluation(double y, double x) { return arc_tangent(y, x, true); }
+double arc_tangent_by_wide_evaluation(double y, double x) {
+  return arc_tangent(y, x, true);
+}
 
 }  // namespace quillmap::geometry

@@ -66,7 +66,9 @@ inline Pair add(Pair a, double b) {
   return fast_two_sum(s.hi, s.lo + a.lo);
 }
 
-inline Pair negated(Pair a) { return Pair{-a.hi, -a.lo}; }
+inline Pair negated(Pair a) {
+  return Pair{-a.hi, -a.lo};
+}
 
 inline Pair multiply(Pair a, Pair b) {
   const Pair p = two_product(a.hi, b.hi);

@@ -31,7 +31,9 @@ std::uint64_t bits_of(double x) {
   return bits;
 }
 
-Pair to_pair(tables::Pair p) { return Pair{p.hi, p.lo}; }
+Pair to_pair(tables::Pair p) {
+  return Pair{p.hi, p.lo};
+}
 
 // ---- argument reduction: angle = quadrant * pi/2 + r, |r| <= pi/4 (and a hair) ----
 
@@ -117,11 +119,13 @@ Reduced reduce_large(double x) {
     // The 106 bits from the leading one, as two doubles of 53 bits each.
     auto bits_below = [&](int top, int count) {  // bits top-count+1 ... top, as an integer
       std::uint64_t v = 0;
-      for (int b = top; b > top - count; --b) v = (v << 1) | (b >= 0 ? (fraction[b / 32] >> (b % 32)) & 1u : 0u);
+      for (int b = top; b > top - count; --b)
+        v = (v << 1) | (b >= 0 ? (fraction[b / 32] >> (b % 32)) & 1u : 0u);
       return v;
     };
     const double hi = std::ldexp(static_cast<double>(bits_below(lead, 53)), lead - 52 - point);
-    const double lo = std::ldexp(static_cast<double>(bits_below(lead - 53, 53)), lead - 105 - point);
+    const double lo =
+        std::ldexp(static_cast<double>(bits_below(lead - 53, 53)), lead - 105 - point);
     r = exact::multiply(exact::fast_two_sum(hi, lo), to_pair(tables::kHalfPi));
   }
   if (negative) r = exact::negated(r);
@@ -172,8 +176,8 @@ QuickEvaluated quick_evaluate(const Reduced& reduced) {
   // sin d - dh and cos d - 1 + zh/2, from the Taylor series with zh for d^2 in the terms
   // past the first.
   const double w = dh * zh;
-  const double sin_small =
-      dl - w / 6 - dh * z.lo / 6 - zh * dl / 2 + w * zh * (1.0 / 120 + zh * (-1.0 / 5040 + zh / 362880));
+  const double sin_small = dl - w / 6 - dh * z.lo / 6 - zh * dl / 2 +
+                           w * zh * (1.0 / 120 + zh * (-1.0 / 5040 + zh / 362880));
   const double cos_small =
       -z.lo / 2 - dh * dl + zh * zh * (1.0 / 24 + zh * (-1.0 / 720 + zh / 40320));
   const double shared_error = reduced.error + 0x1p-100 * std::fabs(r.hi);
@@ -181,7 +185,8 @@ QuickEvaluated quick_evaluate(const Reduced& reduced) {
   QuickEvaluated out{};
   if (i == 0) {
     const double dh3 = std::fabs(w);
-    out.sin = Estimate{Pair{dh, sin_small}, 0x1p-50 * dh3 + 0x1p-101 * std::fabs(dh) + shared_error};
+    out.sin =
+        Estimate{Pair{dh, sin_small}, 0x1p-50 * dh3 + 0x1p-101 * std::fabs(dh) + shared_error};
     const Pair one = exact::fast_two_sum(1.0, -zh / 2);
     out.cos = Estimate{Pair{one.hi, one.lo + cos_small}, 0x1p-70 + shared_error};
     return out;
@@ -197,16 +202,20 @@ QuickEvaluated quick_evaluate(const Reduced& reduced) {
     const Pair q = exact::two_product(sh, zh);
     const Pair s1 = exact::two_sum(sh, p.hi);
     const Pair s2 = exact::two_sum(s1.hi, -q.hi / 2);
-    const double small = s1.lo + s2.lo + p.lo - q.lo / 2 + sl * (1 - zh / 2) + cl * (dh + sin_small);
-    out.sin = Estimate{Pair{s2.hi, (small + sh * cos_small) + ch * sin_small}, 0x1p-70 + shared_error};
+    const double small =
+        s1.lo + s2.lo + p.lo - q.lo / 2 + sl * (1 - zh / 2) + cl * (dh + sin_small);
+    out.sin =
+        Estimate{Pair{s2.hi, (small + sh * cos_small) + ch * sin_small}, 0x1p-70 + shared_error};
   }
   {
     const Pair p = exact::two_product(sh, dh);
     const Pair q = exact::two_product(ch, zh);
     const Pair s1 = exact::two_sum(ch, -p.hi);
     const Pair s2 = exact::two_sum(s1.hi, -q.hi / 2);
-    const double small = s1.lo + s2.lo - p.lo - q.lo / 2 + cl * (1 - zh / 2) - sl * (dh + sin_small);
-    out.cos = Estimate{Pair{s2.hi, (small + ch * cos_small) - sh * sin_small}, 0x1p-70 + shared_error};
+    const double small =
+        s1.lo + s2.lo - p.lo - q.lo / 2 + cl * (1 - zh / 2) - sl * (dh + sin_small);
+    out.cos =
+        Estimate{Pair{s2.hi, (small + ch * cos_small) - sh * sin_small}, 0x1p-70 + shared_error};
   }
   return out;
 }
@@ -214,10 +223,14 @@ QuickEvaluated quick_evaluate(const Reduced& reduced) {
 // sin or cos of quadrant * pi/2 + r, from those of r.
 Estimate estimate_in_quadrant(const QuickEvaluated& e, std::uint32_t quadrant) {
   switch (quadrant & 3) {
-    case 0: return e.sin;
-    case 1: return e.cos;
-    case 2: return Estimate{exact::negated(e.sin.value), e.sin.error};
-    default: return Estimate{exact::negated(e.cos.value), e.cos.error};
+    case 0:
+      return e.sin;
+    case 1:
+      return e.cos;
+    case 2:
+      return Estimate{exact::negated(e.sin.value), e.sin.error};
+    default:
+      return Estimate{exact::negated(e.cos.value), e.cos.error};
   }
 }
 
@@ -239,7 +252,8 @@ Evaluated evaluate(Pair r) {
 
   const double sin_tail = z * (-1.0 / 5040 + z * (1.0 / 362880 - z / 39916800));
   Pair sin_inner = exact::add(to_pair(tables::kOneOver120), sin_tail);
-  sin_inner = exact::add(exact::negated(to_pair(tables::kOneOver6)), exact::multiply(d2, sin_inner));
+  sin_inner =
+      exact::add(exact::negated(to_pair(tables::kOneOver6)), exact::multiply(d2, sin_inner));
   const Pair sin_d = exact::add(d, exact::multiply(exact::multiply(d, d2), sin_inner));
 
   const double cos_tail =
@@ -261,10 +275,14 @@ Evaluated evaluate(Pair r) {
 // sin or cos of quadrant * pi/2 + r, from those of r.
 Pair in_quadrant(const Evaluated& e, std::uint32_t quadrant) {
   switch (quadrant & 3) {
-    case 0: return e.sin;
-    case 1: return e.cos;
-    case 2: return exact::negated(e.sin);
-    default: return exact::negated(e.cos);
+    case 0:
+      return e.sin;
+    case 1:
+      return e.cos;
+    case 2:
+      return exact::negated(e.sin);
+    default:
+      return exact::negated(e.cos);
   }
 }
 
@@ -302,7 +320,8 @@ double wide_evaluation(double x, bool cosine) {
   const std::uint64_t bits = bits_of(x);
   const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
   const int e = static_cast<int>((bits >> 52) & 0x7ff) - 1075;  // |x| = mantissa * 2^e
-  const std::size_t extra_words = static_cast<std::size_t>(((e + 53 > 0 ? e + 53 : 0) + 64) / 32 + 1);
+  const std::size_t extra_words =
+      static_cast<std::size_t>(((e + 53 > 0 ? e + 53 : 0) + 64) / 32 + 1);
   // Twice the words each time the interval still holds a point halfway between two doubles.
   // The exact value is never such a point (the sine and cosine of a non-zero rational number
   // are transcendental), so the loop ends; in practice at 256 bits.
@@ -331,7 +350,8 @@ double wide_evaluation(double x, bool cosine) {
       for (int b = 63 - std::countl_zero(integer | 1); b >= 0 && integer != 0; --b) {
         step(((integer >> b) & 1) != 0);
       }
-      const std::uint64_t fraction = -e >= 64 ? mantissa : mantissa & ((std::uint64_t{1} << -e) - 1);
+      const std::uint64_t fraction =
+          -e >= 64 ? mantissa : mantissa & ((std::uint64_t{1} << -e) - 1);
       wide::add_to(r, wide::from_double(std::ldexp(static_cast<double>(fraction), e), q_words));
       while (wide::compare(r, c.value) >= 0) {
         wide::subtract_from(r, c.value);

@@ -15,6 +15,8 @@ namespace quillmap::geometry {
 SineCosine sine_cosine(double angle);
 
 // The angle of (x, y) from the positive x axis, atan2(y, x), correctly rounded.
-inline double arc_tangent(double y, double x) { return correctly_rounded_arc_tangent(y, x); }
+inline double arc_tangent(double y, double x) {
+  return correctly_rounded_arc_tangent(y, x);
+}
 
 }  // namespace quillmap::geometry

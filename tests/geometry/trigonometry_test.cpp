@@ -118,7 +118,8 @@ TEST(Trigonometry, ArcTangentIsCorrectlyRoundedWithTheCasesOfAtan2) {
   };
   for (const Case& c : cases) {
     const double got = arc_tangent(c.y, c.x);
-    EXPECT_TRUE(same(got, c.angle)) << "atan2(" << hex(c.y) << ", " << hex(c.x) << ") = " << hex(got);
+    EXPECT_TRUE(same(got, c.angle))
+        << "atan2(" << hex(c.y) << ", " << hex(c.x) << ") = " << hex(got);
     EXPECT_TRUE(same(arc_tangent_by_wide_evaluation(c.y, c.x), c.angle))
         << "atan2(" << hex(c.y) << ", " << hex(c.x) << ")";
   }

@@ -104,11 +104,17 @@ struct Random {
 // the eighth and quarter turns of arcs, arrow heads and labels.
 double drawing_angle(Random& random) {
   const double spacing = 160;
-  const double dx = (random.below(25) - 12) * spacing + (random.below(4) == 0 ? random.below(41) - 20 : 0);
-  const double dy = (random.below(25) - 12) * spacing + (random.below(4) == 0 ? random.below(41) - 20 : 0);
+  const double dx =
+      (random.below(25) - 12) * spacing + (random.below(4) == 0 ? random.below(41) - 20 : 0);
+  const double dy =
+      (random.below(25) - 12) * spacing + (random.below(4) == 0 ? random.below(41) - 20 : 0);
   const double theta = std::atan2(dy, dx);
-  const double turns[] = {0, std::numbers::pi / 4, -std::numbers::pi / 4, -std::numbers::pi / 2,
-                          std::numbers::pi / 2, std::numbers::pi};
+  const double turns[] = {0,
+                          std::numbers::pi / 4,
+                          -std::numbers::pi / 4,
+                          -std::numbers::pi / 2,
+                          std::numbers::pi / 2,
+                          std::numbers::pi};
   return theta + turns[random.below(6)];
 }
 
@@ -128,27 +134,58 @@ double near_quarter_turns(Random& random) {
 
 double sweep_argument(Random& random, long i) {
   switch (i % 5) {
-    case 0: return random.any_finite();
-    case 1: return drawing_angle(random);
-    case 2: return (random.unit() * 20 - 10);
-    case 3: return near_quarter_turns(random);
-    default: return std::ldexp(random.unit() + 1, random.below(160) - 80) * random.sign();
+    case 0:
+      return random.any_finite();
+    case 1:
+      return drawing_angle(random);
+    case 2:
+      return (random.unit() * 20 - 10);
+    case 3:
+      return near_quarter_turns(random);
+    default:
+      return std::ldexp(random.unit() + 1, random.below(160) - 80) * random.sign();
   }
 }
 
 const double kSineCosineEdges[] = {
-    0.0, -0.0, kInf, -kInf, kNaN,
-    0x1p-1074, -0x1p-1074, 0x1p-1022, 0x0.fffffffffffffp-1022, std::numeric_limits<double>::max(),
+    0.0,
+    -0.0,
+    kInf,
+    -kInf,
+    kNaN,
+    0x1p-1074,
+    -0x1p-1074,
+    0x1p-1022,
+    0x0.fffffffffffffp-1022,
+    std::numeric_limits<double>::max(),
     -std::numeric_limits<double>::max(),
     // Where the answer stops being the angle itself (sine) or 1 (cosine), and the bounds of
     // the reductions.
-    0x1p-27, 0x1.fffffffffffffp-28, 0x1p-26, 0x1.fffffffffffffp-27, 0x1.921fb54442d18p-1,
-    0x1.921fb54442d19p-1, 0x1p20, 0x1.fffffffffffffp19, -0x1p20,
+    0x1p-27,
+    0x1.fffffffffffffp-28,
+    0x1p-26,
+    0x1.fffffffffffffp-27,
+    0x1.921fb54442d18p-1,
+    0x1.921fb54442d19p-1,
+    0x1p20,
+    0x1.fffffffffffffp19,
+    -0x1p20,
     // Multiples of pi/4 and pi/2 as doubles, and the double nearest a multiple of pi/2 of all
     // (6381956970095103 * 2^797).
-    std::numbers::pi / 4, std::numbers::pi / 2, 3 * std::numbers::pi / 4, std::numbers::pi,
-    -std::numbers::pi, 2 * std::numbers::pi, 0x16ac5b262ca1ffp797, -0x16ac5b262ca1ffp797,
-    1e22, 1e300, 0x1p1023, 0x1p1000, 0x1p64, 0x1p53,
+    std::numbers::pi / 4,
+    std::numbers::pi / 2,
+    3 * std::numbers::pi / 4,
+    std::numbers::pi,
+    -std::numbers::pi,
+    2 * std::numbers::pi,
+    0x16ac5b262ca1ffp797,
+    -0x16ac5b262ca1ffp797,
+    1e22,
+    1e300,
+    0x1p1023,
+    0x1p1000,
+    0x1p64,
+    0x1p53,
 };
 
 TEST(CorrectRoundingReference, SineAndCosine) {
@@ -175,19 +212,22 @@ TEST(CorrectRoundingReference, SineAndCosine) {
 // halfway points, which round toward zero).
 std::vector<std::pair<double, double>> arc_tangent_arguments(long count) {
   std::vector<std::pair<double, double>> pairs;
-  const double specials[] = {0.0, -0.0, kInf, -kInf, kNaN, 1.0, -1.0, 0x1p-1074, -0x1p-1074,
-                             std::numeric_limits<double>::max(), -3.0};
+  const double specials[] = {0.0, -0.0, kInf,      -kInf,      kNaN,
+                             1.0, -1.0, 0x1p-1074, -0x1p-1074, std::numeric_limits<double>::max(),
+                             -3.0};
   for (double y : specials) {
     for (double x : specials) pairs.emplace_back(y, x);
   }
-  const double halfway[][2] = {{0x3p-1074, 2},  {0x3p-1074, -2},  {-0x5p-1074, 2},
-                               {0x1p-1074, 2},  {0x1p-1074, 1.5}, {0x1p-1074, 0x1p1023},
-                               {0x1p-1022, 3},  {1, 0x1p1023},    {0x1p-1000, 0x1p60}};
+  const double halfway[][2] = {{0x3p-1074, 2}, {0x3p-1074, -2},  {-0x5p-1074, 2},
+                               {0x1p-1074, 2}, {0x1p-1074, 1.5}, {0x1p-1074, 0x1p1023},
+                               {0x1p-1022, 3}, {1, 0x1p1023},    {0x1p-1000, 0x1p60}};
   for (const auto& h : halfway) pairs.emplace_back(h[0], h[1]);
   Random random{2};
   for (long i = 0; i < count; ++i) {
     switch (i % 5) {
-      case 0: pairs.emplace_back(random.any_finite(), random.any_finite()); break;
+      case 0:
+        pairs.emplace_back(random.any_finite(), random.any_finite());
+        break;
       case 1: {
         const double spacing = 160;
         const double end = random.below(3) == 0 ? random.below(41) - 20 : 0;
@@ -195,7 +235,9 @@ std::vector<std::pair<double, double>> arc_tangent_arguments(long count) {
                            (random.below(25) - 12) * spacing - end);
         break;
       }
-      case 2: pairs.emplace_back(random.unit() * 2 - 1, random.unit() * 2 - 1); break;
+      case 2:
+        pairs.emplace_back(random.unit() * 2 - 1, random.unit() * 2 - 1);
+        break;
       case 3: {
         // Near the diagonals and axes, and subnormal quotients.
         const double a = random.unit() + 1;
