@@ -17,6 +17,7 @@ namespace {
 using exact::Pair;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Pair to_pair(tables::Pair p) {
   return Pair{p.hi, p.lo};
@@ -92,7 +93,7 @@ double tiny_arc_tangent(double numerator, double denominator) {
 // 2^-69. For i = 0 and kDirect the angle is q1 + (atan(u) - q1), whose error shrinks with u:
 // below 2^-51 |u|^3 + 2^-102 |u|, bounded as 2^-49 |u|^3 + 2^-100 |u|. The series stops
 // after u^11 / 11, leaving out less than 2^-94.
-bool quick_arc_tangent(double numerator, double denominator, Placement placement, double& result) {
+exact::Estimate quick_arc_tangent(double numerator, double denominator, Placement placement) {
   const int scale = -(parts_of(denominator).exponent + 52);
   const double d = std::ldexp(denominator, scale);  // in [1, 2)
   const double n = std::ldexp(numerator, scale);
@@ -137,7 +138,7 @@ bool quick_arc_tangent(double numerator, double denominator, Placement placement
     angle = Pair{s.hi, (s.lo + base.lo) + sign * angle.lo};
     error = 0x1p-69;
   }
-  return exact::nearest_if_certain(angle, error, result);
+  return exact::Estimate{angle, error};
 }
 
 // ---- the double-double evaluation ----
@@ -173,8 +174,8 @@ Pair placed(Pair arc_tangent, Placement placement) {
 // the table within 2^-106; the sum of them all stays well within the 2^-85 of the rounding
 // test. A numerator scaled into the subnormals (placements other than kDirect, where t only
 // shifts an angle of at least pi/4) costs less than the 2^-1000 allowed besides.
-bool double_double_arc_tangent(double numerator, double denominator, Placement placement,
-                               double& result) {
+exact::Estimate double_double_arc_tangent(double numerator, double denominator,
+                                          Placement placement) {
   const int scale = -(parts_of(denominator).exponent + 52);
   const double d = std::ldexp(denominator, scale);  // in [1, 2)
   const double n = std::ldexp(numerator, scale);
@@ -191,7 +192,7 @@ bool double_double_arc_tangent(double numerator, double denominator, Placement p
                              arc_tangent_small(u));
   }
   const Pair angle = placed(arc_tangent, placement);
-  return exact::nearest_if_certain(angle, 0x1p-85 * std::fabs(angle.hi) + 0x1p-1000, result);
+  return exact::Estimate{angle, 0x1p-85 * std::fabs(angle.hi) + 0x1p-1000};
 }
 
 // ---- the multi-word evaluation ----
@@ -280,12 +281,33 @@ double wide_arc_tangent(double numerator, double denominator, Placement placemen
   }
 }
 
+// Where neither a special case nor a tiny quotient settles atan2(y, x): its magnitude is
+// `placement` of atan(numerator / denominator).
+struct General {
+  double numerator, denominator;
+  Placement placement;
+};
+
+bool general(double y, double x, General& out) {
+  const double ay = std::fabs(y);
+  const double ax = std::fabs(x);
+  if (!(ay > 0 && ay < kInf && ax > 0 && ax < kInf)) return false;
+  const bool left = std::signbit(x);
+  const bool steep = ay > ax;
+  out.numerator = steep ? ax : ay;
+  out.denominator = steep ? ay : ax;
+  out.placement = steep ? (left ? Placement::kQuarterPlus : Placement::kQuarterMinus)
+                        : (left ? Placement::kHalfMinus : Placement::kDirect);
+  return !(out.placement == Placement::kDirect && out.numerator / out.denominator < kTinyQuotient);
+}
+
 double arc_tangent(double y, double x, bool wide_only) {
   if (std::isnan(x) || std::isnan(y)) return kNaN;
   const double ay = std::fabs(y);
   const double ax = std::fabs(x);
   const bool left = std::signbit(x);
   double magnitude;
+  General g{};
   if (ay == 0) {
     magnitude = left ? tables::kPi.hi : 0.0;
   } else if (std::isinf(ay)) {
@@ -295,18 +317,17 @@ double arc_tangent(double y, double x, bool wide_only) {
     magnitude = left ? tables::kPi.hi : 0.0;
   } else if (ax == 0) {
     magnitude = tables::kHalfPi.hi;
+  } else if (!general(y, x, g)) {
+    magnitude = tiny_arc_tangent(ay, ax);
+  } else if (wide_only) {
+    magnitude = wide_arc_tangent(g.numerator, g.denominator, g.placement);
   } else {
-    const bool steep = ay > ax;
-    const double numerator = steep ? ax : ay;
-    const double denominator = steep ? ay : ax;
-    const Placement placement = steep ? (left ? Placement::kQuarterPlus : Placement::kQuarterMinus)
-                                      : (left ? Placement::kHalfMinus : Placement::kDirect);
-    if (placement == Placement::kDirect && numerator / denominator < kTinyQuotient) {
-      magnitude = tiny_arc_tangent(numerator, denominator);
-    } else if (wide_only ||
-               (!quick_arc_tangent(numerator, denominator, placement, magnitude) &&
-                !double_double_arc_tangent(numerator, denominator, placement, magnitude))) {
-      magnitude = wide_arc_tangent(numerator, denominator, placement);
+    const exact::Estimate quick = quick_arc_tangent(g.numerator, g.denominator, g.placement);
+    if (!exact::nearest_if_certain(quick.value, quick.error, magnitude)) {
+      const exact::Estimate dd = double_double_arc_tangent(g.numerator, g.denominator, g.placement);
+      if (!exact::nearest_if_certain(dd.value, dd.error, magnitude)) {
+        magnitude = wide_arc_tangent(g.numerator, g.denominator, g.placement);
+      }
     }
   }
   return std::signbit(y) ? -magnitude : magnitude;
@@ -320,6 +341,14 @@ double correctly_rounded_arc_tangent(double y, double x) {
 
 double arc_tangent_by_wide_evaluation(double y, double x) {
   return arc_tangent(y, x, true);
+}
+
+bool arc_tangent_estimate(double y, double x, int step, exact::Estimate& estimate) {
+  General g{};
+  if (std::isnan(x) || std::isnan(y) || !general(y, x, g)) return false;
+  estimate = step == 0 ? quick_arc_tangent(g.numerator, g.denominator, g.placement)
+                       : double_double_arc_tangent(g.numerator, g.denominator, g.placement);
+  return true;
 }
 
 }  // namespace quillmap::geometry

@@ -91,6 +91,12 @@ inline Pair divide(Pair a, Pair b) {
   return add(q, q3);
 }
 
+// A value and a bound on its distance from the exact one.
+struct Estimate {
+  Pair value;
+  double error;
+};
+
 // The nearest double to every number within `error` of v.hi + v.lo, when they all have the
 // same nearest double: true, with that double in `nearest`. False when the interval holds a
 // point halfway between two doubles, so that the rounding cannot be told at this precision.

@@ -145,11 +145,7 @@ Reduced reduce(double x) {
 
 // ---- the quick evaluation: the exact products that carry the result, the rest in doubles ----
 
-// sin or cos of r, as hi + lo, and a bound on its error.
-struct Estimate {
-  Pair value;
-  double error;
-};
+using exact::Estimate;
 
 struct QuickEvaluated {
   Estimate sin, cos;
@@ -419,6 +415,14 @@ SineCosine correctly_rounded_sine_cosine(double angle) {
     }
   }
   return result;
+}
+
+exact::Estimate sine_cosine_estimate(double angle, bool cosine, int step) {
+  const Reduced reduced = reduce(angle);
+  const std::uint32_t quadrant = reduced.quadrant + (cosine ? 1 : 0);
+  if (step == 0) return estimate_in_quadrant(quick_evaluate(reduced), quadrant);
+  const Pair v = in_quadrant(evaluate(reduced.r), quadrant);
+  return Estimate{v, error_bound(v, reduced.error)};
 }
 
 double sine_by_wide_evaluation(double angle) {

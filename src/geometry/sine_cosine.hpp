@@ -2,6 +2,8 @@
 // that every platform computes the same bits.
 #pragma once
 
+#include "geometry/double_double.hpp"
+
 namespace quillmap::geometry {
 
 struct SineCosine {
@@ -19,5 +21,11 @@ SineCosine correctly_rounded_sine_cosine(double angle);
 // needs; slow, and callable on their own so that they can be checked on their own.
 double sine_by_wide_evaluation(double angle);
 double cosine_by_wide_evaluation(double angle);
+
+// The value of sin (or, with `cosine`, cos) of `angle` that the quick step (step 0) or the
+// double-double step (step 1) gives, with the bound on its error that the rounding test takes
+// on trust; callable so that a test can hold the bounds to the exact values. For finite angles
+// of at least 2^-27 in magnitude.
+exact::Estimate sine_cosine_estimate(double angle, bool cosine, int step);
 
 }  // namespace quillmap::geometry

@@ -277,6 +277,69 @@ TEST(CorrectRoundingReference, ArcTangent) {
   EXPECT_EQ(failures, 0) << "of " << pairs.size() << " arguments";
 }
 
+// The faster steps answer only when their error bound shows the rounding, so a bound that
+// is too small would give a wrong last bit, but only for the rare value that lies near a
+// rounding boundary. Here every bound is held to the distance of its value from the exact one
+// (MPFR at 300 bits), on a tenth of the sweep.
+class Distance {
+ public:
+  Distance() { mpfr_inits2(300, exact_, a_, b_, d_, static_cast<mpfr_ptr>(nullptr)); }
+  ~Distance() { mpfr_clears(exact_, a_, b_, d_, static_cast<mpfr_ptr>(nullptr)); }
+  Distance(const Distance&) = delete;
+  Distance& operator=(const Distance&) = delete;
+
+  // Whether hi + lo lies within `bound` of sin or cos of x.
+  bool sine_cosine_within(double x, bool cosine, const exact::Estimate& e) {
+    mpfr_set_d(a_, x, MPFR_RNDN);
+    (cosine ? mpfr_cos : mpfr_sin)(exact_, a_, MPFR_RNDN);
+    return within(e);
+  }
+  // Whether hi + lo lies within `bound` of |atan2(y, x)|.
+  bool arc_tangent_within(double y, double x, const exact::Estimate& e) {
+    mpfr_set_d(a_, std::fabs(y), MPFR_RNDN);
+    mpfr_set_d(b_, x, MPFR_RNDN);
+    mpfr_atan2(exact_, a_, b_, MPFR_RNDN);
+    return within(e);
+  }
+
+ private:
+  bool within(const exact::Estimate& e) {
+    mpfr_sub_d(d_, exact_, e.value.hi, MPFR_RNDN);
+    mpfr_sub_d(d_, d_, e.value.lo, MPFR_RNDN);
+    mpfr_abs(d_, d_, MPFR_RNDN);
+    return mpfr_cmp_d(d_, e.error) <= 0;
+  }
+  mpfr_t exact_, a_, b_, d_;
+};
+
+TEST(CorrectRoundingReference, ErrorBoundsHold) {
+  Distance distance;
+  Random random{4};
+  long failures = 0;
+  for (long i = 0; i < kArguments / 10; ++i) {
+    const double x = sweep_argument(random, i);
+    if (!std::isfinite(x) || std::fabs(x) < 0x1p-27) continue;
+    for (int step = 0; step < 2; ++step) {
+      for (bool cosine : {false, true}) {
+        if (distance.sine_cosine_within(x, cosine, sine_cosine_estimate(x, cosine, step))) continue;
+        if (++failures <= 10) {
+          ADD_FAILURE() << (cosine ? "cos(" : "sin(") << hex(x) << "), step " << step;
+        }
+      }
+    }
+  }
+  for (const auto& [y, x] : arc_tangent_arguments(kArguments / 10)) {
+    for (int step = 0; step < 2; ++step) {
+      exact::Estimate e{};
+      if (!arc_tangent_estimate(y, x, step, e) || distance.arc_tangent_within(y, x, e)) continue;
+      if (++failures <= 10) {
+        ADD_FAILURE() << "atan2(" << hex(y) << ", " << hex(x) << "), step " << step;
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
 // The multi-word evaluations answer whenever the fast ones cannot tell, which random
 // arguments almost never show: here they answer every argument of a smaller sweep.
 TEST(CorrectRoundingReference, WideEvaluations) {
