@@ -86,13 +86,13 @@ double tiny_arc_tangent(double numerator, double denominator) {
 
 // ---- the quick evaluation ----
 
-// The same reduction with u = q1 + q2 from one exact correction of the quotient (relative
-// error below 2^-102), atan(u) - q1 below 2^-21 taken in doubles, and the table entry and the
-// multiple of pi/2 added by exact sums. The rounding in the doubles (of q1^3 and its sums,
-// then of four additions of terms below 2^-22) stays under 2^-71 absolute; the bound used is
-// 2^-69. For i = 0 and kDirect the angle is q1 + (atan(u) - q1), whose error shrinks with u:
-// below 2^-51 |u|^3 + 2^-102 |u|, bounded as 2^-49 |u|^3 + 2^-100 |u|. The series stops
-// after u^11 / 11, leaving out less than 2^-94.
+// The reduction of the double-double evaluation below, with u = q1 + q2 from one exact correction
+// of the quotient (relative error below 2^-102), atan(u) - q1 below 2^-21 taken in doubles, and the
+// table entry and the multiple of pi/2 added by exact sums. The rounding in the doubles (of q1^3
+// and its sums, then of four additions of terms below 2^-22) stays under 2^-71 absolute; the bound
+// used is 2^-69. For i = 0 and kDirect the angle is q1 + (atan(u) - q1), whose error shrinks with
+// u: below 2^-51 |u|^3 + 2^-102 |u|, bounded as 2^-49 |u|^3 + 2^-100 |u|. The series stops after
+// u^11 / 11, leaving out less than 2^-94.
 exact::Estimate quick_arc_tangent(double numerator, double denominator, Placement placement) {
   const int scale = -(parts_of(denominator).exponent + 52);
   const double d = std::ldexp(denominator, scale);  // in [1, 2)
