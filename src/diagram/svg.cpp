@@ -117,7 +117,7 @@ double larger(double bound, double value) {
 void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_view label) {
   const double dx = x2 - x1;
   const double dy = y2 - y1;
-  const double theta = std::atan2(dy, dx);
+  const double theta = geometry::arc_tangent(dy, dx);
   const geometry::SineCosine along = geometry::sine_cosine(theta);
   const double ux = along.cos;
   const double uy = along.sin;

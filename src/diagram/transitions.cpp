@@ -86,7 +86,7 @@ struct Drawing {
     const double x2 = e.to.x;
     const double y2 = e.to.y;
 
-    const double theta = std::atan2(y2 - y1, x2 - x1);
+    const double theta = geometry::arc_tangent(y2 - y1, x2 - x1);
     const double alpha = clockwise ? -kEndAngle : kEndAngle;
     const double a = alpha + theta;
     const double b = -alpha + theta;

@@ -1,6 +1,5 @@
 #include "geometry/trigonometry.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -14,12 +13,15 @@ struct Remembered {
   SineCosine result;
 };
 
-constexpr int kRememberedBits = 6;
+// 1024 angles (32 KiB, of which a small drawing touches a page or two): enough for the four
+// angles of each of the several hundred directions that transitions reaching a dozen cells
+// away take.
+constexpr int kRememberedBits = 10;
 thread_local Remembered remembered[1 << kRememberedBits];
 
 [[gnu::noinline]] SineCosine compute_and_remember(Remembered& slot, std::uint64_t bits,
                                                   double angle) {
-  const SineCosine result{std::sin(angle), std::cos(angle)};
+  const SineCosine result = correctly_rounded_sine_cosine(angle);
   slot = Remembered{bits, true, result};
   return result;
 }

@@ -1,9 +1,10 @@
 // The package renders exactly what the program writes: the same document to the byte, or the
 // same line on standard error, for every example, every fuzz-corpus input, the JSON
-// conformance cases, generated machines of 1 to 10^4 states, and inputs made to reach the
-// reader's limits and the number conversions.
+// conformance cases, generated machines of 1 to 10^4 states, two states at every grid offset,
+// and inputs made to reach the reader's limits and the number conversions.
 
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -97,6 +98,17 @@ test('the JSON conformance cases, where they are', (t) => {
 test('generated machines of 1 to 10^4 states', () => {
   const machines = [1, 10, 100, 1000, 10000].flatMap(
       (states) => [1, 2, 3].map((seed) => generatedMachine(states, seed, work)));
+  assert.deepEqual(compareFiles(machines), []);
+});
+
+// Each arrow's and arc's direction from atan2, and sine and cosine of it turned, in every
+// direction of a 25 by 25 grid: the functions whose last bits differ between C runtimes.
+test('two states at every grid offset from -12 to 12', () => {
+  const folder = join(work, 'offsets');
+  const made = spawnSync(process.execPath, [join(sourceDir, 'bench', 'offset_machines.mjs'), folder]);
+  assert.equal(made.status, 0, String(made.stderr));
+  const machines = filesUnder(folder, (name) => name.endsWith('.json'));
+  assert.equal(machines.length, 624);
   assert.deepEqual(compareFiles(machines), []);
 });
 
