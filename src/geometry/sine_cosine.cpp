@@ -216,17 +216,23 @@ QuickEvaluated quick_evaluate(const Reduced& reduced) {
   return out;
 }
 
-// sin or cos of quadrant * pi/2 + r, from those of r.
-Estimate estimate_in_quadrant(const QuickEvaluated& e, std::uint32_t quadrant) {
+// A pair is negated by exact::negated, which argument lookup finds; an estimate keeps its error.
+Estimate negated(const Estimate& e) {
+  return Estimate{exact::negated(e.value), e.error};
+}
+
+// sin or cos of quadrant * pi/2 + r, from those of r (`e` holds them as `sin` and `cos`).
+template <class Both>
+auto in_quadrant(const Both& e, std::uint32_t quadrant) {
   switch (quadrant & 3) {
     case 0:
       return e.sin;
     case 1:
       return e.cos;
     case 2:
-      return Estimate{exact::negated(e.sin.value), e.sin.error};
+      return negated(e.sin);
     default:
-      return Estimate{exact::negated(e.cos.value), e.cos.error};
+      return negated(e.cos);
   }
 }
 
@@ -266,20 +272,6 @@ Evaluated evaluate(Pair r) {
   return Evaluated{
       exact::add(exact::multiply(s, cos_d), exact::multiply(c, sin_d)),
       exact::add(exact::multiply(c, cos_d), exact::negated(exact::multiply(s, sin_d)))};
-}
-
-// sin or cos of quadrant * pi/2 + r, from those of r.
-Pair in_quadrant(const Evaluated& e, std::uint32_t quadrant) {
-  switch (quadrant & 3) {
-    case 0:
-      return e.sin;
-    case 1:
-      return e.cos;
-    case 2:
-      return exact::negated(e.sin);
-    default:
-      return exact::negated(e.cos);
-  }
 }
 
 double error_bound(Pair v, double reduction_error) {
@@ -394,8 +386,8 @@ SineCosine correctly_rounded_sine_cosine(double angle) {
   if (ax < kTiny) return SineCosine{angle, 1.0};
   const Reduced reduced = reduce(angle);
   const QuickEvaluated quick = quick_evaluate(reduced);
-  const Estimate sine = estimate_in_quadrant(quick, reduced.quadrant);
-  const Estimate cosine = estimate_in_quadrant(quick, reduced.quadrant + 1);
+  const Estimate sine = in_quadrant(quick, reduced.quadrant);
+  const Estimate cosine = in_quadrant(quick, reduced.quadrant + 1);
   SineCosine result{};
   const bool sine_known = exact::nearest_if_certain(sine.value, sine.error, result.sin);
   const bool cosine_known = exact::nearest_if_certain(cosine.value, cosine.error, result.cos);
@@ -420,7 +412,7 @@ SineCosine correctly_rounded_sine_cosine(double angle) {
 exact::Estimate sine_cosine_estimate(double angle, bool cosine, int step) {
   const Reduced reduced = reduce(angle);
   const std::uint32_t quadrant = reduced.quadrant + (cosine ? 1 : 0);
-  if (step == 0) return estimate_in_quadrant(quick_evaluate(reduced), quadrant);
+  if (step == 0) return in_quadrant(quick_evaluate(reduced), quadrant);
   const Pair v = in_quadrant(evaluate(reduced.r), quadrant);
   return Estimate{v, error_bound(v, reduced.error)};
 }
