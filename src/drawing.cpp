@@ -15,7 +15,8 @@ constexpr double kDocumentScale = 5;
 constexpr double kScaleCentre = -8;
 
 Failure unknown_state(std::string message) {
-  return Failure{FailureKind::UnknownState, std::move(message), std::nullopt, std::nullopt};
+  return Failure{FailureKind::UnknownState, std::move(message), std::nullopt, std::nullopt,
+                 std::nullopt};
 }
 
 }  // namespace
@@ -25,7 +26,7 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
   format::SpecificationResult read = format::read_specification(source);
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
-                    std::nullopt, std::nullopt};
+                    std::nullopt, std::nullopt, std::nullopt};
     if (error->line != 0) {
       failure.line = error->line;
       failure.column = error->column;

@@ -19,7 +19,8 @@ Result render_from(format::ByteSource& source) noexcept {
     if (auto failure = draw_machine(source, machine, canvas)) return std::move(*failure);
     return render_document(std::move(canvas));
   } catch (const std::bad_alloc&) {
-    return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt};
+    return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
+                   std::nullopt};
   }
 }
 

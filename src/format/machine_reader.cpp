@@ -396,3 +396,12 @@ SpecificationResult read_specification(ByteSource& source) {
 }
 
 }  // namespace quillmap::format
+
+namespace quillmap::format {
+
+SpecificationResult read_specification(ByteSource& source, SourceSpans& spans) {
+  spans = SourceSpans{};
+  return read_specification(source);
+}
+
+}  // namespace quillmap::format

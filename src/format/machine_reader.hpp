@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "format/byte_source.hpp"
+#include "format/source_spans.hpp"
 #include "format/specification_error.hpp"
 #include "format/state_machine.hpp"
 
@@ -14,5 +15,7 @@ using SpecificationResult = std::variant<StateMachine, SpecificationError>;
 // Reads the source to its end: one document (object or four-element array form) followed
 // by nothing but whitespace.
 SpecificationResult read_specification(ByteSource& source);
+// The same, recording in `spans` where each name, the start and each transition stand.
+SpecificationResult read_specification(ByteSource& source, SourceSpans& spans);
 
 }  // namespace quillmap::format

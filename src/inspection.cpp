@@ -1,0 +1,47 @@
+#include <new>
+#include <quillmap/quillmap.hpp>
+#include <utility>
+
+#include "drawing.hpp"
+#include "format/byte_source.hpp"
+
+namespace quillmap {
+
+std::string_view warning_kind_name(WarningKind kind) noexcept {
+  switch (kind) {
+    case WarningKind::NameOverflow:
+      return "name-overflow";
+    case WarningKind::LabelOverLoop:
+      return "label-over-loop";
+    case WarningKind::LabelOverlap:
+      return "label-overlap";
+    case WarningKind::Clipped:
+      return "clipped";
+    case WarningKind::ThroughState:
+      return "through-state";
+    case WarningKind::OverlappingTransitions:
+      return "overlapping-transitions";
+    case WarningKind::DuplicateName:
+      return "duplicate-name";
+    case WarningKind::Unreachable:
+      return "unreachable";
+  }
+  return "";
+}
+
+InspectionResult inspect_machine(std::string_view json) noexcept {
+  try {
+    format::MemorySource source(json);
+    format::StateMachine machine;
+    diagram::Svg canvas;
+    if (auto failure = draw_machine(source, machine, canvas)) return std::move(*failure);
+    Inspection inspection;
+    inspection.svg = render_document(canvas);
+    return inspection;
+  } catch (const std::bad_alloc&) {
+    return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
+                   std::nullopt};
+  }
+}
+
+}  // namespace quillmap
