@@ -173,7 +173,9 @@ class Mapper {
   template <class Instruction>
   void operator()(const Instruction& instruction) {
     finish_parts_to(instruction_);
-    extent_(scaling_(instruction));
+    // A state's outline is its circle, whose box its centre and radius give; only the
+    // arrows and loops are followed.
+    if (part_ >= runs_.states.size()) extent_(scaling_(instruction));
     ++instruction_;
   }
 
@@ -197,7 +199,7 @@ class Mapper {
       extent_.restart();
       const CanvasRun& drawn = run(part_);
       if (part_ < runs_.states.size()) {
-        add_state(drawn);
+        box = add_state(drawn);
       } else if (part_ == runs_.states.size()) {
         add_start(drawn);
       } else {
@@ -233,7 +235,7 @@ class Mapper {
   }
 
   // The states are the named cells in grid order.
-  void add_state(const CanvasRun& drawn) {
+  geometry::Box add_state(const CanvasRun& drawn) {
     while (row_ < machine_.states.size() &&
            (column_ >= machine_.states[row_].size() || !machine_.states[row_][column_])) {
       if (column_ >= machine_.states[row_].size()) {
@@ -243,7 +245,7 @@ class Mapper {
         ++column_;
       }
     }
-    if (row_ >= machine_.states.size()) return;
+    if (row_ >= machine_.states.size()) return {};
     MappedState& state = map_.states.emplace_back();
     state.name = *machine_.states[row_][column_];
     state.row = row_;
@@ -254,7 +256,9 @@ class Mapper {
       state.centre = MapPoint{scaling_.px(name.x), scaling_.py(name.y)};
     }
     state.radius = kStateRadius * factor_;
-    state.accepting = machine_.accept.contains(state.name);
+    // An accepting state's name is set in bold.
+    state.accepting = drawn.end_text > drawn.first_text &&
+                      std::holds_alternative<FinalState>(text_->extra);
     if (row_ < spans_.cells.size() && column_ < spans_.cells[row_].size()) {
       state.span = span_of(spans_.cells[row_][column_]);
     }
@@ -266,6 +270,8 @@ class Mapper {
       state.start = true;
     }
     ++column_;
+    return geometry::Box{state.centre.x - state.radius, state.centre.y - state.radius,
+                         state.centre.x + state.radius, state.centre.y + state.radius};
   }
 
   void add_start(const CanvasRun& drawn) {
