@@ -107,47 +107,57 @@ std::string_view path_data(std::string_view document) {
                                                               : end - begin);
 }
 
-std::vector<std::uint64_t> instruction_offsets(std::string_view path_data,
-                                               const std::vector<std::size_t>& indices) {
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(indices.size());
-  std::size_t wanted = 0;
-  std::size_t instruction = 0;
-  const auto reached = [&](std::size_t offset) {
-    while (wanted < indices.size() && indices[wanted] == instruction) {
-      offsets.push_back(offset);
-      ++wanted;
+namespace {
+
+// Finds where each instruction of the path data starts, walking forward only. Every
+// instruction starts with its command letter, at the start of the value or after the single
+// space that joins it to the one before. Numbers are digits, signs, points and spaces, none of
+// which has the bit 0x40 that every letter has; so eight bytes at a time are passed over until
+// a word holds a letter ("NaN" and "inf" never begin with a command letter).
+class InstructionStarts {
+ public:
+  explicit InstructionStarts(std::string_view path_data) : data_(path_data) {}
+
+  // The offset at which instruction `index` starts, or the end of the value for an index
+  // past the last instruction. Indices asked for never decrease.
+  std::uint64_t at(std::size_t index) {
+    while (index_ < index && offset_ < data_.size()) {
+      offset_ = next_start(offset_ + 1);
+      ++index_;
     }
-  };
-  if (!path_data.empty()) reached(0);
-  // Numbers are digits, signs, points and spaces, none of which has the bit 0x40 that every
-  // letter has; so eight bytes at a time are passed over until a word holds a letter. Only a
-  // command letter after a space starts an instruction ("NaN" and "inf" never begin with one).
-  const char* const data = path_data.data();
-  const std::size_t size = path_data.size();
-  std::size_t i = 1;
-  while (i < size && wanted < indices.size()) {
-    if (i + 8 <= size) {
-      std::uint64_t word;
-      std::memcpy(&word, data + i, 8);
-      word = little_endian(word) & 0x4040404040404040u;
-      if (word == 0) {
-        i += 8;
-        continue;
-      }
-      i += static_cast<std::size_t>(std::countr_zero(word)) / 8;
-    }
-    const char c = data[i];
-    if ((static_cast<unsigned char>(c) & 0x40) != 0 && data[i - 1] == ' ' && is_command_letter(c)) {
-      ++instruction;
-      reached(i);
-    }
-    ++i;
+    return index_ == index ? offset_ : data_.size();
   }
-  // What is asked for past the last instruction starts at the end of the value.
-  while (offsets.size() < indices.size()) offsets.push_back(path_data.size());
-  return offsets;
-}
+
+ private:
+  std::size_t next_start(std::size_t i) const {
+    const char* const data = data_.data();
+    const std::size_t size = data_.size();
+    while (i < size) {
+      if (i + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        word = little_endian(word) & 0x4040404040404040u;
+        if (word == 0) {
+          i += 8;
+          continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(word)) / 8;
+      }
+      if ((static_cast<unsigned char>(data[i]) & 0x40) != 0 && data[i - 1] == ' ' &&
+          is_command_letter(data[i])) {
+        return i;
+      }
+      ++i;
+    }
+    return size;
+  }
+
+  std::string_view data_;
+  std::size_t index_ = 0;
+  std::size_t offset_ = 0;
+};
+
+}  // namespace
 
 namespace {
 
@@ -319,34 +329,23 @@ DrawingMap map_drawing(const format::StateMachine& machine, const Svg& canvas,
 
 void locate_in_document(DrawingMap& map, const DrawingRuns& runs, std::size_t instructions,
                         std::string_view document) {
-  // Every run in drawing order, which is the order of the path data; each ends at the
+  // The parts in drawing order, which is the order of the path data; each run ends at the
   // separator before the next instruction.
-  std::vector<const CanvasRun*> order;
-  order.reserve(runs.states.size() + 1 + runs.transitions.size());
-  for (const CanvasRun& run : runs.states) order.push_back(&run);
-  order.push_back(&runs.start);
-  for (const CanvasRun& run : runs.transitions) order.push_back(&run);
-  std::vector<std::size_t> indices;
-  indices.reserve(2 * order.size());
-  for (const CanvasRun* run : order) {
-    indices.push_back(run->first_instruction);
-    indices.push_back(run->end_instruction);
-  }
-  const std::vector<std::uint64_t> offsets = instruction_offsets(path_data(document), indices);
-  const auto path_run = [&](std::size_t k) {
-    const std::uint64_t begin = offsets[2 * k];
-    std::uint64_t end = offsets[2 * k + 1];
-    const CanvasRun& run = *order[k];
+  InstructionStarts starts(path_data(document));
+  const auto path_run = [&](const CanvasRun& run) {
+    const std::uint64_t begin = starts.at(run.first_instruction);
+    std::uint64_t end = starts.at(run.end_instruction);
     if (run.end_instruction > run.first_instruction && run.end_instruction < instructions) --end;
     return PathRun{begin, end};
   };
-
-  for (std::size_t k = 0; k < map.states.size() && k < runs.states.size(); ++k) {
-    map.states[k].path = path_run(k);
+  for (std::size_t k = 0; k < runs.states.size(); ++k) {
+    const PathRun run = path_run(runs.states[k]);
+    if (k < map.states.size()) map.states[k].path = run;
   }
-  map.start.path = path_run(runs.states.size());
-  for (std::size_t t = 0; t < map.transitions.size() && t < runs.transitions.size(); ++t) {
-    map.transitions[t].path = path_run(runs.states.size() + 1 + t);
+  map.start.path = path_run(runs.start);
+  for (std::size_t t = 0; t < runs.transitions.size(); ++t) {
+    const PathRun run = path_run(runs.transitions[t]);
+    if (t < map.transitions.size()) map.transitions[t].path = run;
   }
   map.view_box = view_box_of(document);
 }

@@ -29,13 +29,6 @@ DrawingMap map_drawing(const format::StateMachine& machine, const Svg& canvas,
 void locate_in_document(DrawingMap& map, const DrawingRuns& runs, std::size_t instructions,
                         std::string_view document);
 
-// The offsets in the value of the document's `d` attribute at which each of the given
-// instruction indices starts, in increasing order; an index equal to the number of
-// instructions gives the end of the value. Every instruction starts with its command letter,
-// at the start of the value or after the single space that joins it to the one before.
-std::vector<std::uint64_t> instruction_offsets(std::string_view path_data,
-                                               const std::vector<std::size_t>& indices);
-
 // The value of the document's one `d` attribute, as a view into the document.
 std::string_view path_data(std::string_view document);
 
