@@ -21,9 +21,8 @@ Failure unknown_state(std::string message) {
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans* spans,
                                     diagram::DrawingRuns* runs) {
-  format::SpecificationResult read = spans == nullptr
-                                         ? format::read_specification(source)
-                                         : format::read_specification(source, *spans);
+  format::SpecificationResult read = spans == nullptr ? format::read_specification(source)
+                                                      : format::read_specification(source, *spans);
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
                     std::nullopt, std::nullopt, std::nullopt};

@@ -102,11 +102,22 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
       // Shaft and head from 237 to 467; the label "go" (1 em of 16) rises above the shaft.
       {TransitionType::Straight, "idle", "busy", "", "go", {7}, {237, 11.44, 467, 42}},
       // The curve bows down to three quarters of its handles' depth below its ends.
-      {TransitionType::Arc, "busy", "idle", "", "stop", {8}, {223.8198, 63.8198, 480.1802, 109.1384}},
+      {TransitionType::Arc,
+       "busy",
+       "idle",
+       "",
+       "stop",
+       {8},
+       {223.8198, 63.8198, 480.1802, 109.1384}},
       // The loop's circle about (512, -23) of radius 5 * 2 * sqrt(2); its head reaches x 497.
       {TransitionType::SelfArc, "", "", "busy", "tick", {9}, {497, -37.1421, 526.1421, -13}},
       // The turned label lies within the diagonal's own box.
-      {TransitionType::Straight, "busy", "done", "", "finish", {10},
+      {TransitionType::Straight,
+       "busy",
+       "done",
+       "",
+       "finish",
+       {10},
        {383.8198, 63.8198, 480.1802, 160.1802}},
   };
   ASSERT_EQ(map.transitions.size(), std::size(transitions));
@@ -131,10 +142,10 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
     MapBox box;
   };
   const TextCase texts[] = {
-      {3, 192, 32, 0, {174, 16.16, 210, 43.04}},                // "idle": 1.5 em of 24
-      {5, 352, 192, 0, {327.328, 176.16, 376.672, 203.04}},     // bold "done": 2.056 em
-      {6, 112, 22, 0, {112, 22, 112, 22}},                      // the start's empty label
-      {9, 512, -23, 0, {502.25, -31.58, 521.75, -17.02}},       // "tick": 1.5 em of 13
+      {3, 192, 32, 0, {174, 16.16, 210, 43.04}},             // "idle": 1.5 em of 24
+      {5, 352, 192, 0, {327.328, 176.16, 376.672, 203.04}},  // bold "done": 2.056 em
+      {6, 112, 22, 0, {112, 22, 112, 22}},                   // the start's empty label
+      {9, 512, -23, 0, {502.25, -31.58, 521.75, -17.02}},    // "tick": 1.5 em of 13
       {10, 439.0711, 119.0711, -45, {418.7177, 98.7177, 457.1617, 137.1617}},
   };
   ASSERT_EQ(map.texts.size(), 8u);
@@ -176,8 +187,8 @@ TEST(InspectMachine, MapsLoopsBelowTurnedLabelsAndLabelsThatDrawNothing) {
   // its head out to x 207; its empty label is its anchor alone and widens nothing.
   expect_box(map.transitions[1].extent, 177.8579, 237, 207, 261.1421);
   expect_box(map.texts[4].box, 192, 247, 192, 247);
-  expect_box(map.texts[5].box, map.texts[5].anchor.x, map.texts[5].anchor.y,
-             map.texts[5].anchor.x, map.texts[5].anchor.y);
+  expect_box(map.texts[5].box, map.texts[5].anchor.x, map.texts[5].anchor.y, map.texts[5].anchor.x,
+             map.texts[5].anchor.y);
 
   EXPECT_DOUBLE_EQ(map.view_box.x, 24);
   EXPECT_DOUBLE_EQ(map.view_box.y, -16);
@@ -210,9 +221,8 @@ std::vector<std::string> root_children(std::string_view svg) {
     const std::size_t close = svg.find("</" + name + ">", at);
     const std::size_t empty = svg.find("/>", at);
     const std::size_t start_tag_end = svg.find('>', at);
-    at = empty != std::string_view::npos && empty + 1 == start_tag_end
-             ? empty + 2
-             : close + name.size() + 3;
+    at = empty != std::string_view::npos && empty + 1 == start_tag_end ? empty + 2
+                                                                       : close + name.size() + 3;
   }
   return names;
 }
@@ -227,8 +237,8 @@ std::string read_example(const std::string& name) {
 TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
   std::vector<std::string> machines{std::string(kWorker), std::string(kDownwards),
                                     std::string(kTwice)};
-  for (const char* name : {"divisible_by_3.json", "traffic_light.json", "turnstile.json",
-                           "vending_machine.json"}) {
+  for (const char* name :
+       {"divisible_by_3.json", "traffic_light.json", "turnstile.json", "vending_machine.json"}) {
     machines.push_back(read_example(name));
 #ifndef _WIN32
     // A Windows build run under Wine may not reach the source tree; the inline machines stay.

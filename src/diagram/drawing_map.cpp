@@ -42,9 +42,26 @@ std::uint64_t little_endian(std::uint64_t word) {
 
 bool is_command_letter(char c) {
   switch (c) {
-    case 'M': case 'm': case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
-    case 'C': case 'c': case 'S': case 's': case 'Q': case 'q': case 'T': case 't':
-    case 'A': case 'a': case 'Z': case 'z':
+    case 'M':
+    case 'm':
+    case 'L':
+    case 'l':
+    case 'H':
+    case 'h':
+    case 'V':
+    case 'v':
+    case 'C':
+    case 'c':
+    case 'S':
+    case 's':
+    case 'Q':
+    case 'q':
+    case 'T':
+    case 't':
+    case 'A':
+    case 'a':
+    case 'Z':
+    case 'z':
       return true;
     default:
       return false;
@@ -54,7 +71,8 @@ bool is_command_letter(char c) {
 std::vector<std::uint64_t> text_indices(const CanvasRun& run) {
   std::vector<std::uint64_t> indices;
   indices.reserve(run.end_text - run.first_text);
-  for (std::size_t k = run.first_text; k < run.end_text; ++k) indices.push_back(kFirstTextChild + k);
+  for (std::size_t k = run.first_text; k < run.end_text; ++k)
+    indices.push_back(kFirstTextChild + k);
   return indices;
 }
 
@@ -103,8 +121,8 @@ std::string_view path_data(std::string_view document) {
   if (at == std::string_view::npos) return {};
   const std::size_t begin = at + kStart.size();
   const std::size_t end = document.find('"', begin);
-  return document.substr(begin, end == std::string_view::npos ? std::string_view::npos
-                                                              : end - begin);
+  return document.substr(begin,
+                         end == std::string_view::npos ? std::string_view::npos : end - begin);
 }
 
 namespace {
@@ -267,8 +285,8 @@ class Mapper {
     }
     state.radius = kStateRadius * factor_;
     // An accepting state's name is set in bold.
-    state.accepting = drawn.end_text > drawn.first_text &&
-                      std::holds_alternative<FinalState>(text_->extra);
+    state.accepting =
+        drawn.end_text > drawn.first_text && std::holds_alternative<FinalState>(text_->extra);
     if (row_ < spans_.cells.size() && column_ < spans_.cells[row_].size()) {
       state.span = span_of(spans_.cells[row_][column_]);
     }

@@ -12,20 +12,18 @@ namespace {
 // Thousandths of an em for the characters from space to tilde, regular and bold, measured in a
 // browser on its default face (whose advances are those of the common Times-like serifs).
 constexpr std::array<std::uint16_t, 95> kRegular{
-    250, 333, 408, 500, 500, 833, 778, 180, 333, 333, 500, 564, 250, 333, 250, 278,
-    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444,
-    921, 722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889, 722, 722,
-    556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333, 278, 333, 469, 500,
-    333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,
-    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541,
+    250, 333, 408, 500, 500, 833, 778, 180, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500,
+    500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611,
+    556, 722, 722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722,
+    722, 611, 333, 278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500,
+    278, 778, 500, 500, 500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541,
 };
 constexpr std::array<std::uint16_t, 95> kBold{
-    250, 333, 555, 500, 500, 1000, 833, 278, 333, 333, 500, 570, 250, 333, 250, 278,
-    500, 500,  500, 500, 500, 500,  500, 500, 500, 500, 333, 333, 570, 570, 570, 500,
-    930, 722,  667, 722, 722, 667,  611, 778, 778, 389, 500, 778, 667, 944, 722, 778,
-    611, 778,  722, 556, 667, 722,  722, 1000, 722, 722, 667, 333, 278, 333, 581, 500,
-    333, 500,  556, 444, 556, 444,  333, 500, 556, 278, 333, 556, 278, 833, 556, 500,
-    556, 556,  444, 389, 333, 556,  500, 722, 500, 500, 444, 394, 220, 394, 520,
+    250, 333, 555, 500, 500, 1000, 833, 278, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500,  500,
+    500, 500, 500, 500, 500, 500,  500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722,  667,
+    611, 778, 778, 389, 500, 778,  667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722,
+    722, 667, 333, 278, 333, 581,  500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333,  556,
+    278, 833, 556, 500, 556, 556,  444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394,  520,
 };
 constexpr double kOtherAdvance = 0.5;
 constexpr double kWideAdvance = 1;
@@ -33,7 +31,9 @@ constexpr double kWideAdvance = 1;
 constexpr double kAboveAnchor = 0.66;
 constexpr double kBelowAnchor = 0.46;
 
-bool is_space(std::uint32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_space(std::uint32_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool is_zero_width(std::uint32_t c) {
   return (c >= 0x0300 && c <= 0x036f) || (c >= 0x1ab0 && c <= 0x1aff) ||
@@ -55,8 +55,9 @@ bool is_wide(std::uint32_t c) {
 
 // The next code point of well-formed UTF-8 (the reader accepts nothing else); moves `at` on.
 std::uint32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(
-                                             static_cast<unsigned char>(text[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+  };
   const std::uint32_t first = byte(at);
   std::size_t length = first < 0x80 ? 1 : first < 0xe0 ? 2 : first < 0xf0 ? 3 : 4;
   if (at + length > text.size()) length = text.size() - at;
@@ -101,8 +102,7 @@ double text_advance(std::string_view utf8, bool bold) {
   return static_cast<double>(thousandths) / 1000 + other;
 }
 
-geometry::Box unturned_text_box(std::string_view text, const ExtraData& extra, double x,
-                                double y) {
+geometry::Box unturned_text_box(std::string_view text, const ExtraData& extra, double x, double y) {
   const double advance = text_advance(text, std::holds_alternative<FinalState>(extra));
   if (advance == 0) return geometry::Box{};
   const double size = font_size(extra);
@@ -126,10 +126,9 @@ geometry::Box turned_box(const geometry::Box& box, double degrees, double cx, do
     s = std::sin(radians);
   }
   geometry::Box turned;
-  for (const geometry::Point corner : {geometry::Point{box.min_x, box.min_y},
-                                       geometry::Point{box.max_x, box.min_y},
-                                       geometry::Point{box.min_x, box.max_y},
-                                       geometry::Point{box.max_x, box.max_y}}) {
+  for (const geometry::Point corner :
+       {geometry::Point{box.min_x, box.min_y}, geometry::Point{box.max_x, box.min_y},
+        geometry::Point{box.min_x, box.max_y}, geometry::Point{box.max_x, box.max_y}}) {
     const double dx = corner.x - cx;
     const double dy = corner.y - cy;
     turned.add(geometry::Point{cx + c * dx - s * dy, cy + s * dx + c * dy});

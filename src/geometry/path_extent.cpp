@@ -7,7 +7,9 @@ namespace quillmap::geometry {
 
 namespace {
 
-double cross(Point a, Point b) { return a.x * b.y - a.y * b.x; }
+double cross(Point a, Point b) {
+  return a.x * b.y - a.y * b.x;
+}
 
 // The value at t of the one-dimensional Bézier polynomial with these control values.
 double cubic_at(double p0, double p1, double p2, double p3, double t) {
@@ -93,8 +95,8 @@ Box quadratic_box(Point p0, Point p1, Point p2) {
 // unturned ellipse scaled to a unit circle, the end points and the directions of the four
 // axis extremes are vectors from the centre, and whether an extreme lies on the arc is a
 // question of which side of the end points it lies on: no angles are needed.
-Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large_arc,
-            bool sweep, Point to) {
+Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large_arc, bool sweep,
+            Point to) {
   Box box;
   if (from.x == to.x && from.y == to.y) return box;
   box.add(from);
@@ -148,9 +150,11 @@ Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large
   const double x_reach = std::sqrt(x_direction.x * x_direction.x + x_direction.y * x_direction.y);
   const double y_reach = std::sqrt(y_direction.x * y_direction.x + y_direction.y * y_direction.y);
   if (on_arc(x_direction)) box.max_x = std::fmax(box.max_x, centre.x + x_reach);
-  if (on_arc({-x_direction.x, -x_direction.y})) box.min_x = std::fmin(box.min_x, centre.x - x_reach);
+  if (on_arc({-x_direction.x, -x_direction.y}))
+    box.min_x = std::fmin(box.min_x, centre.x - x_reach);
   if (on_arc(y_direction)) box.max_y = std::fmax(box.max_y, centre.y + y_reach);
-  if (on_arc({-y_direction.x, -y_direction.y})) box.min_y = std::fmin(box.min_y, centre.y - y_reach);
+  if (on_arc({-y_direction.x, -y_direction.y}))
+    box.min_y = std::fmin(box.min_y, centre.y - y_reach);
   return box;
 }
 

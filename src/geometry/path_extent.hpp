@@ -33,8 +33,8 @@ struct Box {
 // The box of the segment from `from` along the instruction, as a reader draws it: arcs with
 // radii too small for their end points enlarged, zero radii as straight lines, an arc to its own
 // start point left out.
-Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large_arc,
-            bool sweep, Point to);
+Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large_arc, bool sweep,
+            Point to);
 Box cubic_box(Point p0, Point p1, Point p2, Point p3);
 Box quadratic_box(Point p0, Point p1, Point p2);
 
@@ -78,9 +78,7 @@ class PathExtent {
   void operator()(const ArcBy& i) {
     arc(i.rx, i.ry, i.x_axis_rotation, i.large_arc_flag, i.sweep_flag, offset(i.x, i.y));
   }
-  void operator()(const ClosePath&) {
-    line(subpath_start_);
-  }
+  void operator()(const ClosePath&) { line(subpath_start_); }
   void operator()(const PathInstruction& instruction) {
     std::visit([this](const auto& i) { (*this)(i); }, instruction);
   }

@@ -14,7 +14,7 @@ TEST(TextAdvance, CountsWhatABrowserDraws) {
     double ems;
   };
   const Case cases[] = {
-      {"idle", false, 1.5},  // i .278 d .5 l .278 e .444
+      {"idle", false, 1.5},   // i .278 d .5 l .278 e .444
       {"done", true, 2.056},  // bold d .556 o .5 n .556 e .444
       {"MW", false, 1.833},
       // White space collapses to one space between drawn characters and is trimmed.

@@ -50,8 +50,8 @@ TEST(ArcBox, ReachesTheExtremesTheArcPassesAndNoOthers) {
 TEST(CurveBox, FollowsTheCurveNotItsControlPoints) {
   expect_box(cubic_box({0, 0}, {0, 1}, {1, 1}, {1, 0}), 0, 0, 1, 0.75);
   // An S-curve swings past both of its ends in x, at t = 1/2 -+ sqrt(132)/44.
-  expect_box(cubic_box({0, 0}, {4, 0}, {-3, 1}, {1, 1}), -0.2833494518006401, 0,
-             1.2833494518006399, 1);
+  expect_box(cubic_box({0, 0}, {4, 0}, {-3, 1}, {1, 1}), -0.2833494518006401, 0, 1.2833494518006399,
+             1);
   expect_box(quadratic_box({0, 0}, {1, 2}, {2, 0}), 0, 0, 2, 1);
 }
 
