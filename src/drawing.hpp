@@ -8,6 +8,7 @@
 
 #include "diagram/svg.hpp"
 #include "format/byte_source.hpp"
+#include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
 
 namespace quillmap {
@@ -18,6 +19,15 @@ namespace quillmap {
 // must outlive it.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas);
+// The same, recording in `spans` where the names, the start and the transitions stand; a
+// failure then carries the span of what it is about, an unknown state's name included.
+std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
+                                    diagram::Svg& canvas, format::SourceSpans& spans);
+
+// The span of the name that a machine read with `spans` fails on as an unknown state: the
+// start, or the first transition end that names no state.
+std::optional<Span> unknown_state_span(const format::StateMachine& machine,
+                                       const format::SourceSpans& spans);
 
 // Scales the drawn canvas by 5 about (-8, -8) and renders the document text. The second form
 // uses the canvas up as it writes, so the two are never both whole in memory.
