@@ -148,14 +148,22 @@ void JsonReader::open_nested() {
   take();
 }
 
-int JsonReader::take_separator(int byte, int closing, const char* missing_separator) {
+// Where the comma stands is kept for the span of a trailing comma.
+[[gnu::always_inline]] inline int JsonReader::take_separator(int byte, int closing,
+                                                             const char* missing_separator) {
   if (byte != ',') fail(missing_separator);
-  const SourceSpan comma = fault_span();
+  comma_ = SourceSpan{0, source_.offset(), line_, column_};
   take();
   byte = skip_whitespace();
-  if (byte == closing) fail_spanning("trailing comma", comma);
+  if (byte == closing) fail_trailing_comma();
   if (byte == end_of_input) fail("EOF while parsing a value");
   return byte;
+}
+
+void JsonReader::fail_trailing_comma() const {
+  SourceSpan comma = comma_;
+  comma.begin = comma.end - 1;
+  fail_spanning("trailing comma", comma);
 }
 
 bool JsonReader::Elements::next() {

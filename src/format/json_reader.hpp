@@ -218,6 +218,7 @@ class JsonReader {
   // Between two elements or members: the separator must be a comma, and a value must follow it.
   // Returns the byte after the comma and its whitespace.
   int take_separator(int byte, int closing, const char* missing_separator);
+  [[noreturn, gnu::cold, gnu::noinline]] void fail_trailing_comma() const;
   void close_nested() { ++depth_budget_; }
   void finish_array();
   void finish_object();
@@ -244,6 +245,7 @@ class JsonReader {
   int peeked_ = 0;
   bool has_peeked_ = false;
   bool at_end_ = false;  // the source has ended
+  SourceSpan comma_;     // the separator taken last: where it ends, its line and column
   unsigned depth_budget_ = 128;
   std::string number_text_;
   std::string scratch_;
