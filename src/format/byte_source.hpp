@@ -38,6 +38,11 @@ class ByteSource {
   const char* buffered_end() const { return end_; }
   void consume_to(const char* position) { cursor_ = position; }
 
+  // The bytes of the buffer that have been handed out already start at buffer_start(), at
+  // buffer_offset() in the input.
+  const char* buffer_start() const { return buffer_start_; }
+  std::uint64_t buffer_offset() const { return buffer_offset_; }
+
   // How many bytes of the input have been handed out or consumed so far.
   std::uint64_t offset() const {
     return buffer_offset_ + static_cast<std::uint64_t>(cursor_ - buffer_start_);

@@ -148,11 +148,10 @@ void JsonReader::open_nested() {
   take();
 }
 
-// Where the comma stands is kept for the span of a trailing comma.
+// Inlined into the loops over elements and members, which take one for each.
 [[gnu::always_inline]] inline int JsonReader::take_separator(int byte, int closing,
                                                              const char* missing_separator) {
   if (byte != ',') fail(missing_separator);
-  comma_ = SourceSpan{0, source_.offset(), line_, column_};
   take();
   byte = skip_whitespace();
   if (byte == closing) fail_trailing_comma();
@@ -160,10 +159,34 @@ void JsonReader::open_nested() {
   return byte;
 }
 
+// At the closing bracket or brace, which is looked at. The comma is found by looking back
+// over the whitespace before it within the buffer, so that taking a comma costs nothing
+// more; when the buffer no longer holds the comma and the start of its line, the failure
+// has no span.
 void JsonReader::fail_trailing_comma() const {
-  SourceSpan comma = comma_;
-  comma.begin = comma.end - 1;
-  fail_spanning("trailing comma", comma);
+  constexpr std::string_view message = "trailing comma";
+  const char* const start = source_.buffer_start();
+  const char* const closing = source_.buffered_begin() - 1;
+  const char* comma = closing;
+  std::uint64_t line_feeds = 0;
+  while (comma != start && *comma != ',') {
+    --comma;
+    if (*comma == '\n') ++line_feeds;
+  }
+  if (*comma != ',') throw ReadFailure{SpecificationError{std::string(message), line_, column_,
+                                                          std::nullopt}};
+  const std::uint64_t begin = source_.buffer_offset() + static_cast<std::uint64_t>(comma - start);
+  if (line_feeds == 0) {
+    fail_spanning(message, SourceSpan{begin, begin + 1, line_,
+                                      column_ - static_cast<std::uint64_t>(closing - comma)});
+  }
+  const char* line_start = comma;
+  while (line_start != start && line_start[-1] != '\n') --line_start;
+  if (line_start == start && source_.buffer_offset() != 0) {
+    throw ReadFailure{SpecificationError{std::string(message), line_, column_, std::nullopt}};
+  }
+  fail_spanning(message, SourceSpan{begin, begin + 1, line_ - line_feeds,
+                                    static_cast<std::uint64_t>(comma - line_start) + 1});
 }
 
 bool JsonReader::Elements::next() {
@@ -202,10 +225,9 @@ void JsonReader::finish_array() {
     return;
   }
   if (byte == ',') {
-    const SourceSpan comma = fault_span();
     take();
     byte = skip_whitespace();
-    if (byte == ']') fail_spanning("trailing comma", comma);
+    if (byte == ']') fail_trailing_comma();
   }
   fail("trailing characters");
 }

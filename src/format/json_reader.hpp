@@ -245,7 +245,6 @@ class JsonReader {
   int peeked_ = 0;
   bool has_peeked_ = false;
   bool at_end_ = false;  // the source has ended
-  SourceSpan comma_;     // the separator taken last: where it ends, its line and column
   unsigned depth_budget_ = 128;
   std::string number_text_;
   std::string scratch_;

@@ -263,16 +263,12 @@ struct TransitionReader {
       PlainEnds plain;
       if (scan_plain_transition(reader, transitions, &plain)) {
         // The scanned object lies on one line within the buffer, from its opening brace on.
-        auto at = [&](const char* p) {
-          const auto distance = static_cast<std::uint64_t>(p - scanned) + 1;
-          return SourceSpan{open.begin + distance, 0, open.line, open.column + distance};
-        };
         for (std::size_t i = 0; i < 2; ++i) {
-          const std::string_view end = plain.names[i];
-          if (end.data() == nullptr) continue;
-          SourceSpan span = at(end.data() - 1);
-          span.end = span.begin + end.size() + 2;
-          ends[i] = span;
+          const std::string_view end_name = plain.names[i];
+          if (end_name.data() == nullptr) continue;
+          const auto distance = static_cast<std::uint64_t>(end_name.data() - 1 - scanned) + 1;
+          ends[i] = SourceSpan{open.begin + distance, open.begin + distance + end_name.size() + 2,
+                               open.line, open.column + distance};
         }
       } else {
         read_object_form(transitions, &ends);
