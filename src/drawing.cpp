@@ -1,9 +1,9 @@
 #include "drawing.hpp"
 
-#include <string_view>
-#include <unordered_set>
 #include <array>
+#include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 

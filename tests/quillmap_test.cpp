@@ -87,7 +87,8 @@ TEST(RenderMachine, SpansTheBytesEachFailureIsAbout) {
        "Unknown start state 'b' (attempting to connect 'b' to 'c')", "\"b\"", 3, 32},
       // ...in an object the general path reads, with its members in another order...
       {"{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [\n"
-       "  {\"to\": \"c\", \"label\": \"\",\n   \"from\": \"a\", \"type\": \"arc\", \"sweep\": \"clockwise\"}]}",
+       "  {\"to\": \"c\", \"label\": \"\",\n   \"from\": \"a\", \"type\": \"arc\", \"sweep\": "
+       "\"clockwise\"}]}",
        "Unknown end state 'c' (attempting to connect 'a' to 'c')", "\"c\"", 2, 10},
       // ...and in the array form, a state named by a unicode escape.
       {"[[[\"a\"]], [], \"a\", [[\"self-arc\", \"\\u0071\", \"x\", \"top\"]]]",

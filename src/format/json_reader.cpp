@@ -98,9 +98,9 @@ void JsonReader::fail_unpositioned(std::string message, SourceSpan span) {
 }
 
 void JsonReader::fail_covering_enclosing(std::string message, bool value_unread) {
-  throw ReadFailure{SpecificationError{std::move(message), 0, 0, std::nullopt},
-                    value_unread ? ReadFailure::Cover::EnclosingFromKey
-                                 : ReadFailure::Cover::Enclosing};
+  throw ReadFailure{
+      SpecificationError{std::move(message), 0, 0, std::nullopt},
+      value_unread ? ReadFailure::Cover::EnclosingFromKey : ReadFailure::Cover::Enclosing};
 }
 
 void JsonReader::cover_enclosing(ReadFailure& failure, SourceSpan open) {
@@ -173,8 +173,8 @@ void JsonReader::fail_trailing_comma() const {
     --comma;
     if (*comma == '\n') ++line_feeds;
   }
-  if (*comma != ',') throw ReadFailure{SpecificationError{std::string(message), line_, column_,
-                                                          std::nullopt}};
+  if (*comma != ',')
+    throw ReadFailure{SpecificationError{std::string(message), line_, column_, std::nullopt}};
   const std::uint64_t begin = source_.buffer_offset() + static_cast<std::uint64_t>(comma - start);
   if (line_feeds == 0) {
     fail_spanning(message, SourceSpan{begin, begin + 1, line_,
@@ -329,8 +329,8 @@ JsonReader::Number JsonReader::parse_number() {
         exponent = exponent * 10 + (byte - '0');
         if (exponent > 2147483647) {
           if (significand_nonzero && !exponent_negative)
-            fail_spanning("number out of range", SourceSpan{start.begin, source_.offset(),
-                                                            start.line, start.column});
+            fail_spanning("number out of range",
+                          SourceSpan{start.begin, source_.offset(), start.line, start.column});
           exponent_overflow = true;  // the value is zero; the digits are only checked
         } else {
           number_text_ += static_cast<char>(byte);
@@ -516,8 +516,8 @@ void JsonReader::fail_invalid_utf8(std::string_view text, bool escaped) const {
   }
   const std::uint64_t quote = source_.offset() - 1;
   const std::uint64_t from_quote = text.size() - bad;
-  fail_spanning(message, SourceSpan{quote - from_quote, quote - from_quote + 1, line_,
-                                    column_ - from_quote});
+  fail_spanning(
+      message, SourceSpan{quote - from_quote, quote - from_quote + 1, line_, column_ - from_quote});
 }
 
 void JsonReader::read_string(std::string& out, std::string_view expected) {

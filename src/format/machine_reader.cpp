@@ -74,7 +74,8 @@ Variant read_variant_name(JsonReader& reader, std::string& name) {
   const SourceSpan start = reader.value_start();
   reader.read_string(name, "variant identifier");
   const std::optional<Variant> variant = variant_named(name);
-  if (!variant) reader.fail_spanning(unknown_variant(name, kVariantForms), reader.through_here(start));
+  if (!variant)
+    reader.fail_spanning(unknown_variant(name, kVariantForms), reader.through_here(start));
   return *variant;
 }
 
@@ -214,11 +215,10 @@ void convert_elements(Variant variant, std::span<JsonValue> held,
   const std::string count = std::to_string(form.field_count);
   for (std::size_t i = 0; i < form.field_count; ++i) {
     if (i >= held.size()) {
-      JsonReader::fail_unpositioned("invalid length " + std::to_string(i) +
-                                        ", expected struct variant Transition::" +
-                                        std::string(form.struct_name) + " with " + count +
-                                        " elements",
-                                    array);
+      JsonReader::fail_unpositioned(
+          "invalid length " + std::to_string(i) + ", expected struct variant Transition::" +
+              std::string(form.struct_name) + " with " + count + " elements",
+          array);
     }
     convert_held(builder, i, held[i], held_spans[i]);
     note_end(variant, i, held_spans[i], ends);
@@ -438,44 +438,48 @@ void read_member(JsonReader& reader, std::size_t member, StateMachine& machine,
 
 void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
   const SourceSpan open = reader.value_start();
-  covering(reader, open, [&] { reader.read_object("", [&](JsonReader::Members& members) {
-    std::array<bool, 4> have{};
-    std::string key;
-    while (members.next_key(key)) {
-      std::size_t member = 0;
-      while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
-      if (member == kMemberNames.size()) {
+  covering(reader, open, [&] {
+    reader.read_object("", [&](JsonReader::Members& members) {
+      std::array<bool, 4> have{};
+      std::string key;
+      while (members.next_key(key)) {
+        std::size_t member = 0;
+        while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
+        if (member == kMemberNames.size()) {
+          members.colon();
+          reader.skip_value();
+          continue;
+        }
+        if (have[member])
+          JsonReader::fail_covering_enclosing(with_name("duplicate field `", key, "`"), true);
         members.colon();
-        reader.skip_value();
-        continue;
+        read_member(reader, member, machine, spans);
+        have[member] = true;
       }
-      if (have[member])
-        JsonReader::fail_covering_enclosing(with_name("duplicate field `", key, "`"), true);
-      members.colon();
-      read_member(reader, member, machine, spans);
-      have[member] = true;
-    }
-    for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
-      if (!have[member]) {
-        JsonReader::fail_covering_enclosing(
-            with_name("missing field `", kMemberNames[member], "`"), false);
+      for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
+        if (!have[member]) {
+          JsonReader::fail_covering_enclosing(
+              with_name("missing field `", kMemberNames[member], "`"), false);
+        }
       }
-    }
-  }); });
+    });
+  });
 }
 
 void read_array_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
   const SourceSpan open = reader.value_start();
-  covering(reader, open, [&] { reader.read_array("", [&](JsonReader::Elements& elements) {
-    for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
-      if (!elements.next()) {
-        JsonReader::fail_covering_enclosing("invalid length " + std::to_string(member) +
-                                                ", expected struct StateMachine with 4 elements",
-                                            false);
+  covering(reader, open, [&] {
+    reader.read_array("", [&](JsonReader::Elements& elements) {
+      for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
+        if (!elements.next()) {
+          JsonReader::fail_covering_enclosing("invalid length " + std::to_string(member) +
+                                                  ", expected struct StateMachine with 4 elements",
+                                              false);
+        }
+        read_member(reader, member, machine, spans);
       }
-      read_member(reader, member, machine, spans);
-    }
-  }); });
+    });
+  });
 }
 
 SpecificationResult read_document(ByteSource& source, SourceSpans* spans) {

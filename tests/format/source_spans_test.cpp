@@ -43,8 +43,10 @@ const FailureCase kFailures[] = {
     {"{\"start\":\n  +1}", "expected value at line 2 column 3", "+", 2, 3},
     {"{\"start\": \"a\\q\"}", "invalid escape at line 1 column 14", "q", 1, 14},
     {"{\"start\": 01}", "invalid number at line 1 column 12", "1", 1, 12},
-    {"{\"start\": \"a\tb\"}", "control character (\\u0000-\\u001F) found while parsing a string at "
-     "line 1 column 13", "\t", 1, 13},
+    {"{\"start\": \"a\tb\"}",
+     "control character (\\u0000-\\u001F) found while parsing a string at "
+     "line 1 column 13",
+     "\t", 1, 13},
     {"{\"states\": [], 7: 1}", "key must be a string at line 1 column 16", "7", 1, 16},
     {"[[], [], \"\", []] x", "trailing characters at line 1 column 18", "x", 1, 18},
     {"{\"start\": \"\\ud800\"}", "unexpected end of hex escape at line 1 column 18", "\"", 1, 18},
@@ -55,8 +57,8 @@ const FailureCase kFailures[] = {
     {"{\"accept\": [\"a\",\n]}", "trailing comma at line 2 column 1", ",", 1, 16},
     {"{\"accept\": [],\n }", "trailing comma at line 2 column 2", ",", 1, 14},
     // The first byte that breaks UTF-8, after a well-formed two-byte character.
-    {"{\"start\": \"x\xc3\xa9\xe9z\"}", "invalid unicode code point at line 1 column 17", "\xe9",
-     1, 15},
+    {"{\"start\": \"x\xc3\xa9\xe9z\"}", "invalid unicode code point at line 1 column 17", "\xe9", 1,
+     15},
 
     // Values of the wrong kind: the whole value.
     {"\"idle\"", "invalid type: string \"idle\", expected struct StateMachine at line 1 column 6",
@@ -65,12 +67,13 @@ const FailureCase kFailures[] = {
      11},
     {"{\"start\": [\"idle\",\n  [1]] }",
      "invalid type: sequence, expected a string at line 1 column 11", "[\"idle\",\n  [1]]", 1, 11},
-    {"{\"states\": [[true]]}", "invalid type: boolean `true`, expected a string at line 1 column 17",
-     "true", 1, 14},
+    {"{\"states\": [[true]]}",
+     "invalid type: boolean `true`, expected a string at line 1 column 17", "true", 1, 14},
     {TRANSITIONS_FIRST "7]}",
      "invalid type: integer `7`, expected internally tagged enum Transition at line 2 column 4",
      "7", 2, 3},
-    {TRANSITIONS_FIRST "{\"type\": \"straight\", \"from\": {\"a\": 1}, \"to\": \"b\", \"label\": \"\"}]}",
+    {TRANSITIONS_FIRST
+     "{\"type\": \"straight\", \"from\": {\"a\": 1}, \"to\": \"b\", \"label\": \"\"}]}",
      "invalid type: map, expected a string at line 2 column 65", "{\"a\": 1}", 2, 32},
     {TRANSITIONS_FIRST "[\"straight\", \"a\", null, \"\"]]}",
      "invalid type: null, expected a string at line 2 column 30", "null", 2, 21},
@@ -96,8 +99,8 @@ const FailureCase kFailures[] = {
     {TRANSITIONS_FIRST "{\"type\": \"straight\", \"from\": \"a\", \"from\": \"b\", \"to\": \"c\", "
                        "\"label\": \"\"}]}",
      "duplicate field `from` at line 2 column 73",
-     "{\"type\": \"straight\", \"from\": \"a\", \"from\": \"b\", \"to\": \"c\", \"label\": \"\"}", 2,
-     3},
+     "{\"type\": \"straight\", \"from\": \"a\", \"from\": \"b\", \"to\": \"c\", \"label\": \"\"}",
+     2, 3},
     {TRANSITIONS_FIRST "{\"type\": \"arc\", \"type\": \"arc\", \"from\": \"a\"}]}",
      "duplicate field `type` at line 2 column 25",
      "{\"type\": \"arc\", \"type\": \"arc\", \"from\": \"a\"}", 2, 3},
@@ -115,8 +118,10 @@ const FailureCase kFailures[] = {
     {TRANSITIONS_FIRST "[\"straight\", \"a\", \"b\", \"\", 5]]}",
      "invalid length 4, expected 3 elements in sequence at line 2 column 32",
      "[\"straight\", \"a\", \"b\", \"\", 5]", 2, 3},
-    {"[[], [],\n \"a\"]", "invalid length 3, expected struct StateMachine with 4 elements at line "
-     "2 column 5", "[[], [],\n \"a\"]", 1, 1},
+    {"[[], [],\n \"a\"]",
+     "invalid length 3, expected struct StateMachine with 4 elements at line "
+     "2 column 5",
+     "[[], [],\n \"a\"]", 1, 1},
 };
 
 #undef TRANSITIONS_FIRST
@@ -200,7 +205,8 @@ constexpr std::string_view kMachine =
     "    {\"type\": \"arc\",\n"
     "     \"to\": \"idle\", \"from\": \"done\", \"label\": \"back\", \"sweep\": \"clockwise\"},\n"
     "    [\"self-arc\", \"\", \"tick\", \"top\"],\n"
-    "    {\"type\": \"self-arc\", \"state\": \"done\", \"label\": \"x\", \"position\": \"bottom\"}\n"
+    "    {\"type\": \"self-arc\", \"state\": \"done\", \"label\": \"x\", \"position\": "
+    "\"bottom\"}\n"
     "  ]\n"
     "}\n";
 
@@ -241,10 +247,12 @@ std::vector<SuccessCase> success_cases() {
        {"\"idle\"", 4, 13},
        {{"{\"type\": \"straight\", \"from\": \"idle\", \"to\": \"done\", \"label\": \"go\"}", 6, 5},
         {"{\"type\": \"arc\",\n"
-         "     \"to\": \"idle\", \"from\": \"done\", \"label\": \"back\", \"sweep\": \"clockwise\"}",
+         "     \"to\": \"idle\", \"from\": \"done\", \"label\": \"back\", \"sweep\": "
+         "\"clockwise\"}",
          7, 5},
         {"[\"self-arc\", \"\", \"tick\", \"top\"]", 9, 5},
-        {"{\"type\": \"self-arc\", \"state\": \"done\", \"label\": \"x\", \"position\": \"bottom\"}",
+        {"{\"type\": \"self-arc\", \"state\": \"done\", \"label\": \"x\", \"position\": "
+         "\"bottom\"}",
          10, 5}},
        {{Expected{"\"idle\"", 6, 34}, Expected{"\"done\"", 6, 48}},
         {Expected{"\"done\"", 8, 28}, Expected{"\"idle\"", 8, 12}},
