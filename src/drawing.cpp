@@ -1,11 +1,16 @@
 #include "drawing.hpp"
 
+#include <array>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 
 #include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
 #include "format/machine_reader.hpp"
+#include "format/source_spans.hpp"
 
 namespace quillmap {
 
@@ -16,13 +21,13 @@ Failure unknown_state(std::string message) {
                  std::nullopt};
 }
 
-}  // namespace
+Span to_span(const format::SourceSpan& span) {
+  return Span{span.begin, span.end, span.line, span.column};
+}
 
-std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas, format::SourceSpans* spans,
-                                    diagram::DrawingRuns* runs) {
-  format::SpecificationResult read = spans == nullptr ? format::read_specification(source)
-                                                      : format::read_specification(source, *spans);
+std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
+                                         format::StateMachine& machine, diagram::Svg& canvas,
+                                         diagram::DrawingRuns* runs) {
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
                     std::nullopt, std::nullopt, std::nullopt};
@@ -30,6 +35,7 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
       failure.line = error->line;
       failure.column = error->column;
     }
+    if (error->span) failure.span = to_span(*error->span);
     return failure;
   }
   machine = std::move(std::get<format::StateMachine>(read));
@@ -44,6 +50,63 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
   if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas,
                                                runs == nullptr ? nullptr : &runs->transitions)) {
     return unknown_state(std::move(*message));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
+                                    diagram::Svg& canvas) {
+  format::SpecificationResult read = format::read_specification(source);
+  return draw_read_machine(read, machine, canvas, nullptr);
+}
+
+std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
+                                    diagram::Svg& canvas, format::SourceSpans& spans,
+                                    diagram::DrawingRuns* runs) {
+  format::SpecificationResult read = format::read_specification(source, spans);
+  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, runs);
+  if (failure && failure->kind == FailureKind::UnknownState) {
+    failure->span = unknown_state_span(machine, spans);
+  }
+  return failure;
+}
+
+// The drawing tests the start first, then each transition in order, its from before its to.
+std::optional<Span> unknown_state_span(const format::StateMachine& machine,
+                                       const format::SourceSpans& spans) {
+  std::unordered_set<std::string_view> names;
+  for (const format::Row& row : machine.states) {
+    for (const format::Cell& cell : row) {
+      if (cell) names.insert(*cell);
+    }
+  }
+  auto unknown = [&](std::string_view name) { return !names.contains(name); };
+  if (unknown(machine.start)) {
+    if (spans.start) return to_span(*spans.start);
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < machine.transitions.size(); ++i) {
+    std::array<std::string_view, 2> ends;
+    std::size_t count = 2;
+    std::visit(
+        [&](const auto& transition) {
+          using T = std::decay_t<decltype(transition)>;
+          if constexpr (std::is_same_v<T, format::SelfArc>) {
+            ends[0] = transition.state;
+            count = 1;
+          } else {
+            ends[0] = transition.from;
+            ends[1] = transition.to;
+          }
+        },
+        machine.transitions[i]);
+    for (std::size_t end = 0; end < count; ++end) {
+      if (!unknown(ends[end])) continue;
+      if (i < spans.ends.size() && spans.ends[i][end]) return to_span(*spans.ends[i][end]);
+      return std::nullopt;
+    }
   }
   return std::nullopt;
 }

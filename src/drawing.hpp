@@ -21,11 +21,20 @@ inline constexpr double kScaleCentre = -8;
 // Reads the machine from `source` into `machine` and draws every state, the start marker and
 // every transition onto `canvas`. A failure comes back as the program's message for it (kind
 // Specification or UnknownState). The canvas borrows names and labels from `machine`, which
-// must outlive it. For a map of the drawing, `spans` (given together with `runs`) receives where
-// the reader found each part and `runs` what each part put on the canvas.
+// must outlive it.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas, format::SourceSpans* spans = nullptr,
+                                    diagram::Svg& canvas);
+// The same, recording in `spans` where the names, the start and the transitions stand; a
+// failure then carries the span of what it is about, an unknown state's name included. For a
+// map of the drawing, `runs` receives what each part put on the canvas.
+std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
+                                    diagram::Svg& canvas, format::SourceSpans& spans,
                                     diagram::DrawingRuns* runs = nullptr);
+
+// The span of the name that a machine read with `spans` fails on as an unknown state: the
+// start, or the first transition end that names no state.
+std::optional<Span> unknown_state_span(const format::StateMachine& machine,
+                                       const format::SourceSpans& spans);
 
 // Scales the drawn canvas by 5 about (-8, -8) and renders the document text. The second form
 // uses the canvas up as it writes, so the two are never both whole in memory.

@@ -39,7 +39,7 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     diagram::Svg canvas;
     format::SourceSpans spans;
     diagram::DrawingRuns runs;
-    if (auto failure = draw_machine(source, machine, canvas, &spans, &runs)) {
+    if (auto failure = draw_machine(source, machine, canvas, spans, &runs)) {
       return std::move(*failure);
     }
     Inspection inspection;

@@ -4,6 +4,8 @@
 
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
+#include "format/source_spans.hpp"
 
 namespace quillmap {
 
@@ -12,11 +14,22 @@ namespace {
 // The machine and the canvas live only here, so an allocation that fails has given all of
 // them back by the time the failure is made; its message is short enough to be kept inside
 // the string itself, so making it allocates nothing.
-Result render_from(format::ByteSource& source) noexcept {
+//
+// An unknown state is found by the drawing, which knows names and not where they stand; when
+// the input is at hand in `json`, it is read once more, recording, to find the name's span.
+Result render_from(format::ByteSource& source, const std::string_view* json) noexcept {
   try {
     format::StateMachine machine;
     diagram::Svg canvas;
-    if (auto failure = draw_machine(source, machine, canvas)) return std::move(*failure);
+    if (auto failure = draw_machine(source, machine, canvas)) {
+      if (failure->kind == FailureKind::UnknownState && json != nullptr) {
+        format::MemorySource again(*json);
+        format::SourceSpans spans;
+        format::read_specification(again, spans);
+        failure->span = unknown_state_span(machine, spans);
+      }
+      return std::move(*failure);
+    }
     return render_document(std::move(canvas));
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
@@ -28,12 +41,12 @@ Result render_from(format::ByteSource& source) noexcept {
 
 Result render_machine(std::string_view json) noexcept {
   format::MemorySource source(json);
-  return render_from(source);
+  return render_from(source, &json);
 }
 
 Result render_machine_fd(int fd) noexcept {
   format::FileSource source(fd);
-  return render_from(source);
+  return render_from(source, nullptr);
 }
 
 }  // namespace quillmap

@@ -324,47 +324,46 @@ TEST(InspectMachine, FailsAsRenderMachineFails) {
     ASSERT_TRUE(std::holds_alternative<Failure>(inspection));
     ASSERT_TRUE(std::holds_alternative<Failure>(rendered));
     EXPECT_EQ(std::get<Failure>(inspection).kind, std::get<Failure>(rendered).kind);
-    EXPECT_EQ(std::get<Failure>(inspection).message, std::get<Failure>(rendered).message);
+    const Failure& inspected_failure = std::get<Failure>(inspection);
+    const Failure& rendered_failure = std::get<Failure>(rendered);
+    EXPECT_EQ(inspected_failure.message, rendered_failure.message);
+    EXPECT_EQ(inspected_failure.line, rendered_failure.line);
+    EXPECT_EQ(inspected_failure.column, rendered_failure.column);
+    ASSERT_EQ(inspected_failure.span.has_value(), rendered_failure.span.has_value());
+    if (inspected_failure.span) {
+      EXPECT_EQ(inspected_failure.span->begin, rendered_failure.span->begin);
+      EXPECT_EQ(inspected_failure.span->end, rendered_failure.span->end);
+    }
   }
 }
 
-// The spans come from the reader; where it gives them, each names its token in the input.
-TEST(InspectMachine, SpansNameTheirTokensWhereTheReaderGivesThem) {
-  const Inspection inspection = inspected(kWorker);
+// Each part's span names its token in the input: a state's name, the start member's string,
+// a transition's object.
+TEST(InspectMachine, SpansNameEachPartsToken) {
+  const DrawingMap map = inspected(kWorker).map;
   const auto text_of = [](const std::optional<Span>& span) {
     return std::string(kWorker.substr(span->begin, span->end - span->begin));
   };
-  for (const MappedState& state : inspection.map.states) {
-    if (state.span) {
-      EXPECT_EQ(text_of(state.span), "\"" + state.name + "\"");
-    }
+  for (const MappedState& state : map.states) {
+    ASSERT_TRUE(state.span.has_value()) << state.name;
+    EXPECT_EQ(text_of(state.span), "\"" + state.name + "\"");
   }
-  if (inspection.map.start.span) {
-    EXPECT_EQ(text_of(inspection.map.start.span), "\"idle\"");
+  ASSERT_TRUE(map.start.span.has_value());
+  EXPECT_EQ(text_of(map.start.span), "\"idle\"");
+  const std::string_view objects[] = {
+      R"({"type": "straight", "from": "idle", "to": "busy", "label": "go"})",
+      R"({"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"})",
+      R"({"type": "self-arc", "state": "busy", "label": "tick", "position": "top"})",
+      R"({"from": "busy", "to": "done", "label": "finish", "type": "straight"})",
+  };
+  ASSERT_EQ(map.transitions.size(), std::size(objects));
+  for (std::size_t t = 0; t < map.transitions.size(); ++t) {
+    ASSERT_TRUE(map.transitions[t].span.has_value()) << t;
+    EXPECT_EQ(text_of(map.transitions[t].span), objects[t]);
   }
-  for (const MappedTransition& transition : inspection.map.transitions) {
-    if (!transition.span) continue;
-    const std::string object = text_of(transition.span);
-    EXPECT_EQ(object.front(), '{');
-    EXPECT_EQ(object.back(), '}');
-    EXPECT_NE(object.find("\"" + transition.label + "\""), std::string::npos);
-  }
-  const MappedState& done = inspection.map.states[2];
-  if (done.span) {
-    EXPECT_EQ(done.span->line, 2u);
-    EXPECT_EQ(done.span->column, 45u);
-  }
-}
-
-// For when the reader records spans: then every part of the map has one. Enable it with the
-// reader's spans.
-TEST(InspectMachine, DISABLED_EveryPartHasItsSpan) {
-  const DrawingMap map = inspected(kWorker).map;
-  for (const MappedState& state : map.states) EXPECT_TRUE(state.span.has_value()) << state.name;
-  EXPECT_TRUE(map.start.span.has_value());
-  for (const MappedTransition& transition : map.transitions) {
-    EXPECT_TRUE(transition.span.has_value()) << transition.index;
-  }
+  // "done" stands on the second line of the text, at its 45th byte.
+  EXPECT_EQ(map.states[2].span->line, 2u);
+  EXPECT_EQ(map.states[2].span->column, 45u);
 }
 
 }  // namespace

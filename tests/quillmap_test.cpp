@@ -65,6 +65,50 @@ TEST(RenderMachine, GivesEachFailureItsKindMessageAndPlace) {
   }
 }
 
+// The span is of the input's bytes: the token at fault, or for an unknown state the string that
+// names it, wherever in the document and in whichever form it is written.
+TEST(RenderMachine, SpansTheBytesEachFailureIsAbout) {
+  struct Case {
+    std::string_view input;
+    std::string_view message;
+    std::string_view span;
+    std::uint64_t line;
+    std::uint64_t column;
+  };
+  const Case cases[] = {
+      {"{\"states\": [], \"accept\": [\"a\",\n], \"start\": 5}",
+       "Malformed machine specification: trailing comma at line 2 column 1", ",", 1, 30},
+      {"{\"states\": [[\"a\"]], \"accept\": [],\n \"start\": \"z\", \"transitions\": []}",
+       "Unknown start state 'z'", "\"z\"", 2, 11},
+      // The first unknown end in document order, its from before its to, in a plain object...
+      {"{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [\n"
+       "  {\"type\": \"straight\", \"from\": \"a\", \"to\": \"a\", \"label\": \"\"},\n"
+       "  {\"type\": \"straight\", \"from\": \"b\", \"to\": \"c\", \"label\": \"\"}]}",
+       "Unknown start state 'b' (attempting to connect 'b' to 'c')", "\"b\"", 3, 32},
+      // ...in an object the general path reads, with its members in another order...
+      {"{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [\n"
+       "  {\"to\": \"c\", \"label\": \"\",\n   \"from\": \"a\", \"type\": \"arc\", \"sweep\": "
+       "\"clockwise\"}]}",
+       "Unknown end state 'c' (attempting to connect 'a' to 'c')", "\"c\"", 2, 10},
+      // ...and in the array form, a state named by a unicode escape.
+      {"[[[\"a\"]], [], \"a\", [[\"self-arc\", \"\\u0071\", \"x\", \"top\"]]]",
+       "Unknown state 'q' (attempting to connect to itself)", "\"\\u0071\"", 1, 34},
+  };
+  for (const Case& c : cases) {
+    const Result result = render_machine(c.input);
+    const auto* failure = std::get_if<Failure>(&result);
+    ASSERT_NE(failure, nullptr) << c.input;
+    EXPECT_EQ(failure->message, c.message);
+    ASSERT_TRUE(failure->span.has_value()) << c.input;
+    const Span& span = *failure->span;
+    ASSERT_LE(span.begin, span.end) << c.input;
+    ASSERT_LE(span.end, c.input.size()) << c.input;
+    EXPECT_EQ(c.input.substr(span.begin, span.end - span.begin), c.span) << c.input;
+    EXPECT_EQ(span.line, c.line) << c.input;
+    EXPECT_EQ(span.column, c.column) << c.input;
+  }
+}
+
 TEST(RenderMachineFd, ReadsTheDescriptorToItsEndAndLeavesItOpen) {
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -92,6 +136,7 @@ TEST(RenderMachineFd, AFailedReadIsASpecificationFailureWithoutAPlace) {
   EXPECT_EQ(failure->message, "Malformed machine specification: Is a directory (os error 21)");
   EXPECT_EQ(failure->line, std::nullopt);
   EXPECT_EQ(failure->column, std::nullopt);
+  EXPECT_EQ(failure->span.has_value(), false);
 }
 
 // The machine is drawn in a child whose address space is capped a little above what it holds

@@ -10,7 +10,7 @@ int ByteSource::next_after_refill() {
   while (!finished_) {
     if (!refill()) {
       finished_ = true;
-      cursor_ = end_ = nullptr;
+      set_buffer(nullptr, nullptr);
       break;
     }
     if (cursor_ != end_) return static_cast<unsigned char>(*cursor_++);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,22 @@ class ByteSource {
   const char* buffered_end() const { return end_; }
   void consume_to(const char* position) { cursor_ = position; }
 
+  // The bytes of the buffer that have been handed out already start at buffer_start(), at
+  // buffer_offset() in the input.
+  const char* buffer_start() const { return buffer_start_; }
+  std::uint64_t buffer_offset() const { return buffer_offset_; }
+
+  // How many bytes of the input have been handed out or consumed so far.
+  std::uint64_t offset() const {
+    return buffer_offset_ + static_cast<std::uint64_t>(cursor_ - buffer_start_);
+  }
+
  protected:
   ByteSource() = default;
 
   void set_buffer(const char* begin, const char* end) {
+    buffer_offset_ += static_cast<std::uint64_t>(end_ - buffer_start_);
+    buffer_start_ = begin;
     cursor_ = begin;
     end_ = end;
   }
@@ -59,6 +72,8 @@ class ByteSource {
 
   const char* cursor_ = nullptr;
   const char* end_ = nullptr;
+  const char* buffer_start_ = nullptr;
+  std::uint64_t buffer_offset_ = 0;  // of buffer_start_ in the input
   bool finished_ = false;
   bool failed_ = false;
   std::string failure_text_;

@@ -75,23 +75,68 @@ int hex_value(int byte) {
 
 // ---- failures ---------------------------------------------------------------------------
 
+SourceSpan JsonReader::fault_span() const {
+  const std::uint64_t end = source_.offset();
+  if (at_end_ || end == 0) return SourceSpan{end, end, line_, column_};
+  return SourceSpan{end - 1, end, line_, column_};
+}
+
 void JsonReader::fail(std::string_view message) const {
-  throw ReadFailure{SpecificationError{std::string(message), line_, column_}};
+  fail_spanning(message, fault_span());
+}
+
+void JsonReader::fail_spanning(std::string_view message, SourceSpan span) const {
+  throw ReadFailure{SpecificationError{std::string(message), line_, column_, span}};
 }
 
 void JsonReader::fail_unpositioned(std::string message) {
-  throw ReadFailure{SpecificationError{std::move(message), 0, 0}};
+  throw ReadFailure{SpecificationError{std::move(message), 0, 0, std::nullopt}};
 }
 
+void JsonReader::fail_unpositioned(std::string message, SourceSpan span) {
+  throw ReadFailure{SpecificationError{std::move(message), 0, 0, span}};
+}
+
+void JsonReader::fail_covering_enclosing(std::string message, bool value_unread) {
+  throw ReadFailure{
+      SpecificationError{std::move(message), 0, 0, std::nullopt},
+      value_unread ? ReadFailure::Cover::EnclosingFromKey : ReadFailure::Cover::Enclosing};
+}
+
+void JsonReader::cover_enclosing(ReadFailure& failure, SourceSpan open) {
+  if (failure.cover == ReadFailure::Cover::Nothing || failure.error.span) return;
+  if (failure.cover == ReadFailure::Cover::EnclosingFromKey) {
+    try {
+      skip_rest_of_object();
+    } catch (const ReadFailure&) {
+      // The span then ends where the object stops making sense.
+    }
+  }
+  failure.error.span = through_here(open);
+}
+
+// The span is the whole value, though the message only needs its beginning: an array or
+// object is read past for it once the error is made.
 void JsonReader::fail_invalid_type(std::string_view expected) {
+  const SourceSpan start = value_start();
   std::string message = "invalid type: ";
   message += describe_value();
   message += ", expected ";
   message += expected;
-  fail(message);
+  const std::uint64_t line = line_;
+  const std::uint64_t column = column_;
+  if (has_peeked_ && (peeked_ == '[' || peeked_ == '{')) {
+    try {
+      skip_value();
+    } catch (const ReadFailure&) {
+      // The span then ends where the value stops making sense.
+    }
+  }
+  throw ReadFailure{SpecificationError{std::move(message), line, column, through_here(start)}};
 }
 
-int JsonReader::end_of_stream() const {
+int JsonReader::end_of_stream() {
+  at_end_ = true;
   if (source_.failed()) fail_unpositioned(source_.failure_text());
   return end_of_input;
 }
@@ -103,13 +148,45 @@ void JsonReader::open_nested() {
   take();
 }
 
-int JsonReader::take_separator(int byte, int closing, const char* missing_separator) {
+// Inlined into the loops over elements and members, which take one for each.
+[[gnu::always_inline]] inline int JsonReader::take_separator(int byte, int closing,
+                                                             const char* missing_separator) {
   if (byte != ',') fail(missing_separator);
   take();
   byte = skip_whitespace();
-  if (byte == closing) fail("trailing comma");
+  if (byte == closing) fail_trailing_comma();
   if (byte == end_of_input) fail("EOF while parsing a value");
   return byte;
+}
+
+// At the closing bracket or brace, which is looked at. The comma is found by looking back
+// over the whitespace before it within the buffer, so that taking a comma costs nothing
+// more; when the buffer no longer holds the comma and the start of its line, the failure
+// has no span.
+void JsonReader::fail_trailing_comma() const {
+  constexpr std::string_view message = "trailing comma";
+  const char* const start = source_.buffer_start();
+  const char* const closing = source_.buffered_begin() - 1;
+  const char* comma = closing;
+  std::uint64_t line_feeds = 0;
+  while (comma != start && *comma != ',') {
+    --comma;
+    if (*comma == '\n') ++line_feeds;
+  }
+  if (*comma != ',')
+    throw ReadFailure{SpecificationError{std::string(message), line_, column_, std::nullopt}};
+  const std::uint64_t begin = source_.buffer_offset() + static_cast<std::uint64_t>(comma - start);
+  if (line_feeds == 0) {
+    fail_spanning(message, SourceSpan{begin, begin + 1, line_,
+                                      column_ - static_cast<std::uint64_t>(closing - comma)});
+  }
+  const char* line_start = comma;
+  while (line_start != start && line_start[-1] != '\n') --line_start;
+  if (line_start == start && source_.buffer_offset() != 0) {
+    throw ReadFailure{SpecificationError{std::string(message), line_, column_, std::nullopt}};
+  }
+  fail_spanning(message, SourceSpan{begin, begin + 1, line_ - line_feeds,
+                                    static_cast<std::uint64_t>(comma - line_start) + 1});
 }
 
 bool JsonReader::Elements::next() {
@@ -150,7 +227,7 @@ void JsonReader::finish_array() {
   if (byte == ',') {
     take();
     byte = skip_whitespace();
-    if (byte == ']') fail("trailing comma");
+    if (byte == ']') fail_trailing_comma();
   }
   fail("trailing characters");
 }
@@ -179,6 +256,7 @@ void JsonReader::parse_literal(std::string_view rest) {
 
 JsonReader::Number JsonReader::parse_number() {
   number_text_.clear();
+  const SourceSpan start = value_start();
   int byte = peek();
   const bool negative = byte == '-';
   if (negative) {
@@ -250,7 +328,9 @@ JsonReader::Number JsonReader::parse_number() {
       if (!exponent_overflow) {
         exponent = exponent * 10 + (byte - '0');
         if (exponent > 2147483647) {
-          if (significand_nonzero && !exponent_negative) fail("number out of range");
+          if (significand_nonzero && !exponent_negative)
+            fail_spanning("number out of range",
+                          SourceSpan{start.begin, source_.offset(), start.line, start.column});
           exponent_overflow = true;  // the value is zero; the digits are only checked
         } else {
           number_text_ += static_cast<char>(byte);
@@ -284,13 +364,13 @@ JsonReader::Number JsonReader::parse_number() {
   const char* const end = begin + number_text_.size();
   const auto result = std::from_chars(begin, end, number.float_value);
   if (result.ec == std::errc::result_out_of_range)
-    number.float_value = out_of_range_or_zero(negative);
+    number.float_value = out_of_range_or_zero(negative, start);
   return number;
 }
 
 // The conversion reports a magnitude past either end of the doubles; which end it is
 // follows from the decimal exponent of the leading significant digit.
-double JsonReader::out_of_range_or_zero(bool negative) const {
+double JsonReader::out_of_range_or_zero(bool negative, SourceSpan number) const {
   const std::string_view text = number_text_;
   std::size_t i = negative ? 1 : 0;
   const std::size_t integer_start = i;
@@ -317,8 +397,16 @@ double JsonReader::out_of_range_or_zero(bool negative) const {
     for (; j < text.size(); ++j) exponent = exponent * 10 + (text[j] - '0');
     if (exponent_negative) exponent = -exponent;
   }
-  if (leading + exponent > 0) fail("number out of range");
+  if (leading + exponent > 0) fail_spanning("number out of range", through_here(number));
   return negative ? -0.0 : 0.0;
+}
+
+// At the last digit of a \u escape, which the span covers whole.
+void JsonReader::fail_lone_surrogate() const {
+  constexpr std::uint64_t escape = 6;
+  const std::uint64_t end = source_.offset();
+  fail_spanning("lone leading surrogate in hex escape",
+                SourceSpan{end - escape, end, line_, column_ - (escape - 1)});
 }
 
 unsigned JsonReader::parse_hex4() {
@@ -368,7 +456,7 @@ void JsonReader::parse_escape(std::string& out) {
       fail("invalid escape");
   }
   unsigned code = parse_hex4();
-  if (code >= 0xdc00 && code <= 0xdfff) fail("lone leading surrogate in hex escape");
+  if (code >= 0xdc00 && code <= 0xdfff) fail_lone_surrogate();
   if (code >= 0xd800 && code <= 0xdbff) {
     int follow = next();
     if (follow == end_of_input) fail("EOF while parsing a string");
@@ -377,7 +465,7 @@ void JsonReader::parse_escape(std::string& out) {
     if (follow == end_of_input) fail("EOF while parsing a string");
     if (follow != 'u') fail("unexpected end of hex escape");
     const unsigned low = parse_hex4();
-    if (low < 0xdc00 || low > 0xdfff) fail("lone leading surrogate in hex escape");
+    if (low < 0xdc00 || low > 0xdfff) fail_lone_surrogate();
     code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
   }
   text::append_utf8(out, static_cast<char32_t>(code));
@@ -390,6 +478,7 @@ void JsonReader::parse_string(std::string& out) {
   // Escapes always give whole UTF-8 sequences, so only raw bytes above 0x7F call for
   // the UTF-8 test.
   std::uint64_t high_bits = 0;
+  bool escaped = false;
   for (;;) {
     const char* const run = source_.buffered_begin();
     const char* const p = plain_run_end(run, source_.buffered_end(), high_bits);
@@ -403,6 +492,7 @@ void JsonReader::parse_string(std::string& out) {
     if (byte == '"') break;
     if (byte == '\\') {
       parse_escape(out);
+      escaped = true;
     } else if (byte < 0x20) {
       fail(kControlCharacter);
     } else {
@@ -410,7 +500,24 @@ void JsonReader::parse_string(std::string& out) {
       high_bits |= static_cast<unsigned>(byte) & 0x80U;
     }
   }
-  if (high_bits != 0 && !text::is_valid_utf8(out)) fail("invalid unicode code point");
+  if (high_bits != 0 && !text::is_valid_utf8(out)) fail_invalid_utf8(out, escaped);
+}
+
+// At the closing quote. Without escapes the text is the string's bytes as they stand, on one
+// line, so the span can be the first byte that breaks UTF-8; with them, it is the quote.
+void JsonReader::fail_invalid_utf8(std::string_view text, bool escaped) const {
+  constexpr std::string_view message = "invalid unicode code point";
+  if (escaped) fail(message);
+  std::size_t bad = 0;
+  while (bad < text.size()) {
+    const text::DecodedCharacter character = text::decode_character(text, bad);
+    if (!character.valid) break;
+    bad += character.length;
+  }
+  const std::uint64_t quote = source_.offset() - 1;
+  const std::uint64_t from_quote = text.size() - bad;
+  fail_spanning(
+      message, SourceSpan{quote - from_quote, quote - from_quote + 1, line_, column_ - from_quote});
 }
 
 void JsonReader::read_string(std::string& out, std::string_view expected) {
@@ -635,6 +742,27 @@ void JsonReader::skip_number() {
       take();
       byte = peek();
     } while (is_digit(byte));
+  }
+}
+
+void JsonReader::skip_rest_of_object() {
+  skip_colon();
+  skip_value();
+  for (;;) {
+    int byte = skip_whitespace();
+    if (byte == end_of_input) fail("EOF while parsing an object");
+    if (byte == '}') {
+      take();
+      return;
+    }
+    if (byte != ',') fail("expected `,` or `}`");
+    take();
+    byte = skip_whitespace();
+    if (byte != '"') fail("key must be a string");
+    take();
+    skip_string();
+    skip_colon();
+    skip_value();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "format/byte_source.hpp"
 #include "format/json_value.hpp"
+#include "format/source_spans.hpp"
 #include "format/specification_error.hpp"
 
 namespace quillmap::format {
@@ -17,7 +18,13 @@ namespace quillmap::format {
 // Carries the first error out of the reader; read_specification catches it and returns
 // the error. Nothing else of the reader's state is used after one is thrown.
 struct ReadFailure {
+  // Which bytes a failure raised without a span stands for, once the array or object that
+  // holds it has been read: none, that array or object, or (a repeated key, its value still
+  // unread) that object, read past to its closing brace for the span alone.
+  enum class Cover : std::uint8_t { Nothing, Enclosing, EnclosingFromKey };
+
   SpecificationError error;
+  Cover cover = Cover::Nothing;
 };
 
 class JsonReader {
@@ -36,6 +43,23 @@ class JsonReader {
   // Skips whitespace and looks at the byte that follows (end_of_input at the end).
   int peek_value() { return skip_whitespace(); }
 
+  // The bytes taken so far; a byte only looked at is not counted.
+  std::uint64_t offset() const { return source_.offset() - (has_peeked_ ? 1 : 0); }
+  // Skips whitespace and gives an empty span at the value that follows, at the byte looked at.
+  SourceSpan value_start() {
+    skip_whitespace();
+    const std::uint64_t begin = offset();
+    return SourceSpan{begin, begin, line_, column_};
+  }
+  // The span from `start` up to the bytes taken so far.
+  SourceSpan through_here(SourceSpan start) const {
+    start.end = offset();
+    return start;
+  }
+  // Gives a failure that covers the array or object opened at `open` its span, once that
+  // array or object has been read as far as it goes (see ReadFailure::Cover).
+  void cover_enclosing(ReadFailure& failure, SourceSpan open);
+
   // For a scanner that reads a whole value on its own: once peek_value() has looked at the
   // value's first byte, [scan_begin(), scan_end()) holds the buffered bytes after it.
   // take_scanned(to) then takes that first byte and every byte up to `to` as read; they
@@ -50,9 +74,14 @@ class JsonReader {
     has_peeked_ = false;
   }
 
-  // Failures. fail() positions the error where the reader stands now.
+  // Failures. fail() positions the error where the reader stands now, on the byte read last
+  // (an empty span at the end of input, once that has been reached).
   [[noreturn]] void fail(std::string_view message) const;
+  [[noreturn]] void fail_spanning(std::string_view message, SourceSpan span) const;
   [[noreturn]] static void fail_unpositioned(std::string message);
+  [[noreturn]] static void fail_unpositioned(std::string message, SourceSpan span);
+  // For a fault of the array or object being read as a whole (ReadFailure::Cover).
+  [[noreturn]] static void fail_covering_enclosing(std::string message, bool value_unread);
   // Reads the value at hand far enough to describe it, then fails with
   // "invalid type: {description}, expected {expected}" right after it.
   [[noreturn]] void fail_invalid_type(std::string_view expected);
@@ -178,12 +207,18 @@ class JsonReader {
     source_.consume_to(p);
   }
   // The end of the source: end_of_input, or a thrown failure when a read failed.
-  int end_of_stream() const;
+  int end_of_stream();
+  // The byte read last, or an empty span at the end of input.
+  SourceSpan fault_span() const;
+  // Once a key has been read and its value not: reads past the rest of the object, with the
+  // lenient tests of skipped values.
+  void skip_rest_of_object();
 
   void open_nested();  // the '[' or '{' is looked at
   // Between two elements or members: the separator must be a comma, and a value must follow it.
   // Returns the byte after the comma and its whitespace.
   int take_separator(int byte, int closing, const char* missing_separator);
+  [[noreturn, gnu::cold, gnu::noinline]] void fail_trailing_comma() const;
   void close_nested() { ++depth_budget_; }
   void finish_array();
   void finish_object();
@@ -192,8 +227,10 @@ class JsonReader {
 
   void parse_literal(std::string_view rest);
   Number parse_number();
-  double out_of_range_or_zero(bool negative) const;
+  double out_of_range_or_zero(bool negative, SourceSpan number) const;
   void parse_string(std::string& out);
+  [[noreturn]] void fail_invalid_utf8(std::string_view text, bool escaped) const;
+  [[noreturn]] void fail_lone_surrogate() const;
   void parse_escape(std::string& out);
   unsigned parse_hex4();
   void skip_string();
@@ -207,6 +244,7 @@ class JsonReader {
   std::uint64_t column_ = 0;
   int peeked_ = 0;
   bool has_peeked_ = false;
+  bool at_end_ = false;  // the source has ended
   unsigned depth_budget_ = 128;
   std::string number_text_;
   std::string scratch_;

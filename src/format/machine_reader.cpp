@@ -33,12 +33,23 @@ constexpr std::string_view kExpectedSequence = "a sequence";
   JsonReader::fail_unpositioned(std::move(message));
 }
 
-[[noreturn]] void fail_with_name(std::string_view before, std::string_view name,
-                                 std::string_view after) {
+std::string with_name(std::string_view before, std::string_view name, std::string_view after) {
   std::string message(before);
   message += name;
   message += after;
-  JsonReader::fail_unpositioned(std::move(message));
+  return message;
+}
+
+// Reads the object or array that starts at `open` with read(), so that a failure which stands
+// for it as a whole (ReadFailure::Cover) gets its span.
+template <class Read>
+void covering(JsonReader& reader, const SourceSpan& open, Read&& read) {
+  try {
+    read();
+  } catch (ReadFailure& failure) {
+    reader.cover_enclosing(failure, open);
+    throw;
+  }
 }
 
 // A name of the input is quoted with its control characters escaped, so the message stays one
@@ -60,9 +71,11 @@ std::string unknown_variant(std::string_view name, const Names& known) {
 }
 
 Variant read_variant_name(JsonReader& reader, std::string& name) {
+  const SourceSpan start = reader.value_start();
   reader.read_string(name, "variant identifier");
   const std::optional<Variant> variant = variant_named(name);
-  if (!variant) reader.fail(unknown_variant(name, kVariantForms));
+  if (!variant)
+    reader.fail_spanning(unknown_variant(name, kVariantForms), reader.through_here(start));
   return *variant;
 }
 
@@ -153,116 +166,206 @@ class TransitionBuilder {
   std::array<bool, 4> set_{};
 };
 
+// A held value's conversion fails without a span; the span is the value's.
+void convert_held(TransitionBuilder& builder, std::size_t field, JsonValue& value,
+                  const SourceSpan& span) {
+  try {
+    builder.convert(field, value);
+  } catch (ReadFailure& failure) {
+    if (!failure.error.span) failure.error.span = span;
+    throw;
+  }
+}
+
+// Where a transition's names stand: `ends` receives the spans of the held values that hold
+// from and to (or the state).
+using EndSpans = std::array<std::optional<SourceSpan>, 2>;
+
+void note_end(Variant variant, std::size_t field, const SourceSpan& span, EndSpans* ends) {
+  if (ends == nullptr) return;
+  const std::size_t count = variant == Variant::SelfArc ? 1 : 2;
+  if (field < count) (*ends)[field] = span;
+}
+
 void convert_members(Variant variant, std::span<JsonMember> held,
-                     std::vector<Transition>& transitions) {
+                     std::span<const SourceSpan> held_spans, const SourceSpan& object,
+                     std::vector<Transition>& transitions, EndSpans* ends) {
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
-  for (JsonMember& member : held) {
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    JsonMember& member = held[i];
     const std::size_t field = field_index(variant, member.key);
     if (field == form.field_count) continue;
-    if (builder.is_set(field)) fail_with_name("duplicate field `", member.key, "`");
-    builder.convert(field, member.value);
+    if (builder.is_set(field))
+      JsonReader::fail_unpositioned(with_name("duplicate field `", member.key, "`"), object);
+    convert_held(builder, field, member.value, held_spans[i]);
+    note_end(variant, field, held_spans[i], ends);
   }
   for (std::size_t i = 0; i < form.field_count; ++i) {
-    if (!builder.is_set(i)) fail_with_name("missing field `", form.fields[i].name, "`");
+    if (!builder.is_set(i))
+      JsonReader::fail_unpositioned(with_name("missing field `", form.fields[i].name, "`"), object);
   }
 }
 
 void convert_elements(Variant variant, std::span<JsonValue> held,
-                      std::vector<Transition>& transitions) {
+                      std::span<const SourceSpan> held_spans, const SourceSpan& array,
+                      std::vector<Transition>& transitions, EndSpans* ends) {
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
   const std::string count = std::to_string(form.field_count);
   for (std::size_t i = 0; i < form.field_count; ++i) {
     if (i >= held.size()) {
-      JsonReader::fail_unpositioned("invalid length " + std::to_string(i) +
-                                    ", expected struct variant Transition::" +
-                                    std::string(form.struct_name) + " with " + count + " elements");
+      JsonReader::fail_unpositioned(
+          "invalid length " + std::to_string(i) + ", expected struct variant Transition::" +
+              std::string(form.struct_name) + " with " + count + " elements",
+          array);
     }
-    builder.convert(i, held[i]);
+    convert_held(builder, i, held[i], held_spans[i]);
+    note_end(variant, i, held_spans[i], ends);
   }
   if (held.size() > form.field_count) {
     JsonReader::fail_unpositioned("invalid length " + std::to_string(held.size()) + ", expected " +
-                                  count + " elements in sequence");
+                                      count + " elements in sequence",
+                                  array);
   }
 }
 
 // Keeps its held members from one transition to the next, so their storage is reused.
 struct TransitionReader {
   JsonReader& reader;
+  SourceSpans* spans = nullptr;  // where each transition and its names stand, when recorded
   std::string name;
   JsonObject held_members;
   std::size_t held_member_count = 0;
   JsonArray held_elements;
   std::size_t held_element_count = 0;
+  std::vector<SourceSpan> held_spans;  // of the held members' or elements' values
 
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
   // to place.
   void read_into(std::vector<Transition>& transitions) {
     const int byte = reader.peek_value();
+    if (spans != nullptr) return read_recording(byte, transitions);
     if (byte == '{') {
       if (scan_plain_transition(reader, transitions)) return;
-      return read_object_form(transitions);
+      return read_object_form(transitions, nullptr);
     }
-    if (byte == '[') return read_array_form(transitions);
+    if (byte == '[') return read_array_form(transitions, nullptr);
     reader.fail_invalid_type("internally tagged enum Transition");
   }
 
-  void read_object_form(std::vector<Transition>& transitions) {
+  void read_recording(int byte, std::vector<Transition>& transitions) {
+    const SourceSpan open = reader.value_start();
+    EndSpans& ends = spans->ends.emplace_back();
+    if (byte == '{') {
+      const char* const scanned = reader.scan_begin();
+      PlainEnds plain;
+      if (scan_plain_transition(reader, transitions, &plain)) {
+        // The scanned object lies on one line within the buffer, from its opening brace on.
+        for (std::size_t i = 0; i < 2; ++i) {
+          const std::string_view end_name = plain.names[i];
+          if (end_name.data() == nullptr) continue;
+          const auto distance = static_cast<std::uint64_t>(end_name.data() - 1 - scanned) + 1;
+          ends[i] = SourceSpan{open.begin + distance, open.begin + distance + end_name.size() + 2,
+                               open.line, open.column + distance};
+        }
+      } else {
+        read_object_form(transitions, &ends);
+      }
+    } else if (byte == '[') {
+      read_array_form(transitions, &ends);
+    } else {
+      reader.fail_invalid_type("internally tagged enum Transition");
+    }
+    spans->transitions.push_back(reader.through_here(open));
+  }
+
+  void hold_span(std::size_t index, const SourceSpan& start) {
+    if (index == held_spans.size()) held_spans.emplace_back();
+    held_spans[index] = reader.through_here(start);
+  }
+
+  void read_object_form(std::vector<Transition>& transitions, EndSpans* ends) {
     held_member_count = 0;
     Variant variant = Variant::Straight;
     bool have_type = false;
-    reader.read_object("", [&](JsonReader::Members& members) {
-      // Each key is read into the next free slot; a "type" key leaves the slot free.
-      for (;;) {
-        if (held_member_count == held_members.size()) held_members.emplace_back();
-        JsonMember& held = held_members[held_member_count];
-        if (!members.next_key(held.key)) break;
-        if (std::string_view(held.key) == std::string_view("type")) {
-          if (have_type) JsonReader::fail_unpositioned("duplicate field `type`");
-          members.colon();
-          variant = read_variant_name(reader, name);
-          have_type = true;
-        } else {
-          members.colon();
-          reader.buffer_value_into(held.value);
-          ++held_member_count;
+    const SourceSpan open = reader.value_start();
+    covering(reader, open, [&] {
+      reader.read_object("", [&](JsonReader::Members& members) {
+        // Each key is read into the next free slot; a "type" key leaves the slot free.
+        for (;;) {
+          if (held_member_count == held_members.size()) held_members.emplace_back();
+          JsonMember& held = held_members[held_member_count];
+          if (!members.next_key(held.key)) break;
+          if (std::string_view(held.key) == std::string_view("type")) {
+            if (have_type) JsonReader::fail_covering_enclosing("duplicate field `type`", true);
+            members.colon();
+            variant = read_variant_name(reader, name);
+            have_type = true;
+          } else {
+            members.colon();
+            const SourceSpan start = reader.value_start();
+            reader.buffer_value_into(held.value);
+            hold_span(held_member_count, start);
+            ++held_member_count;
+          }
         }
-      }
-      if (!have_type) JsonReader::fail_unpositioned("missing field `type`");
+        if (!have_type) JsonReader::fail_covering_enclosing("missing field `type`", false);
+      });
     });
-    convert_members(variant, std::span(held_members).first(held_member_count), transitions);
+    convert_members(variant, std::span(held_members).first(held_member_count),
+                    std::span(held_spans).first(held_member_count), reader.through_here(open),
+                    transitions, ends);
   }
 
-  void read_array_form(std::vector<Transition>& transitions) {
+  void read_array_form(std::vector<Transition>& transitions, EndSpans* ends) {
     held_element_count = 0;
     Variant variant = Variant::Straight;
-    reader.read_array("", [&](JsonReader::Elements& elements) {
-      if (!elements.next()) JsonReader::fail_unpositioned("missing field `type`");
-      variant = read_variant_name(reader, name);
-      while (elements.next()) {
-        if (held_element_count == held_elements.size()) held_elements.emplace_back();
-        reader.buffer_value_into(held_elements[held_element_count++]);
-      }
+    const SourceSpan open = reader.value_start();
+    covering(reader, open, [&] {
+      reader.read_array("", [&](JsonReader::Elements& elements) {
+        if (!elements.next()) JsonReader::fail_covering_enclosing("missing field `type`", false);
+        variant = read_variant_name(reader, name);
+        while (elements.next()) {
+          if (held_element_count == held_elements.size()) held_elements.emplace_back();
+          const SourceSpan start = reader.value_start();
+          reader.buffer_value_into(held_elements[held_element_count]);
+          hold_span(held_element_count, start);
+          ++held_element_count;
+        }
+      });
     });
-    convert_elements(variant, std::span(held_elements).first(held_element_count), transitions);
+    convert_elements(variant, std::span(held_elements).first(held_element_count),
+                     std::span(held_spans).first(held_element_count), reader.through_here(open),
+                     transitions, ends);
   }
 };
 
 // ---- the document -----------------------------------------------------------------------
 
-void read_states(JsonReader& reader, std::vector<Row>& states) {
+void read_states(JsonReader& reader, std::vector<Row>& states, SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& rows) {
     while (rows.next()) {
       // Rows of a grid tend to have one length; the last one is a good guess for the next.
       const std::size_t guess = states.empty() ? 0 : states.back().size();
       Row& row = states.emplace_back();
       row.reserve(guess);
+      auto* row_spans = spans != nullptr ? &spans->cells.emplace_back() : nullptr;
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {
         while (cells.next()) {
           Cell& cell = row.emplace_back(std::in_place);
-          if (!reader.read_optional_string(*cell, kExpectedString)) cell.reset();
+          if (row_spans == nullptr) {
+            if (!reader.read_optional_string(*cell, kExpectedString)) cell.reset();
+            continue;
+          }
+          const SourceSpan start = reader.value_start();
+          if (reader.read_optional_string(*cell, kExpectedString)) {
+            row_spans->emplace_back(reader.through_here(start));
+          } else {
+            cell.reset();
+            row_spans->emplace_back();
+          }
         }
       });
     }
@@ -299,10 +402,11 @@ void reserve_transitions(std::size_t input_size, std::vector<Transition>& transi
   }
 }
 
-void read_transitions(JsonReader& reader, std::vector<Transition>& transitions) {
+void read_transitions(JsonReader& reader, std::vector<Transition>& transitions,
+                      SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
     reserve_transitions(reader.source_size_hint(), transitions);
-    TransitionReader transition{reader, {}, {}, 0, {}, 0};
+    TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}};
     while (elements.next()) transition.read_into(transitions);
   });
 }
@@ -311,70 +415,83 @@ enum class Member { States, Accept, Start, Transitions };
 constexpr std::array<std::string_view, 4> kMemberNames = {"states", "accept", "start",
                                                           "transitions"};
 
-void read_member(JsonReader& reader, std::size_t member, StateMachine& machine) {
+void read_member(JsonReader& reader, std::size_t member, StateMachine& machine,
+                 SourceSpans* spans) {
   switch (static_cast<Member>(member)) {
     case Member::States:
-      read_states(reader, machine.states);
+      read_states(reader, machine.states, spans);
       return;
     case Member::Accept:
       read_accept(reader, machine.accept);
       return;
-    case Member::Start:
+    case Member::Start: {
+      const SourceSpan start = reader.value_start();
       reader.read_string(machine.start, kExpectedString);
+      if (spans != nullptr) spans->start = reader.through_here(start);
       return;
+    }
     case Member::Transitions:
-      read_transitions(reader, machine.transitions);
+      read_transitions(reader, machine.transitions, spans);
       return;
   }
 }
 
-void read_object_document(JsonReader& reader, StateMachine& machine) {
-  reader.read_object("", [&](JsonReader::Members& members) {
-    std::array<bool, 4> have{};
-    std::string key;
-    while (members.next_key(key)) {
-      std::size_t member = 0;
-      while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
-      if (member == kMemberNames.size()) {
+void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
+  const SourceSpan open = reader.value_start();
+  covering(reader, open, [&] {
+    reader.read_object("", [&](JsonReader::Members& members) {
+      std::array<bool, 4> have{};
+      std::string key;
+      while (members.next_key(key)) {
+        std::size_t member = 0;
+        while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
+        if (member == kMemberNames.size()) {
+          members.colon();
+          reader.skip_value();
+          continue;
+        }
+        if (have[member])
+          JsonReader::fail_covering_enclosing(with_name("duplicate field `", key, "`"), true);
         members.colon();
-        reader.skip_value();
-        continue;
+        read_member(reader, member, machine, spans);
+        have[member] = true;
       }
-      if (have[member]) fail_with_name("duplicate field `", key, "`");
-      members.colon();
-      read_member(reader, member, machine);
-      have[member] = true;
-    }
-    for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
-      if (!have[member]) fail_with_name("missing field `", kMemberNames[member], "`");
-    }
+      for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
+        if (!have[member]) {
+          JsonReader::fail_covering_enclosing(
+              with_name("missing field `", kMemberNames[member], "`"), false);
+        }
+      }
+    });
   });
 }
 
-void read_array_document(JsonReader& reader, StateMachine& machine) {
-  reader.read_array("", [&](JsonReader::Elements& elements) {
-    for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
-      if (!elements.next()) {
-        JsonReader::fail_unpositioned("invalid length " + std::to_string(member) +
-                                      ", expected struct StateMachine with 4 elements");
+void read_array_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
+  const SourceSpan open = reader.value_start();
+  covering(reader, open, [&] {
+    reader.read_array("", [&](JsonReader::Elements& elements) {
+      for (std::size_t member = 0; member < kMemberNames.size(); ++member) {
+        if (!elements.next()) {
+          JsonReader::fail_covering_enclosing("invalid length " + std::to_string(member) +
+                                                  ", expected struct StateMachine with 4 elements",
+                                              false);
+        }
+        read_member(reader, member, machine, spans);
       }
-      read_member(reader, member, machine);
-    }
+    });
   });
 }
 
-}  // namespace
-
-SpecificationResult read_specification(ByteSource& source) {
+SpecificationResult read_document(ByteSource& source, SourceSpans* spans) {
   JsonReader reader(source);
   try {
     StateMachine machine;
     const int byte = reader.peek_value();
     try {
       if (byte == '{') {
-        read_object_document(reader, machine);
+        read_object_document(reader, machine, spans);
       } else if (byte == '[') {
-        read_array_document(reader, machine);
+        read_array_document(reader, machine, spans);
       } else {
         reader.fail_invalid_type("struct StateMachine");
       }
@@ -395,13 +512,15 @@ SpecificationResult read_specification(ByteSource& source) {
   }
 }
 
-}  // namespace quillmap::format
+}  // namespace
 
-namespace quillmap::format {
+SpecificationResult read_specification(ByteSource& source) {
+  return read_document(source, nullptr);
+}
 
 SpecificationResult read_specification(ByteSource& source, SourceSpans& spans) {
   spans = SourceSpans{};
-  return read_specification(source);
+  return read_document(source, &spans);
 }
 
 }  // namespace quillmap::format

@@ -57,7 +57,8 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
 
 }  // namespace
 
-bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions) {
+bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions,
+                           PlainEnds* ends) {
   using namespace std::literals;
   if (!reader.may_open_nested()) return false;
   const char* p = reader.scan_begin();
@@ -111,6 +112,10 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
   }
   // Each field at most once and no other member, so the count tells that none is missing.
   if (members != form.field_count || !emplace_plain(*variant, values, transitions)) return false;
+  if (ends != nullptr) {
+    ends->names[0] = values[0];
+    ends->names[1] = *variant == Variant::SelfArc ? std::string_view() : values[1];
+  }
   reader.take_scanned(p);
   return true;
 }

@@ -1,6 +1,8 @@
 // The fast path of reading a transition: one pass over an object written the plain way.
 #pragma once
 
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "format/json_reader.hpp"
@@ -15,6 +17,14 @@ namespace quillmap::format {
 // and taken from the reader, and the scan returns true. Anything else gives up before
 // anything is taken or added and returns false; the general reading then starts from the
 // same byte, so the outcome is always the general reading's.
-bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions);
+//
+// When `ends` is given, a scan that succeeds points it at the strings naming the transition's
+// ends within the scanned bytes: from and to, or the self-loop's state alone (the second then
+// left null).
+struct PlainEnds {
+  std::array<std::string_view, 2> names;
+};
+bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions,
+                           PlainEnds* ends = nullptr);
 
 }  // namespace quillmap::format

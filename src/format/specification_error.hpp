@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "format/source_spans.hpp"
 
 namespace quillmap::format {
 
@@ -12,6 +15,9 @@ struct SpecificationError {
   std::string message;
   std::uint64_t line = 0;  // 0: no position
   std::uint64_t column = 0;
+  // The bytes at fault, when the reader knows them; the message and position do not depend
+  // on it.
+  std::optional<SourceSpan> span;
 
   // "{message}", or "{message} at line {line} column {column}" when positioned.
   std::string text() const;
