@@ -1,0 +1,623 @@
+#include "diagram/warnings.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "format/value_description.hpp"
+
+namespace quillmap::diagram {
+
+namespace {
+
+// Each threshold leaves room for the error of the text width estimate (about a tenth either
+// way) and for the strokes, so that only what a reader of the picture sees is reported.
+// A name may run a little past the outline before it reads as spilling out of its circle.
+constexpr double kNameWidthPerDiameter = 1.1;
+// A loop's label is centred in the loop; a short one covers it and still reads as its label.
+constexpr double kLoopLabelWidthPerDiameter = 1.5;
+// Two boxes overlap when they share at least this much in both directions.
+constexpr double kOverlapDepth = 2;
+// A label or a path touches a circle when it comes this far inside the outline.
+constexpr double kGraze = 2;
+// The view box is written with two decimals.
+constexpr double kClipSlack = 0.5;
+// Points taken along an arc's curve to find what it passes through.
+constexpr int kCurveSteps = 32;
+// A self-loop is a circle of radius 2√2 about a point 11 from the centre of its state, whose
+// circle has radius 8, and its label is centred on that point: in the document all of it
+// scales with the state's radius.
+constexpr double kLoopRadiusPerStateRadius = 2.8284271247461903 / 8;
+// The side of a square of the index of boxes: half the distance between two states.
+constexpr double kBucket = 80;
+// A box spread over more squares than this is left out of the index (no real drawing has one).
+constexpr double kMostBuckets = 1 << 22;
+
+using Indices = std::vector<std::uint64_t>;
+
+struct Point {
+  double x;
+  double y;
+};
+
+double width(const MapBox& box) { return box.max_x - box.min_x; }
+
+bool finite(const MapBox& box) {
+  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
+         std::isfinite(box.max_y);
+}
+
+MapBox circle_box(const MappedState& state) {
+  return MapBox{state.centre.x - state.radius, state.centre.y - state.radius,
+                state.centre.x + state.radius, state.centre.y + state.radius};
+}
+
+bool overlap(const MapBox& a, const MapBox& b) {
+  return std::min(a.max_x, b.max_x) - std::max(a.min_x, b.min_x) >= kOverlapDepth &&
+         std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y) >= kOverlapDepth;
+}
+
+// How far the box lies from the point: 0 when the point is inside it.
+double distance(const MapBox& box, Point p) {
+  const double dx = std::max({box.min_x - p.x, 0.0, p.x - box.max_x});
+  const double dy = std::max({box.min_y - p.y, 0.0, p.y - box.max_y});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double distance(Point p, Point a, Point b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length_squared = dx * dx + dy * dy;
+  double t = 0;
+  if (length_squared > 0) {
+    t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length_squared, 0.0, 1.0);
+  }
+  const double ex = a.x + t * dx - p.x;
+  const double ey = a.y + t * dy - p.y;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+std::string quoted(std::string_view name) {
+  std::string out = "'";
+  format::append_escaping_controls(out, name);
+  out += '\'';
+  return out;
+}
+
+std::string_view sweep_name(format::Sweep sweep) {
+  return sweep == format::Sweep::Clockwise ? "clockwise" : "anti-clockwise";
+}
+
+format::Sweep other(format::Sweep sweep) {
+  return sweep == format::Sweep::Clockwise ? format::Sweep::AntiClockwise
+                                           : format::Sweep::Clockwise;
+}
+
+// The stroke a straight arrow or an arc draws from one state to the other, as a line of points,
+// read back from its run of the path data: an absolute move, then a relative line or cubic.
+std::vector<Point> stroke(std::string_view d, const PathRun& run) {
+  if (run.begin > run.end || run.end > d.size()) return {};
+  const std::string_view text = d.substr(run.begin, run.end - run.begin);
+  std::size_t at = 0;
+  const auto command = [&]() {
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() ? text[at++] : '\0';
+  };
+  const auto numbers = [&](double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(),
+                                                values[i]);
+      if (error != std::errc{}) return false;
+      at = static_cast<std::size_t>(end - text.data());
+    }
+    return true;
+  };
+  double start[2];
+  if (command() != 'M' || !numbers(start, 2)) return {};
+  const Point p0{start[0], start[1]};
+  const char next = command();
+  if (next == 'l') {
+    double by[2];
+    if (!numbers(by, 2)) return {};
+    return {p0, Point{p0.x + by[0], p0.y + by[1]}};
+  }
+  if (next != 'c') return {};
+  double c[6];
+  if (!numbers(c, 6)) return {};
+  const Point p1{p0.x + c[0], p0.y + c[1]};
+  const Point p2{p0.x + c[2], p0.y + c[3]};
+  const Point p3{p0.x + c[4], p0.y + c[5]};
+  std::vector<Point> points;
+  points.reserve(kCurveSteps + 1);
+  for (int i = 0; i <= kCurveSteps; ++i) {
+    const double t = i / static_cast<double>(kCurveSteps);
+    const double u = 1 - t;
+    const double a = u * u * u;
+    const double b = 3 * u * u * t;
+    const double e = 3 * u * t * t;
+    const double f = t * t * t;
+    points.push_back(Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x,
+                           a * p0.y + b * p1.y + e * p2.y + f * p3.y});
+  }
+  return points;
+}
+
+// Boxes by the squares of a grid they touch, so that what lies near a box is found without
+// comparing every pair.
+class BoxIndex {
+ public:
+  void add(const MapBox& box, std::uint32_t item) {
+    each_bucket(box, [&](std::uint64_t key) { buckets_[key].push_back(item); });
+  }
+
+  // The items whose boxes share a square with `box`, each once, in increasing order.
+  std::vector<std::uint32_t> near(const MapBox& box) const {
+    std::vector<std::uint32_t> found;
+    each_bucket(box, [&](std::uint64_t key) {
+      const auto bucket = buckets_.find(key);
+      if (bucket != buckets_.end()) found.insert(found.end(), bucket->second.begin(), bucket->second.end());
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  }
+
+ private:
+  template <class Visit>
+  static void each_bucket(const MapBox& box, Visit&& visit) {
+    if (!finite(box)) return;
+    const double x0 = std::floor(box.min_x / kBucket);
+    const double y0 = std::floor(box.min_y / kBucket);
+    const double x1 = std::floor(box.max_x / kBucket);
+    const double y1 = std::floor(box.max_y / kBucket);
+    if (x1 < x0 || y1 < y0 || (x1 - x0 + 1) * (y1 - y0 + 1) > kMostBuckets) return;
+    if (std::max(std::abs(x0), std::abs(x1)) > 2e9 || std::max(std::abs(y0), std::abs(y1)) > 2e9) {
+      return;
+    }
+    for (auto x = static_cast<std::int64_t>(x0); x <= static_cast<std::int64_t>(x1); ++x) {
+      for (auto y = static_cast<std::int64_t>(y0); y <= static_cast<std::int64_t>(y1); ++y) {
+        visit((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+              static_cast<std::uint32_t>(y));
+      }
+    }
+  }
+
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
+};
+
+class Finder {
+ public:
+  Finder(const format::StateMachine& machine, const DrawingMap& map, std::string_view d)
+      : machine_(machine), map_(map), d_(d) {
+    by_name_.reserve(map.states.size());
+    for (std::uint64_t i = 0; i < map.states.size(); ++i) {
+      by_name_.emplace_back(std::string_view(map.states[i].name), i);
+    }
+    std::sort(by_name_.begin(), by_name_.end());
+  }
+
+  std::vector<Warning> run() {
+    name_overflow();
+    label_over_loop();
+    overlapping_transitions();  // before label_overlap, which leaves out the pairs it finds
+    label_overlap();
+    clipped();
+    through_state();
+    duplicate_name();
+    unreachable();
+    std::stable_sort(found_.begin(), found_.end(), [](const Warning& a, const Warning& b) {
+      return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
+    });
+    return std::move(found_);
+  }
+
+ private:
+  // The state a name stands for: the last cell of that name, as for the drawing itself.
+  std::optional<std::uint64_t> state_named(std::string_view name) const {
+    const auto after = std::upper_bound(
+        by_name_.begin(), by_name_.end(), name,
+        [](std::string_view n, const std::pair<std::string_view, std::uint64_t>& entry) {
+          return n < entry.first;
+        });
+    if (after == by_name_.begin() || (after - 1)->first != name) return std::nullopt;
+    return (after - 1)->second;
+  }
+
+  const MappedText* text(std::uint64_t index) const {
+    const auto found = std::lower_bound(
+        map_.texts.begin(), map_.texts.end(), index,
+        [](const MappedText& t, std::uint64_t i) { return t.index < i; });
+    return found != map_.texts.end() && found->index == index ? &*found : nullptr;
+  }
+
+  std::string described(std::uint64_t t) const {
+    const MappedTransition& transition = map_.transitions[t];
+    switch (transition.type) {
+      case TransitionType::Straight:
+        return "the arrow from " + quoted(transition.from) + " to " + quoted(transition.to);
+      case TransitionType::Arc:
+        return "the arc from " + quoted(transition.from) + " to " + quoted(transition.to);
+      case TransitionType::SelfArc:
+        return "the loop on " + quoted(transition.state);
+    }
+    return "";
+  }
+
+  const format::Transition* source(std::uint64_t t) const {
+    return t < machine_.transitions.size() ? &machine_.transitions[t] : nullptr;
+  }
+
+  void add_state(WarningKind kind, std::string message, std::uint64_t s) {
+    found_.push_back(Warning{kind, std::move(message), map_.states[s].span, {s}, {}});
+  }
+
+  void add_transitions(WarningKind kind, std::string message, Indices transitions,
+                       Indices states = {}) {
+    const std::optional<Span> span = map_.transitions[transitions.front()].span;
+    found_.push_back(
+        Warning{kind, std::move(message), span, std::move(states), std::move(transitions)});
+  }
+
+  void name_overflow() {
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      const MappedState& state = map_.states[s];
+      for (const std::uint64_t t : state.texts) {
+        const MappedText* name = text(t);
+        if (name == nullptr || !(width(name->box) > kNameWidthPerDiameter * 2 * state.radius)) {
+          continue;
+        }
+        add_state(WarningKind::NameOverflow,
+                  "the name " + quoted(state.name) + " is wider than its circle: shorten the name",
+                  s);
+        break;
+      }
+    }
+  }
+
+  void label_over_loop() {
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      if (transition.type != TransitionType::SelfArc) continue;
+      const auto s = state_named(transition.state);
+      if (!s) continue;
+      const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[*s].radius;
+      for (const std::uint64_t i : transition.texts) {
+        const MappedText* label = text(i);
+        if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
+        add_transitions(WarningKind::LabelOverLoop,
+                        "the label " + quoted(transition.label) + " is much wider than " +
+                            described(t) + ": shorten the label",
+                        {t}, {*s});
+        break;
+      }
+    }
+  }
+
+  // Transitions drawn on one path: a straight arrow and its reverse, an arc and the arc back on
+  // the other sweep, or either twice; two loops on one side of a state.
+  void overlapping_transitions() {
+    struct Key {
+      int shape;
+      std::string_view first;
+      std::string_view second;
+      int side;
+      bool reversed;
+      std::uint64_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(machine_.transitions.size());
+    for (std::uint64_t t = 0; t < machine_.transitions.size() && t < map_.transitions.size();
+         ++t) {
+      const format::Transition& transition = machine_.transitions[t];
+      if (const auto* straight = std::get_if<format::Straight>(&transition)) {
+        const bool reversed = straight->to < straight->from;
+        keys.push_back(Key{0, reversed ? straight->to : straight->from,
+                           reversed ? straight->from : straight->to, 0, reversed, t});
+      } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
+        const bool reversed = arc->to < arc->from;
+        const format::Sweep sweep = reversed ? other(arc->sweep) : arc->sweep;
+        keys.push_back(Key{1, reversed ? arc->to : arc->from, reversed ? arc->from : arc->to,
+                           static_cast<int>(sweep), reversed, t});
+      } else {
+        const auto& loop = std::get<format::SelfArc>(transition);
+        keys.push_back(Key{2, loop.state, {}, static_cast<int>(loop.position), false, t});
+      }
+    }
+    const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b) { return place(a) < place(b); });
+    for (std::size_t group = 0; group < keys.size();) {
+      std::size_t end = group + 1;
+      while (end < keys.size() && place(keys[end]) == place(keys[group])) ++end;
+      const Key& first = keys[group];
+      for (std::size_t k = group + 1; k < end; ++k) {
+        const Key& again = keys[k];
+        overlapping_.emplace_back(first.index, again.index);
+        add_transitions(WarningKind::OverlappingTransitions,
+                        overlap_message(first.index, again.index, first.reversed != again.reversed),
+                        {first.index, again.index});
+      }
+      group = end;
+    }
+    std::sort(overlapping_.begin(), overlapping_.end());
+  }
+
+  std::string overlap_message(std::uint64_t a, std::uint64_t b, bool reversed) const {
+    const MappedTransition& first = map_.transitions[a];
+    const MappedTransition& second = map_.transitions[b];
+    const format::Transition* drawn = source(a);
+    switch (first.type) {
+      case TransitionType::Straight:
+        if (reversed) {
+          return "the arrows from " + quoted(first.from) + " to " + quoted(first.to) +
+                 " and from " + quoted(second.from) + " to " + quoted(second.to) +
+                 " lie on one line: draw both as arcs with \"sweep\": \"clockwise\"";
+        }
+        return described(a) + " is drawn twice: join the two labels into one transition";
+      case TransitionType::Arc: {
+        const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+        const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
+        if (reversed) {
+          return "the arcs from " + quoted(first.from) + " to " + quoted(first.to) + " and from " +
+                 quoted(second.from) + " to " + quoted(second.to) +
+                 " lie on one curve: use \"sweep\": \"" + std::string(sweep_name(sweep)) +
+                 "\" for both";
+        }
+        return described(a) + " is drawn twice: join the two labels into one transition, or use " +
+               "\"sweep\": \"" + std::string(sweep_name(other(sweep))) + "\" for one of them";
+      }
+      case TransitionType::SelfArc: {
+        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
+        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        return "two loops on " + quoted(first.state) + " lie on one circle: put one loop at the " +
+               (top ? "bottom" : "top");
+      }
+    }
+    return "";
+  }
+
+  bool overlapping(std::uint64_t a, std::uint64_t b) const {
+    return std::binary_search(overlapping_.begin(), overlapping_.end(),
+                              std::pair{std::min(a, b), std::max(a, b)});
+  }
+
+  void label_overlap() {
+    struct Label {
+      std::uint64_t transition;
+      MapBox box;
+    };
+    std::vector<Label> labels;
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      if (map_.transitions[t].label.empty()) continue;
+      for (const std::uint64_t i : map_.transitions[t].texts) {
+        if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
+          labels.push_back(Label{t, label->box});
+        }
+      }
+    }
+    BoxIndex states;
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      states.add(circle_box(map_.states[s]), static_cast<std::uint32_t>(s));
+    }
+    BoxIndex placed;
+    for (std::uint32_t l = 0; l < labels.size(); ++l) placed.add(labels[l].box, l);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
+    for (std::uint32_t l = 0; l < labels.size(); ++l) {
+      const Label& label = labels[l];
+      for (const std::uint32_t m : placed.near(label.box)) {
+        const Label& another = labels[m];
+        if (m <= l || another.transition == label.transition) continue;
+        if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
+          pairs.emplace_back(std::min(label.transition, another.transition),
+                             std::max(label.transition, another.transition));
+        }
+      }
+      for (const std::uint32_t s : states.near(label.box)) {
+        const MappedState& state = map_.states[s];
+        if (distance(label.box, Point{state.centre.x, state.centre.y}) < state.radius - kGraze) {
+          covers.emplace_back(label.transition, s);
+        }
+      }
+    }
+    const auto unique = [](auto& list) {
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    unique(pairs);
+    unique(covers);
+    for (const auto& [a, b] : pairs) {
+      add_transitions(WarningKind::LabelOverlap,
+                      "the labels " + quoted(map_.transitions[a].label) + " and " +
+                          quoted(map_.transitions[b].label) +
+                          " overlap: shorten one of them, or move their states apart",
+                      {a, b});
+    }
+    for (const auto& [t, s] : covers) {
+      const std::string name = quoted(map_.states[s].name);
+      add_transitions(WarningKind::LabelOverlap,
+                      "the label " + quoted(map_.transitions[t].label) + " of " + described(t) +
+                          " overlaps the state " + name +
+                          ": shorten the label, or leave an empty cell beside " + name,
+                      {t}, {s});
+    }
+  }
+
+  std::string edges_outside(const MapBox& box) const {
+    const ViewBox& view = map_.view_box;
+    std::vector<std::string_view> edges;
+    if (box.min_y < view.y - kClipSlack) edges.push_back("top");
+    if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
+    if (box.min_x < view.x - kClipSlack) edges.push_back("left");
+    if (box.max_x > view.x + view.width + kClipSlack) edges.push_back("right");
+    if (edges.empty()) return {};
+    std::string out = "the picture's ";
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      if (i > 0) out += " and ";
+      out += edges[i];
+    }
+    out += edges.size() == 1 ? " edge" : " edges";
+    return out;
+  }
+
+  void clipped() {
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      const MappedState& state = map_.states[s];
+      MapBox drawn = circle_box(state);
+      for (const std::uint64_t i : state.texts) {
+        if (const MappedText* name = text(i)) {
+          drawn = MapBox{std::min(drawn.min_x, name->box.min_x), std::min(drawn.min_y, name->box.min_y),
+                         std::max(drawn.max_x, name->box.max_x), std::max(drawn.max_y, name->box.max_y)};
+        }
+      }
+      const std::string edges = edges_outside(drawn);
+      if (edges.empty()) continue;
+      add_state(WarningKind::Clipped,
+                "the name " + quoted(state.name) + " is cut off at " + edges +
+                    ": shorten the name",
+                s);
+    }
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      const std::string edges = edges_outside(transition.extent);
+      if (edges.empty()) continue;
+      std::string message = described(t) + " is cut off at " + edges + ": ";
+      const format::Transition* drawn = source(t);
+      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+      if (arc != nullptr) {
+        message += "use \"sweep\": \"";
+        message += sweep_name(other(arc->sweep));
+        message += '"';
+        if (edges.find("top") != std::string::npos) message += ", or add an empty row above the states";
+      } else {
+        message += "shorten the label";
+      }
+      add_transitions(WarningKind::Clipped, std::move(message), {t});
+    }
+  }
+
+  void through_state() {
+    BoxIndex states;
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      states.add(circle_box(map_.states[s]), static_cast<std::uint32_t>(s));
+    }
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      if (transition.type == TransitionType::SelfArc) continue;
+      const std::vector<Point> points = stroke(d_, transition.path);
+      Indices passed;
+      for (std::size_t i = 1; i < points.size(); ++i) {
+        const Point a = points[i - 1];
+        const Point b = points[i];
+        const MapBox reach{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                           std::max(a.y, b.y)};
+        for (const std::uint32_t s : states.near(reach)) {
+          const MappedState& state = map_.states[s];
+          if (state.name == transition.from || state.name == transition.to) continue;
+          if (distance(Point{state.centre.x, state.centre.y}, a, b) < state.radius - kGraze) {
+            passed.push_back(s);
+          }
+        }
+      }
+      if (passed.empty()) continue;
+      std::sort(passed.begin(), passed.end());
+      passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
+      std::string names;
+      for (std::size_t i = 0; i < passed.size(); ++i) {
+        if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
+        names += quoted(map_.states[passed[i]].name);
+      }
+      std::string message = described(t) + " passes through " + names + ": ";
+      const format::Transition* drawn = source(t);
+      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+      if (arc != nullptr) {
+        message += "use \"sweep\": \"";
+        message += sweep_name(other(arc->sweep));
+        message += '"';
+      } else {
+        message += "use an arc with \"sweep\": \"clockwise\"";
+      }
+      add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed));
+    }
+  }
+
+  void duplicate_name() {
+    for (std::size_t group = 0; group < by_name_.size();) {
+      std::size_t end = group + 1;
+      while (end < by_name_.size() && by_name_[end].first == by_name_[group].first) ++end;
+      if (end - group > 1) {
+        Indices cells;
+        for (std::size_t k = group; k < end; ++k) cells.push_back(by_name_[k].second);
+        const std::string name = quoted(by_name_[group].first);
+        std::string message = std::to_string(cells.size()) + " cells are named " + name +
+                              ": the start and every transition go to the last of them; give " +
+                              "each cell its own name";
+        const std::optional<Span> span = map_.states[cells[1]].span;
+        found_.push_back(Warning{WarningKind::DuplicateName, std::move(message), span,
+                                 std::move(cells), {}});
+      }
+      group = end;
+    }
+  }
+
+  void unreachable() {
+    const auto start = state_named(map_.start.state);
+    if (!start) return;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
+    edges.reserve(map_.transitions.size());
+    for (const MappedTransition& transition : map_.transitions) {
+      if (transition.type == TransitionType::SelfArc) continue;
+      const auto from = state_named(transition.from);
+      const auto to = state_named(transition.to);
+      if (from && to) edges.emplace_back(*from, *to);
+    }
+    std::sort(edges.begin(), edges.end());
+    std::vector<bool> reached(map_.states.size(), false);
+    std::vector<std::uint64_t> next{*start};
+    reached[*start] = true;
+    while (!next.empty()) {
+      const std::uint64_t s = next.back();
+      next.pop_back();
+      for (auto e = std::lower_bound(edges.begin(), edges.end(), std::pair{s, std::uint64_t{0}});
+           e != edges.end() && e->first == s; ++e) {
+        if (!reached[e->second]) {
+          reached[e->second] = true;
+          next.push_back(e->second);
+        }
+      }
+    }
+    const std::string from = quoted(map_.start.state);
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      // An earlier cell of a repeated name is reported as such, not as unreachable as well.
+      if (reached[s] || state_named(map_.states[s].name) != s) continue;
+      add_state(WarningKind::Unreachable,
+                "no transition leads from the start " + from + " to " +
+                    quoted(map_.states[s].name) + ": add one, or remove the state",
+                s);
+    }
+  }
+
+  const format::StateMachine& machine_;
+  const DrawingMap& map_;
+  std::string_view d_;
+  std::vector<std::pair<std::string_view, std::uint64_t>> by_name_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping_;
+  std::vector<Warning> found_;
+};
+
+}  // namespace
+
+std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
+                                   std::string_view d) {
+  return Finder(machine, map, d).run();
+}
+
+}  // namespace quillmap::diagram
