@@ -266,7 +266,7 @@ std::vector<Case> cases() {
       {"label longer than the gap between its states",
        "docs/warnings/label-overlap.json",
        {{LabelOverlap, {0}, {0},
-         "the label 'coin inserted' of the arrow from 'idle' to 'paid' overlaps the state "
+         "the label 'coin inserted and counted' of the arrow from 'idle' to 'paid' overlaps the state "
          "'idle': shorten the label, or leave an empty cell beside 'idle'"},
         {LabelOverlap, {1}, {0}, ""}}},
       {"labels of neighbouring loops",
