@@ -1,6 +1,7 @@
 #include "diagram/warnings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <variant>
 
+#include "diagram/position_table.hpp"
 #include "format/value_description.hpp"
 
 namespace quillmap::diagram {
@@ -36,8 +38,6 @@ constexpr int kCurveSteps = 32;
 constexpr double kLoopRadiusPerStateRadius = 2.8284271247461903 / 8;
 // The side of a square of the index of boxes: half the distance between two states.
 constexpr double kBucket = 80;
-// A box spread over more squares than this is left out of the index (no real drawing has one).
-constexpr double kMostBuckets = 1 << 22;
 
 using Indices = std::vector<std::uint64_t>;
 
@@ -46,7 +46,9 @@ struct Point {
   double y;
 };
 
-double width(const MapBox& box) { return box.max_x - box.min_x; }
+double width(const MapBox& box) {
+  return box.max_x - box.min_x;
+}
 
 bool finite(const MapBox& box) {
   return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
@@ -99,9 +101,44 @@ format::Sweep other(format::Sweep sweep) {
                                            : format::Sweep::Clockwise;
 }
 
-// The stroke a straight arrow or an arc draws from one state to the other, as a line of points,
-// read back from its run of the path data: an absolute move, then a relative line or cubic.
-std::vector<Point> stroke(std::string_view d, const PathRun& run) {
+// Reads a number of the path data at `at`. The document writes them with two decimals, which
+// are read here directly (to within a rounding, enough for a distance); any other form goes
+// to the full reader.
+bool read_number(std::string_view text, std::size_t& at, double& value) {
+  std::size_t i = at;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::uint64_t whole = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15; ++i, ++digits) {
+    whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  const bool fixed = digits > 0 && i + 2 < text.size() && text[i] == '.' && text[i + 1] >= '0' &&
+                     text[i + 1] <= '9' && text[i + 2] >= '0' && text[i + 2] <= '9' &&
+                     (i + 3 == text.size() || text[i + 3] == ' ');
+  if (fixed) {
+    const auto hundredths =
+        static_cast<std::uint64_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+    value = static_cast<double>(whole * 100 + hundredths) / 100;
+    if (negative) value = -value;
+    at = i + 3;
+    return true;
+  }
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  if (error != std::errc{}) return false;
+  at = static_cast<std::size_t>(end - text.data());
+  return true;
+}
+
+// The stroke a straight arrow or an arc draws from one state to the other, read back from its
+// run of the path data (an absolute move, then a relative line or cubic): its two end points,
+// or its four control points.
+struct Stroke {
+  std::array<Point, 4> points;
+  std::size_t count = 0;
+};
+
+Stroke stroke(std::string_view d, const PathRun& run) {
   if (run.begin > run.end || run.end > d.size()) return {};
   const std::string_view text = d.substr(run.begin, run.end - run.begin);
   std::size_t at = 0;
@@ -112,10 +149,7 @@ std::vector<Point> stroke(std::string_view d, const PathRun& run) {
   const auto numbers = [&](double* values, int count) {
     for (int i = 0; i < count; ++i) {
       while (at < text.size() && text[at] == ' ') ++at;
-      const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(),
-                                                values[i]);
-      if (error != std::errc{}) return false;
-      at = static_cast<std::size_t>(end - text.data());
+      if (!read_number(text, at, values[i])) return false;
     }
     return true;
   };
@@ -126,14 +160,20 @@ std::vector<Point> stroke(std::string_view d, const PathRun& run) {
   if (next == 'l') {
     double by[2];
     if (!numbers(by, 2)) return {};
-    return {p0, Point{p0.x + by[0], p0.y + by[1]}};
+    return Stroke{{p0, Point{p0.x + by[0], p0.y + by[1]}}, 2};
   }
   if (next != 'c') return {};
   double c[6];
   if (!numbers(c, 6)) return {};
-  const Point p1{p0.x + c[0], p0.y + c[1]};
-  const Point p2{p0.x + c[2], p0.y + c[3]};
-  const Point p3{p0.x + c[4], p0.y + c[5]};
+  return Stroke{{p0, Point{p0.x + c[0], p0.y + c[1]}, Point{p0.x + c[2], p0.y + c[3]},
+                 Point{p0.x + c[4], p0.y + c[5]}},
+                4};
+}
+
+// The stroke as a line of points: a cubic taken at even steps of its parameter.
+std::vector<Point> polyline(const Stroke& stroke) {
+  if (stroke.count != 4) return {stroke.points.begin(), stroke.points.begin() + 2};
+  const auto [p0, p1, p2, p3] = stroke.points;
   std::vector<Point> points;
   points.reserve(kCurveSteps + 1);
   for (int i = 0; i <= kCurveSteps; ++i) {
@@ -150,57 +190,105 @@ std::vector<Point> stroke(std::string_view d, const PathRun& run) {
 }
 
 // Boxes by the squares of a grid they touch, so that what lies near a box is found without
-// comparing every pair.
+// comparing every pair. The squares cover the boxes' extent, as many as about twice the boxes
+// (and never smaller than half the distance between two states), each listing its boxes in
+// one array.
 class BoxIndex {
  public:
-  void add(const MapBox& box, std::uint32_t item) {
-    each_bucket(box, [&](std::uint64_t key) { buckets_[key].push_back(item); });
+  explicit BoxIndex(const std::vector<MapBox>& boxes) {
+    std::size_t placed = 0;
+    for (const MapBox& box : boxes) {
+      if (!finite(box)) continue;
+      if (placed++ == 0) {
+        whole_ = box;
+        continue;
+      }
+      whole_ = MapBox{std::min(whole_.min_x, box.min_x), std::min(whole_.min_y, box.min_y),
+                      std::max(whole_.max_x, box.max_x), std::max(whole_.max_y, box.max_y)};
+    }
+    if (placed == 0) return;
+    const double area = (whole_.max_x - whole_.min_x) * (whole_.max_y - whole_.min_y);
+    side_ = std::max(kBucket, std::sqrt(area / (2 * static_cast<double>(placed))));
+    columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
+    rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
+    starts_.assign(columns_ * rows_ + 1, 0);
+    for (const MapBox& box : boxes) {
+      each_square(box, [&](std::size_t square) { ++starts_[square + 1]; });
+    }
+    for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+    items_.resize(starts_.back());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for (std::uint32_t item = 0; item < boxes.size(); ++item) {
+      each_square(boxes[item], [&](std::size_t square) { items_[next[square]++] = item; });
+    }
   }
 
-  // The items whose boxes share a square with `box`, each once, in increasing order.
-  std::vector<std::uint32_t> near(const MapBox& box) const {
-    std::vector<std::uint32_t> found;
-    each_bucket(box, [&](std::uint64_t key) {
-      const auto bucket = buckets_.find(key);
-      if (bucket != buckets_.end()) found.insert(found.end(), bucket->second.begin(), bucket->second.end());
+  // Fills `found` with the items whose boxes share a square with `box`, each once, in
+  // increasing order.
+  void near(const MapBox& box, std::vector<std::uint32_t>& found) const {
+    found.clear();
+    each_square(box, [&](std::size_t square) {
+      found.insert(found.end(), items_.begin() + static_cast<std::ptrdiff_t>(starts_[square]),
+                   items_.begin() + static_cast<std::ptrdiff_t>(starts_[square + 1]));
     });
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    if (found.size() > 1) {
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
   }
 
  private:
   template <class Visit>
-  static void each_bucket(const MapBox& box, Visit&& visit) {
-    if (!finite(box)) return;
-    const double x0 = std::floor(box.min_x / kBucket);
-    const double y0 = std::floor(box.min_y / kBucket);
-    const double x1 = std::floor(box.max_x / kBucket);
-    const double y1 = std::floor(box.max_y / kBucket);
-    if (x1 < x0 || y1 < y0 || (x1 - x0 + 1) * (y1 - y0 + 1) > kMostBuckets) return;
-    if (std::max(std::abs(x0), std::abs(x1)) > 2e9 || std::max(std::abs(y0), std::abs(y1)) > 2e9) {
-      return;
-    }
-    for (auto x = static_cast<std::int64_t>(x0); x <= static_cast<std::int64_t>(x1); ++x) {
-      for (auto y = static_cast<std::int64_t>(y0); y <= static_cast<std::int64_t>(y1); ++y) {
-        visit((static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-              static_cast<std::uint32_t>(y));
-      }
+  void each_square(const MapBox& box, Visit&& visit) const {
+    if (columns_ == 0 || !finite(box)) return;
+    const auto clamped = [](double v, std::size_t count) {
+      return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
+    };
+    const std::size_t x0 = clamped((box.min_x - whole_.min_x) / side_, columns_);
+    const std::size_t x1 = clamped((box.max_x - whole_.min_x) / side_, columns_);
+    const std::size_t y0 = clamped((box.min_y - whole_.min_y) / side_, rows_);
+    const std::size_t y1 = clamped((box.max_y - whole_.min_y) / side_, rows_);
+    for (std::size_t y = y0; y <= y1; ++y) {
+      for (std::size_t x = x0; x <= x1; ++x) visit(y * columns_ + x);
     }
   }
 
-  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> buckets_;
+  MapBox whole_;
+  double side_ = kBucket;
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> items_;
 };
+
+std::vector<MapBox> circle_boxes(const DrawingMap& map) {
+  std::vector<MapBox> boxes;
+  boxes.reserve(map.states.size());
+  for (const MappedState& state : map.states) boxes.push_back(circle_box(state));
+  return boxes;
+}
 
 class Finder {
  public:
   Finder(const format::StateMachine& machine, const DrawingMap& map, std::string_view d)
-      : machine_(machine), map_(map), d_(d) {
-    by_name_.reserve(map.states.size());
+      : machine_(machine), map_(map), d_(d), circles_(circle_boxes(map)) {
+    // The drawing's own table of names, keeping each state's index where the drawing keeps its
+    // position: a later cell of a name replaces an earlier one, as it does there.
+    names_.reserve(map.states.size());
     for (std::uint64_t i = 0; i < map.states.size(); ++i) {
-      by_name_.emplace_back(std::string_view(map.states[i].name), i);
+      names_.insert_or_assign(map.states[i].name, geometry::Point{static_cast<double>(i), 0});
     }
-    std::sort(by_name_.begin(), by_name_.end());
+    kept_.reserve(map.states.size());
+    for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    ends_.reserve(map.transitions.size());
+    for (const MappedTransition& transition : map.transitions) {
+      if (transition.type == TransitionType::SelfArc) {
+        const auto state = state_named(transition.state);
+        ends_.push_back({state, state});
+      } else {
+        ends_.push_back({state_named(transition.from), state_named(transition.to)});
+      }
+    }
   }
 
   std::vector<Warning> run() {
@@ -221,20 +309,21 @@ class Finder {
  private:
   // The state a name stands for: the last cell of that name, as for the drawing itself.
   std::optional<std::uint64_t> state_named(std::string_view name) const {
-    const auto after = std::upper_bound(
-        by_name_.begin(), by_name_.end(), name,
-        [](std::string_view n, const std::pair<std::string_view, std::uint64_t>& entry) {
-          return n < entry.first;
-        });
-    if (after == by_name_.begin() || (after - 1)->first != name) return std::nullopt;
-    return (after - 1)->second;
+    const auto found = names_.find(name);
+    if (found == names_.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(found->position.x);
   }
 
   const MappedText* text(std::uint64_t index) const {
-    const auto found = std::lower_bound(
-        map_.texts.begin(), map_.texts.end(), index,
-        [](const MappedText& t, std::uint64_t i) { return t.index < i; });
-    return found != map_.texts.end() && found->index == index ? &*found : nullptr;
+    // The texts are every <text> in document order, so their indices follow one another.
+    const std::vector<MappedText>& texts = map_.texts;
+    if (texts.empty() || index < texts.front().index) return nullptr;
+    const std::uint64_t at = index - texts.front().index;
+    if (at < texts.size() && texts[at].index == index) return &texts[at];
+    const auto found =
+        std::lower_bound(texts.begin(), texts.end(), index,
+                         [](const MappedText& t, std::uint64_t i) { return t.index < i; });
+    return found != texts.end() && found->index == index ? &*found : nullptr;
   }
 
   std::string described(std::uint64_t t) const {
@@ -285,7 +374,7 @@ class Finder {
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
       const MappedTransition& transition = map_.transitions[t];
       if (transition.type != TransitionType::SelfArc) continue;
-      const auto s = state_named(transition.state);
+      const auto s = ends_[t][0];
       if (!s) continue;
       const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[*s].radius;
       for (const std::uint64_t i : transition.texts) {
@@ -305,29 +394,30 @@ class Finder {
   void overlapping_transitions() {
     struct Key {
       int shape;
-      std::string_view first;
-      std::string_view second;
+      std::uint64_t first;
+      std::uint64_t second;
       int side;
       bool reversed;
       std::uint64_t index;
     };
     std::vector<Key> keys;
     keys.reserve(machine_.transitions.size());
-    for (std::uint64_t t = 0; t < machine_.transitions.size() && t < map_.transitions.size();
-         ++t) {
+    for (std::uint64_t t = 0; t < machine_.transitions.size() && t < map_.transitions.size(); ++t) {
       const format::Transition& transition = machine_.transitions[t];
-      if (const auto* straight = std::get_if<format::Straight>(&transition)) {
-        const bool reversed = straight->to < straight->from;
-        keys.push_back(Key{0, reversed ? straight->to : straight->from,
-                           reversed ? straight->from : straight->to, 0, reversed, t});
+      if (!ends_[t][0] || !ends_[t][1]) continue;
+      const std::uint64_t from = *ends_[t][0];
+      const std::uint64_t to = *ends_[t][1];
+      const bool reversed = to < from;
+      const std::uint64_t first = reversed ? to : from;
+      const std::uint64_t second = reversed ? from : to;
+      if (std::holds_alternative<format::Straight>(transition)) {
+        keys.push_back(Key{0, first, second, 0, reversed, t});
       } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
-        const bool reversed = arc->to < arc->from;
         const format::Sweep sweep = reversed ? other(arc->sweep) : arc->sweep;
-        keys.push_back(Key{1, reversed ? arc->to : arc->from, reversed ? arc->from : arc->to,
-                           static_cast<int>(sweep), reversed, t});
+        keys.push_back(Key{1, first, second, static_cast<int>(sweep), reversed, t});
       } else {
         const auto& loop = std::get<format::SelfArc>(transition);
-        keys.push_back(Key{2, loop.state, {}, static_cast<int>(loop.position), false, t});
+        keys.push_back(Key{2, from, from, static_cast<int>(loop.position), false, t});
       }
     }
     const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
@@ -402,18 +492,18 @@ class Finder {
         }
       }
     }
-    BoxIndex states;
-    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
-      states.add(circle_box(map_.states[s]), static_cast<std::uint32_t>(s));
-    }
-    BoxIndex placed;
-    for (std::uint32_t l = 0; l < labels.size(); ++l) placed.add(labels[l].box, l);
+    std::vector<MapBox> boxes;
+    boxes.reserve(labels.size());
+    for (const Label& label : labels) boxes.push_back(label.box);
+    const BoxIndex placed(boxes);
+    std::vector<std::uint32_t> near;
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
     for (std::uint32_t l = 0; l < labels.size(); ++l) {
       const Label& label = labels[l];
-      for (const std::uint32_t m : placed.near(label.box)) {
+      placed.near(label.box, near);
+      for (const std::uint32_t m : near) {
         const Label& another = labels[m];
         if (m <= l || another.transition == label.transition) continue;
         if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
@@ -421,7 +511,8 @@ class Finder {
                              std::max(label.transition, another.transition));
         }
       }
-      for (const std::uint32_t s : states.near(label.box)) {
+      circles_.near(label.box, near);
+      for (const std::uint32_t s : near) {
         const MappedState& state = map_.states[s];
         if (distance(label.box, Point{state.centre.x, state.centre.y}) < state.radius - kGraze) {
           covers.emplace_back(label.transition, s);
@@ -474,15 +565,15 @@ class Finder {
       MapBox drawn = circle_box(state);
       for (const std::uint64_t i : state.texts) {
         if (const MappedText* name = text(i)) {
-          drawn = MapBox{std::min(drawn.min_x, name->box.min_x), std::min(drawn.min_y, name->box.min_y),
-                         std::max(drawn.max_x, name->box.max_x), std::max(drawn.max_y, name->box.max_y)};
+          drawn = MapBox{
+              std::min(drawn.min_x, name->box.min_x), std::min(drawn.min_y, name->box.min_y),
+              std::max(drawn.max_x, name->box.max_x), std::max(drawn.max_y, name->box.max_y)};
         }
       }
       const std::string edges = edges_outside(drawn);
       if (edges.empty()) continue;
       add_state(WarningKind::Clipped,
-                "the name " + quoted(state.name) + " is cut off at " + edges +
-                    ": shorten the name",
+                "the name " + quoted(state.name) + " is cut off at " + edges + ": shorten the name",
                 s);
     }
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
@@ -496,7 +587,8 @@ class Finder {
         message += "use \"sweep\": \"";
         message += sweep_name(other(arc->sweep));
         message += '"';
-        if (edges.find("top") != std::string::npos) message += ", or add an empty row above the states";
+        if (edges.find("top") != std::string::npos)
+          message += ", or add an empty row above the states";
       } else {
         message += "shorten the label";
       }
@@ -505,31 +597,41 @@ class Finder {
   }
 
   void through_state() {
-    BoxIndex states;
-    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
-      states.add(circle_box(map_.states[s]), static_cast<std::uint32_t>(s));
-    }
+    std::vector<std::uint32_t> near;
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
       const MappedTransition& transition = map_.transitions[t];
       if (transition.type == TransitionType::SelfArc) continue;
-      const std::vector<Point> points = stroke(d_, transition.path);
+      const Stroke line = stroke(d_, transition.path);
+      if (line.count == 0) continue;
+      // The curve lies within the box of its control points.
+      const Point first = line.points[0];
+      MapBox reach{first.x, first.y, first.x, first.y};
+      for (std::size_t i = 1; i < line.count; ++i) {
+        const Point p = line.points[i];
+        reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
+                       std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
+      }
+      circles_.near(reach, near);
       Indices passed;
-      for (std::size_t i = 1; i < points.size(); ++i) {
-        const Point a = points[i - 1];
-        const Point b = points[i];
-        const MapBox reach{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                           std::max(a.y, b.y)};
-        for (const std::uint32_t s : states.near(reach)) {
-          const MappedState& state = map_.states[s];
-          if (state.name == transition.from || state.name == transition.to) continue;
-          if (distance(Point{state.centre.x, state.centre.y}, a, b) < state.radius - kGraze) {
+      std::vector<Point> points;
+      for (const std::uint32_t s : near) {
+        const MappedState& state = map_.states[s];
+        if (s == ends_[t][0] || s == ends_[t][1] || state.name == transition.from ||
+            state.name == transition.to) {
+          continue;
+        }
+        const Point centre{state.centre.x, state.centre.y};
+        const double inside = state.radius - kGraze;
+        if (!(distance(reach, centre) < inside)) continue;
+        if (points.empty()) points = polyline(line);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+          if (distance(centre, points[i - 1], points[i]) < inside) {
             passed.push_back(s);
+            break;
           }
         }
       }
       if (passed.empty()) continue;
-      std::sort(passed.begin(), passed.end());
-      passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
       std::string names;
       for (std::size_t i = 0; i < passed.size(); ++i) {
         if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
@@ -550,20 +652,30 @@ class Finder {
   }
 
   void duplicate_name() {
-    for (std::size_t group = 0; group < by_name_.size();) {
+    // A cell whose name the table gives to a later cell; then all cells of that name.
+    std::vector<std::pair<std::string_view, std::uint64_t>> repeated;
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      if (kept_[s] != s) repeated.emplace_back(map_.states[s].name, s);
+    }
+    if (repeated.empty()) return;
+    const std::size_t earlier = repeated.size();
+    for (std::size_t r = 0; r < earlier; ++r) {
+      repeated.emplace_back(repeated[r].first, kept_[repeated[r].second]);
+    }
+    std::sort(repeated.begin(), repeated.end());
+    repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+    for (std::size_t group = 0; group < repeated.size();) {
       std::size_t end = group + 1;
-      while (end < by_name_.size() && by_name_[end].first == by_name_[group].first) ++end;
-      if (end - group > 1) {
-        Indices cells;
-        for (std::size_t k = group; k < end; ++k) cells.push_back(by_name_[k].second);
-        const std::string name = quoted(by_name_[group].first);
-        std::string message = std::to_string(cells.size()) + " cells are named " + name +
-                              ": the start and every transition go to the last of them; give " +
-                              "each cell its own name";
-        const std::optional<Span> span = map_.states[cells[1]].span;
-        found_.push_back(Warning{WarningKind::DuplicateName, std::move(message), span,
-                                 std::move(cells), {}});
-      }
+      while (end < repeated.size() && repeated[end].first == repeated[group].first) ++end;
+      Indices cells;
+      for (std::size_t k = group; k < end; ++k) cells.push_back(repeated[k].second);
+      std::string message = std::to_string(cells.size()) + " cells are named " +
+                            quoted(repeated[group].first) +
+                            ": the start and every transition go to the last of them; give " +
+                            "each cell its own name";
+      const std::optional<Span> span = map_.states[cells[1]].span;
+      found_.push_back(
+          Warning{WarningKind::DuplicateName, std::move(message), span, std::move(cells), {}});
       group = end;
     }
   }
@@ -571,33 +683,37 @@ class Finder {
   void unreachable() {
     const auto start = state_named(map_.start.state);
     if (!start) return;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> edges;
-    edges.reserve(map_.transitions.size());
-    for (const MappedTransition& transition : map_.transitions) {
-      if (transition.type == TransitionType::SelfArc) continue;
-      const auto from = state_named(transition.from);
-      const auto to = state_named(transition.to);
-      if (from && to) edges.emplace_back(*from, *to);
-    }
-    std::sort(edges.begin(), edges.end());
+    // Each state's successors, listed together: `first[s]` to `first[s + 1]` in `to`.
+    std::vector<std::uint64_t> first(map_.states.size() + 1, 0);
+    const auto each_edge = [&](auto&& visit) {
+      for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+        if (map_.transitions[t].type == TransitionType::SelfArc) continue;
+        if (ends_[t][0] && ends_[t][1]) visit(*ends_[t][0], *ends_[t][1]);
+      }
+    };
+    each_edge([&](std::uint64_t from, std::uint64_t) { ++first[from + 1]; });
+    for (std::size_t s = 1; s < first.size(); ++s) first[s] += first[s - 1];
+    std::vector<std::uint64_t> to(first.back());
+    std::vector<std::uint64_t> fill(first.begin(), first.end() - 1);
+    each_edge([&](std::uint64_t from, std::uint64_t end) { to[fill[from]++] = end; });
+
     std::vector<bool> reached(map_.states.size(), false);
     std::vector<std::uint64_t> next{*start};
     reached[*start] = true;
     while (!next.empty()) {
       const std::uint64_t s = next.back();
       next.pop_back();
-      for (auto e = std::lower_bound(edges.begin(), edges.end(), std::pair{s, std::uint64_t{0}});
-           e != edges.end() && e->first == s; ++e) {
-        if (!reached[e->second]) {
-          reached[e->second] = true;
-          next.push_back(e->second);
+      for (std::uint64_t e = first[s]; e < first[s + 1]; ++e) {
+        if (!reached[to[e]]) {
+          reached[to[e]] = true;
+          next.push_back(to[e]);
         }
       }
     }
     const std::string from = quoted(map_.start.state);
     for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
       // An earlier cell of a repeated name is reported as such, not as unreachable as well.
-      if (reached[s] || state_named(map_.states[s].name) != s) continue;
+      if (reached[s] || kept_[s] != s) continue;
       add_state(WarningKind::Unreachable,
                 "no transition leads from the start " + from + " to " +
                     quoted(map_.states[s].name) + ": add one, or remove the state",
@@ -608,7 +724,10 @@ class Finder {
   const format::StateMachine& machine_;
   const DrawingMap& map_;
   std::string_view d_;
-  std::vector<std::pair<std::string_view, std::uint64_t>> by_name_;
+  PositionTable names_;
+  BoxIndex circles_;
+  std::vector<std::uint64_t> kept_;  // for each state, the state its name stands for
+  std::vector<std::array<std::optional<std::uint64_t>, 2>> ends_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping_;
   std::vector<Warning> found_;
 };

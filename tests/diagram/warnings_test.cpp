@@ -1,5 +1,7 @@
 // Warnings about what a reader of the picture sees: each kind on a machine that shows it, and
 // none on the machines of examples/.
+#include "diagram/warnings.hpp"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -14,7 +16,6 @@
 #include <variant>
 #include <vector>
 
-#include "diagram/warnings.hpp"
 #include "format/reading.hpp"
 
 namespace quillmap::diagram {
@@ -129,8 +130,8 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
   std::size_t at = 0;
   const std::string_view view = between(svg, "viewBox=\"", "\"", at);
   std::size_t v = 0;
-  sketch.map.view_box = ViewBox{number_after(view, v), number_after(view, v),
-                                number_after(view, v), number_after(view, v)};
+  sketch.map.view_box = ViewBox{number_after(view, v), number_after(view, v), number_after(view, v),
+                                number_after(view, v)};
   sketch.d = std::string(between(svg, "<path d=\"", "\"/>", at));
 
   std::vector<PathRun> runs;
@@ -167,8 +168,8 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
     const double turn = text.rotation * std::numbers::pi / 180;
     const double hw = (std::abs(std::cos(turn)) * w + std::abs(std::sin(turn)) * h) / 2;
     const double hh = (std::abs(std::sin(turn)) * w + std::abs(std::cos(turn)) * h) / 2;
-    text.box = MapBox{text.anchor.x - hw, text.anchor.y - hh, text.anchor.x + hw,
-                      text.anchor.y + hh};
+    text.box =
+        MapBox{text.anchor.x - hw, text.anchor.y - hh, text.anchor.x + hw, text.anchor.y + hh};
     sketch.map.texts.push_back(text);
     at = close;
   }
@@ -217,8 +218,8 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
     mapped.path = runs[run];
     mapped.texts = {sketch.map.texts[run].index};
     Extent extent;
-    extent.add(run_extent(std::string_view(sketch.d).substr(
-        runs[run].begin, runs[run].end - runs[run].begin)));
+    extent.add(run_extent(
+        std::string_view(sketch.d).substr(runs[run].begin, runs[run].end - runs[run].begin)));
     if (!mapped.label.empty()) extent.add(sketch.map.texts[run].box);
     mapped.extent = extent.box;
     sketch.map.transitions.push_back(std::move(mapped));
@@ -250,23 +251,32 @@ std::vector<Case> cases() {
   return {
       {"name wider than its circle",
        "docs/warnings/name-overflow.json",
-       {{NameOverflow, {0}, {},
+       {{NameOverflow,
+         {0},
+         {},
          "the name 'red+amber' is wider than its circle: shorten the name"}}},
       {"name cut off at the right edge",
        R"({"states": [["a", "pedestrian crossing"]], "accept": [], "start": "a",
            "transitions": [["straight", "a", "pedestrian crossing", "x"]]})",
        {{NameOverflow, {1}, {}, ""},
-        {Clipped, {1}, {},
+        {Clipped,
+         {1},
+         {},
          "the name 'pedestrian crossing' is cut off at the picture's right edge: shorten the "
          "name"}}},
       {"loop label much wider than its loop",
        "docs/warnings/label-over-loop.json",
-       {{LabelOverLoop, {0}, {1},
+       {{LabelOverLoop,
+         {0},
+         {1},
          "the label 'pedestrian' is much wider than the loop on 'red': shorten the label"}}},
       {"label longer than the gap between its states",
        "docs/warnings/label-overlap.json",
-       {{LabelOverlap, {0}, {0},
-         "the label 'coin inserted and counted' of the arrow from 'idle' to 'paid' overlaps the state "
+       {{LabelOverlap,
+         {0},
+         {0},
+         "the label 'coin inserted and counted' of the arrow from 'idle' to 'paid' overlaps the "
+         "state "
          "'idle': shorten the label, or leave an empty cell beside 'idle'"},
         {LabelOverlap, {1}, {0}, ""}}},
       {"labels of neighbouring loops",
@@ -276,72 +286,94 @@ std::vector<Case> cases() {
                            ["straight", "a", "b", ""], ["straight", "b", "c", ""]]})",
        {{LabelOverLoop, {0}, {0}, ""},
         {LabelOverLoop, {1}, {1}, ""},
-        {LabelOverlap, {}, {0, 1},
+        {LabelOverlap,
+         {},
+         {0, 1},
          "the labels 'waiting for the next coin' and 'waiting for the next push' overlap: "
          "shorten one of them, or move their states apart"}}},
       {"arc out of the top of the picture",
        "docs/warnings/clipped.json",
-       {{Clipped, {}, {1},
+       {{Clipped,
+         {},
+         {1},
          "the arc from 'busy' to 'idle' is cut off at the picture's top edge: use \"sweep\": "
          "\"clockwise\", or add an empty row above the states"}}},
       {"arc out of the bottom of the picture",
        R"({"states": [["a", null, "b"]], "accept": [], "start": "a",
            "transitions": [["arc", "a", "b", "x", "anti-clockwise"]]})",
-       {{Clipped, {}, {0},
+       {{Clipped,
+         {},
+         {0},
          "the arc from 'a' to 'b' is cut off at the picture's bottom edge: use \"sweep\": "
          "\"clockwise\""}}},
       {"straight arrow through the state between its ends",
        "docs/warnings/through-state.json",
-       {{ThroughState, {1}, {2},
+       {{ThroughState,
+         {1},
+         {2},
          "the arrow from 'a' to 'c' passes through 'b': use an arc with \"sweep\": "
          "\"clockwise\""}}},
       {"arc through a state of the next row",
        R"({"states": [["a", null, null, null, "b"], [null, null, "c"]], "accept": [],
            "start": "a", "transitions": [["arc", "a", "b", "", "anti-clockwise"]]})",
-       {{ThroughState, {2}, {0},
+       {{ThroughState,
+         {2},
+         {0},
          "the arc from 'a' to 'b' passes through 'c': use \"sweep\": \"clockwise\""},
         {Unreachable, {2}, {}, ""}}},
       {"straight arrow and its reverse",
        "docs/warnings/overlapping-transitions.json",
-       {{OverlappingTransitions, {}, {0, 1},
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
          "the arrows from 'locked' to 'open' and from 'open' to 'locked' lie on one line: draw "
          "both as arcs with \"sweep\": \"clockwise\""}}},
       {"the same arc twice",
        R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
            "transitions": [["arc", "a", "b", "x", "clockwise"], ["arc", "a", "b", "y", "clockwise"]]})",
-       {{OverlappingTransitions, {}, {0, 1},
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
          "the arc from 'a' to 'b' is drawn twice: join the two labels into one transition, or "
          "use \"sweep\": \"anti-clockwise\" for one of them"}}},
       {"an arc and the arc back on the other sweep",
        R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
            "transitions": [["arc", "a", "b", "x", "clockwise"],
                            ["arc", "b", "a", "y", "anti-clockwise"]]})",
-       {{OverlappingTransitions, {}, {0, 1},
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
          "the arcs from 'a' to 'b' and from 'b' to 'a' lie on one curve: use \"sweep\": "
          "\"clockwise\" for both"}}},
       {"two loops on one side",
        R"({"states": [["a"]], "accept": [], "start": "a",
            "transitions": [["self-arc", "a", "x", "top"], ["self-arc", "a", "y", "top"]]})",
-       {{OverlappingTransitions, {}, {0, 1},
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
          "two loops on 'a' lie on one circle: put one loop at the bottom"}}},
       {"a name in two cells",
        "docs/warnings/duplicate-name.json",
-       {{DuplicateName, {0, 2}, {},
+       {{DuplicateName,
+         {0, 2},
+         {},
          "2 cells are named 'on': the start and every transition go to the last of them; give "
          "each cell its own name"}}},
       {"a state nothing leads to",
        "docs/warnings/unreachable.json",
-       {{Unreachable, {2}, {},
+       {{Unreachable,
+         {2},
+         {},
          "no transition leads from the start 'a' to 'c': add one, or remove the state"}}},
   };
 }
 
-void expect_warnings(const Case& c, const std::vector<Warning>& warnings,
-                     const DrawingMap& map) {
+void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map) {
   SCOPED_TRACE(c.name);
   ASSERT_EQ(warnings.size(), c.warnings.size()) << [&] {
     std::string all;
-    for (const Warning& w : warnings) all += std::string(warning_kind_name(w.kind)) + ": " + w.message + "\n";
+    for (const Warning& w : warnings)
+      all += std::string(warning_kind_name(w.kind)) + ": " + w.message + "\n";
     return all;
   }();
   for (std::size_t i = 0; i < warnings.size(); ++i) {
@@ -371,7 +403,7 @@ void expect_warnings(const Case& c, const std::vector<Warning>& warnings,
 }
 
 constexpr std::string_view kExamples[] = {
-    "examples/divisible_by_3.json", "examples/traffic_light.json", "examples/turnstile.json",
+    "examples/divisible_by_3.json",  "examples/traffic_light.json", "examples/turnstile.json",
     "examples/vending_machine.json", "examples/worker.json",
 };
 
