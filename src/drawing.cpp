@@ -11,9 +11,6 @@ namespace quillmap {
 
 namespace {
 
-constexpr double kDocumentScale = 5;
-constexpr double kScaleCentre = -8;
-
 Failure unknown_state(std::string message) {
   return Failure{FailureKind::UnknownState, std::move(message), std::nullopt, std::nullopt,
                  std::nullopt};
@@ -22,8 +19,11 @@ Failure unknown_state(std::string message) {
 }  // namespace
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas) {
-  format::SpecificationResult read = format::read_specification(source);
+                                    diagram::Svg& canvas, format::SourceSpans* spans,
+                                    diagram::DrawingRuns* runs) {
+  format::SpecificationResult read = spans == nullptr
+                                         ? format::read_specification(source)
+                                         : format::read_specification(source, *spans);
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
                     std::nullopt, std::nullopt, std::nullopt};
@@ -35,11 +35,15 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
   }
   machine = std::move(std::get<format::StateMachine>(read));
 
-  const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas);
+  const diagram::PositionTable positions =
+      diagram::lay_out_states(machine, canvas, runs == nullptr ? nullptr : &runs->states);
+  const diagram::CanvasRun start = diagram::run_from(canvas);
   if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
     return unknown_state(std::move(*message));
   }
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas)) {
+  if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas,
+                                               runs == nullptr ? nullptr : &runs->transitions)) {
     return unknown_state(std::move(*message));
   }
   return std::nullopt;

@@ -2,8 +2,11 @@
 #include <quillmap/quillmap.hpp>
 #include <utility>
 
+#include "diagram/canvas_runs.hpp"
+#include "diagram/drawing_map.hpp"
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
+#include "format/source_spans.hpp"
 
 namespace quillmap {
 
@@ -34,9 +37,15 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     format::MemorySource source(json);
     format::StateMachine machine;
     diagram::Svg canvas;
-    if (auto failure = draw_machine(source, machine, canvas)) return std::move(*failure);
+    format::SourceSpans spans;
+    diagram::DrawingRuns runs;
+    if (auto failure = draw_machine(source, machine, canvas, &spans, &runs)) {
+      return std::move(*failure);
+    }
     Inspection inspection;
     inspection.svg = render_document(canvas);
+    inspection.map = diagram::map_drawing(machine, canvas, runs, spans, inspection.svg,
+                                          kDocumentScale, kScaleCentre);
     return inspection;
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,

@@ -13,7 +13,6 @@ namespace {
 using geometry::PathInstruction;
 
 constexpr double kPitch = 32;
-constexpr double kRadius = 8;
 
 // A circle of radius 8 about the origin from its top point, then for an accepting state a circle
 // of radius 7 inside it. The radii of 1 are deliberately too small: a reader enlarges each arc to
@@ -30,13 +29,15 @@ constexpr std::size_t kPlainSteps = 3;
 
 }  // namespace
 
-PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas) {
+PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
+                             std::vector<CanvasRun>* runs) {
   std::size_t named = 0;
   for (const format::Row& row : machine.states) {
     for (const format::Cell& cell : row) named += cell.has_value() ? 1 : 0;
   }
   PositionTable positions;
   positions.reserve(named);
+  if (runs != nullptr) runs->reserve(runs->size() + named);
 
   for (std::size_t i = 0; i < machine.states.size(); ++i) {
     const format::Row& row = machine.states[i];
@@ -46,6 +47,7 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas) {
       const double x = static_cast<double>(j + 1) * kPitch;
       const double y = static_cast<double>(i) * kPitch;
       const bool accepting = machine.accept.contains(name);
+      const CanvasRun run = run_from(canvas);
 
       const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
       for (const PathInstruction& step : outline) {
@@ -53,11 +55,12 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas) {
       }
       canvas.texts.push_back(
           TextItem{name, x, y, accepting ? ExtraData{FinalState{}} : ExtraData{State{}}});
-      canvas.min_x = smaller(canvas.min_x, x - kRadius);
-      canvas.min_y = smaller(canvas.min_y, y - kRadius);
-      canvas.max_x = larger(canvas.max_x, x + kRadius);
-      canvas.max_y = larger(canvas.max_y, y + kRadius);
+      canvas.min_x = smaller(canvas.min_x, x - kStateRadius);
+      canvas.min_y = smaller(canvas.min_y, y - kStateRadius);
+      canvas.max_x = larger(canvas.max_x, x + kStateRadius);
+      canvas.max_y = larger(canvas.max_y, y + kStateRadius);
       positions.insert_or_assign(std::string_view(name), Point{x, y});
+      if (runs != nullptr) runs->push_back(run_to(run, canvas));
     }
   }
   return positions;

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "diagram/canvas_runs.hpp"
 #include "diagram/position_table.hpp"
 #include "diagram/svg.hpp"
 #include "format/state_machine.hpp"
@@ -14,10 +16,15 @@ namespace quillmap::diagram {
 
 using Point = geometry::Point;
 
+// The radius of a state's circle on the canvas; an accepting state's inner circle is one less.
+inline constexpr double kStateRadius = 8;
+
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
-// several cells is drawn every time, and the table keeps the last of its positions.
-PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas);
+// several cells is drawn every time, and the table keeps the last of its positions. With `runs`,
+// what each named cell drew is appended to it, in grid order.
+PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
+                             std::vector<CanvasRun>* runs = nullptr);
 
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.

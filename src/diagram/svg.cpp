@@ -57,18 +57,6 @@ void append_escaped(std::string& out, std::string_view text) {
   out.append(text, plain_from);
 }
 
-// Reduced to (-360, 360) by the truncating remainder, then turned half a turn when it would
-// otherwise stand upside down; exactly 90 and 270 (and their negatives) are left as they are.
-double upright_degrees(double angle) {
-  double a = std::fmod(angle, 360.0);
-  if (a > 90 && a < 270) {
-    a -= 180;
-  } else if (a > -270 && a < -90) {
-    a += 180;
-  }
-  return a;
-}
-
 char* write_text(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
@@ -101,6 +89,16 @@ constexpr std::size_t kBytesPerText = 80;
 constexpr std::size_t kFixedBytes = 512;
 
 }  // namespace
+
+double upright_degrees(double angle) {
+  double a = std::fmod(angle, 360.0);
+  if (a > 90 && a < 270) {
+    a -= 180;
+  } else if (a > -270 && a < -90) {
+    a += 180;
+  }
+  return a;
+}
 
 double smaller(double bound, double value) {
   if (std::isnan(bound)) return value;

@@ -40,6 +40,11 @@ void arrow_head(Svg& svg, double angle);
 // the side of a shaft that labels are measured from.
 geometry::SineCosine left_of(double angle);
 
+// The angle a rotated text element is written with: reduced to (-360, 360) by the truncating
+// remainder, then turned half a turn when the text would otherwise stand upside down; exactly
+// 90 and 270 (and their negatives) are left as they are.
+double upright_degrees(double angle);
+
 void append_render(std::string& out, const TextItem& item);
 std::string render(const TextItem& item);
 

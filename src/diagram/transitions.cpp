@@ -152,10 +152,20 @@ struct Drawing {
 }  // namespace
 
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
-                                            const PositionTable& positions, Svg& canvas) {
+                                            const PositionTable& positions, Svg& canvas,
+                                            std::vector<CanvasRun>* runs) {
   const Drawing drawing{positions, canvas};
+  if (runs == nullptr) {
+    for (const format::Transition& transition : transitions) {
+      if (auto failure = std::visit(drawing, transition)) return failure;
+    }
+    return std::nullopt;
+  }
+  runs->reserve(runs->size() + transitions.size());
   for (const format::Transition& transition : transitions) {
+    const CanvasRun run = run_from(canvas);
     if (auto failure = std::visit(drawing, transition)) return failure;
+    runs->push_back(run_to(run, canvas));
   }
   return std::nullopt;
 }

@@ -14,8 +14,10 @@ namespace quillmap::diagram {
 // Draws every transition in order: a straight one as an arrow, an arc as a Bézier curve that
 // bows to the side its sweep names with a label turned along it, a self-loop as a small loop
 // above or below its state. The first transition that names a state missing from `positions`
-// stops the drawing; its message comes back and nothing is printed here.
+// stops the drawing; its message comes back and nothing is printed here. With `runs`, what each
+// transition drew is appended to it.
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
-                                            const PositionTable& positions, Svg& canvas);
+                                            const PositionTable& positions, Svg& canvas,
+                                            std::vector<CanvasRun>* runs = nullptr);
 
 }  // namespace quillmap::diagram

@@ -1,0 +1,41 @@
+// Which instructions and text items of the canvas each drawn thing put there, for a drawing
+// that is to be mapped. The plain drawing records nothing.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "diagram/svg.hpp"
+
+namespace quillmap::diagram {
+
+// Positions [first, end) in the canvas's path list and text list.
+struct CanvasRun {
+  std::size_t first_instruction = 0;
+  std::size_t end_instruction = 0;
+  std::size_t first_text = 0;
+  std::size_t end_text = 0;
+};
+
+// Every thing the drawing draws, in the order it draws them: the named cells in grid order,
+// the start marker, the transitions.
+struct DrawingRuns {
+  std::vector<CanvasRun> states;
+  CanvasRun start;
+  std::vector<CanvasRun> transitions;
+};
+
+// A run that starts where the canvas's lists now end.
+inline CanvasRun run_from(const Svg& canvas) {
+  return CanvasRun{canvas.paths.size(), canvas.paths.size(), canvas.texts.size(),
+                   canvas.texts.size()};
+}
+
+// The run, closed where the canvas's lists now end.
+inline CanvasRun run_to(CanvasRun run, const Svg& canvas) {
+  run.end_instruction = canvas.paths.size();
+  run.end_text = canvas.texts.size();
+  return run;
+}
+
+}  // namespace quillmap::diagram
