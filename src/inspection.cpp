@@ -4,6 +4,7 @@
 
 #include "diagram/canvas_runs.hpp"
 #include "diagram/drawing_map.hpp"
+#include "diagram/warnings.hpp"
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
@@ -46,6 +47,8 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     inspection.svg = render_document(canvas);
     inspection.map = diagram::map_drawing(machine, canvas, runs, spans, inspection.svg,
                                           kDocumentScale, kScaleCentre);
+    inspection.warnings =
+        diagram::find_warnings(machine, inspection.map, diagram::path_data(inspection.svg));
     return inspection;
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
