@@ -223,18 +223,13 @@ class BoxIndex {
     }
   }
 
-  // Fills `found` with the items whose boxes share a square with `box`, each once, in
-  // increasing order.
-  void near(const MapBox& box, std::vector<std::uint32_t>& found) const {
-    found.clear();
+  // Visits the items whose boxes share a square with `box`: each at least once, and more than
+  // once when their boxes share more than one square with it.
+  template <class Visit>
+  void each_near(const MapBox& box, Visit&& visit) const {
     each_square(box, [&](std::size_t square) {
-      found.insert(found.end(), items_.begin() + static_cast<std::ptrdiff_t>(starts_[square]),
-                   items_.begin() + static_cast<std::ptrdiff_t>(starts_[square + 1]));
+      for (std::size_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
     });
-    if (found.size() > 1) {
-      std::sort(found.begin(), found.end());
-      found.erase(std::unique(found.begin(), found.end()), found.end());
-    }
   }
 
  private:
@@ -496,28 +491,25 @@ class Finder {
     boxes.reserve(labels.size());
     for (const Label& label : labels) boxes.push_back(label.box);
     const BoxIndex placed(boxes);
-    std::vector<std::uint32_t> near;
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
     for (std::uint32_t l = 0; l < labels.size(); ++l) {
       const Label& label = labels[l];
-      placed.near(label.box, near);
-      for (const std::uint32_t m : near) {
+      placed.each_near(label.box, [&](std::uint32_t m) {
         const Label& another = labels[m];
-        if (m <= l || another.transition == label.transition) continue;
+        if (m <= l || another.transition == label.transition) return;
         if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
           pairs.emplace_back(std::min(label.transition, another.transition),
                              std::max(label.transition, another.transition));
         }
-      }
-      circles_.near(label.box, near);
-      for (const std::uint32_t s : near) {
+      });
+      circles_.each_near(label.box, [&](std::uint32_t s) {
         const MappedState& state = map_.states[s];
         if (distance(label.box, Point{state.centre.x, state.centre.y}) < state.radius - kGraze) {
           covers.emplace_back(label.transition, s);
         }
-      }
+      });
     }
     const auto unique = [](auto& list) {
       std::sort(list.begin(), list.end());
@@ -597,7 +589,6 @@ class Finder {
   }
 
   void through_state() {
-    std::vector<std::uint32_t> near;
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
       const MappedTransition& transition = map_.transitions[t];
       if (transition.type == TransitionType::SelfArc) continue;
@@ -611,27 +602,27 @@ class Finder {
         reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
                        std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
       }
-      circles_.near(reach, near);
       Indices passed;
       std::vector<Point> points;
-      for (const std::uint32_t s : near) {
+      circles_.each_near(reach, [&](std::uint32_t s) {
+        if (s == ends_[t][0] || s == ends_[t][1]) return;
         const MappedState& state = map_.states[s];
-        if (s == ends_[t][0] || s == ends_[t][1] || state.name == transition.from ||
-            state.name == transition.to) {
-          continue;
-        }
         const Point centre{state.centre.x, state.centre.y};
         const double inside = state.radius - kGraze;
-        if (!(distance(reach, centre) < inside)) continue;
+        if (!(distance(reach, centre) < inside)) return;
+        // An earlier cell of an end's name is not an end, but is left to duplicate-name.
+        if (state.name == transition.from || state.name == transition.to) return;
         if (points.empty()) points = polyline(line);
         for (std::size_t i = 1; i < points.size(); ++i) {
           if (distance(centre, points[i - 1], points[i]) < inside) {
             passed.push_back(s);
-            break;
+            return;
           }
         }
-      }
+      });
       if (passed.empty()) continue;
+      std::sort(passed.begin(), passed.end());
+      passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
       std::string names;
       for (std::size_t i = 0; i < passed.size(); ++i) {
         if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
