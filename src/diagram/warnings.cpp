@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -36,7 +35,7 @@ constexpr int kCurveSteps = 32;
 // circle has radius 8, and its label is centred on that point: in the document all of it
 // scales with the state's radius.
 constexpr double kLoopRadiusPerStateRadius = 2.8284271247461903 / 8;
-// The side of a square of the index of boxes: half the distance between two states.
+// The least side of a square of the index of boxes: half the distance between two states.
 constexpr double kBucket = 80;
 
 using Indices = std::vector<std::uint64_t>;
