@@ -44,9 +44,12 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
       return std::move(*failure);
     }
     Inspection inspection;
-    inspection.svg = render_document(canvas);
-    inspection.map = diagram::map_drawing(machine, canvas, runs, spans, inspection.svg,
-                                          kDocumentScale, kScaleCentre);
+    inspection.map =
+        diagram::map_drawing(machine, canvas, runs, spans, kDocumentScale, kScaleCentre);
+    const std::size_t instructions = canvas.paths.size();
+    // Written as render_machine writes it, using the canvas up on the way.
+    inspection.svg = render_document(std::move(canvas));
+    diagram::locate_in_document(inspection.map, runs, instructions, inspection.svg);
     inspection.warnings =
         diagram::find_warnings(machine, inspection.map, diagram::path_data(inspection.svg));
     return inspection;

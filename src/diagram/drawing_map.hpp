@@ -16,12 +16,18 @@ namespace quillmap::diagram {
 // sheet and the path.
 inline constexpr std::uint64_t kFirstTextChild = 3;
 
-// The map of `document`, which was rendered from `canvas` scaled by `factor` about
-// (`centre`, `centre`). `runs` says what each part of `machine` drew on the canvas and `spans`
-// where the reader found it (spans it lacks are left out of the map).
+// The map of the document that `canvas` gives when scaled by `factor` about (`centre`,
+// `centre`), all but what only the document's text tells (the path runs and the view box).
+// `runs` says what each part of `machine` drew on the canvas and `spans` where the reader
+// found it (spans it lacks are left out of the map).
 DrawingMap map_drawing(const format::StateMachine& machine, const Svg& canvas,
-                       const DrawingRuns& runs, const format::SourceSpans& spans,
-                       std::string_view document, double factor, double centre);
+                       const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
+                       double centre);
+
+// Fills in the rest from the document rendered from that canvas of `instructions` path
+// instructions: each part's run of the path data and the view box.
+void locate_in_document(DrawingMap& map, const DrawingRuns& runs, std::size_t instructions,
+                        std::string_view document);
 
 // The offsets in the value of the document's `d` attribute at which each of the given
 // instruction indices starts, in increasing order; an index equal to the number of

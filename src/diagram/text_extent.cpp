@@ -113,9 +113,18 @@ geometry::Box unturned_text_box(std::string_view text, const ExtraData& extra, d
 
 geometry::Box turned_box(const geometry::Box& box, double degrees, double cx, double cy) {
   if (box.empty() || degrees == 0) return box;
-  const double radians = degrees * std::numbers::pi / 180;
-  const double c = std::cos(radians);
-  const double s = std::sin(radians);
+  // Quarter turns, the most common after none, are turned exactly.
+  double c = 0;
+  double s = 0;
+  if (degrees == 90 || degrees == -270) {
+    s = 1;
+  } else if (degrees == -90 || degrees == 270) {
+    s = -1;
+  } else {
+    const double radians = degrees * std::numbers::pi / 180;
+    c = std::cos(radians);
+    s = std::sin(radians);
+  }
   geometry::Box turned;
   for (const geometry::Point corner : {geometry::Point{box.min_x, box.min_y},
                                        geometry::Point{box.max_x, box.min_y},

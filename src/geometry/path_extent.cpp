@@ -35,6 +35,7 @@ void roots_in_unit(double a, double b, double c, At&& at) {
 // The cosine and sine of an angle in degrees, exact for the whole and half turns the drawing
 // gives its arcs (0, and 180 for a loop turned under its state).
 Point unit_of_degrees(double degrees) {
+  if (degrees == 0) return {1, 0};
   const double a = std::fmod(degrees, 360.0);
   if (a == 0) return {1, 0};
   if (a == 180 || a == -180) return {-1, 0};
@@ -144,8 +145,8 @@ Box arc_box(Point from, double rx, double ry, double x_axis_rotation, bool large
   // y where it is ±(rx sin φ, ry cos φ).
   const Point x_direction{rx * turn.x, -ry * turn.y};
   const Point y_direction{rx * turn.y, ry * turn.x};
-  const double x_reach = std::hypot(x_direction.x, x_direction.y);
-  const double y_reach = std::hypot(y_direction.x, y_direction.y);
+  const double x_reach = std::sqrt(x_direction.x * x_direction.x + x_direction.y * x_direction.y);
+  const double y_reach = std::sqrt(y_direction.x * y_direction.x + y_direction.y * y_direction.y);
   if (on_arc(x_direction)) box.max_x = std::fmax(box.max_x, centre.x + x_reach);
   if (on_arc({-x_direction.x, -x_direction.y})) box.min_x = std::fmin(box.min_x, centre.x - x_reach);
   if (on_arc(y_direction)) box.max_y = std::fmax(box.max_y, centre.y + y_reach);

@@ -1,0 +1,361 @@
+// The map of a drawing: where each state, the start marker and each transition stand in the
+// document, what they cover, and that the document is render_machine's own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <quillmap/quillmap.hpp>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillmap {
+namespace {
+
+constexpr std::string_view kWorker = R"({
+  "states": [["idle", null, "busy"], [null, "done"]],
+  "accept": ["done"],
+  "start": "idle",
+  "transitions": [
+    {"type": "straight", "from": "idle", "to": "busy", "label": "go"},
+    {"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"},
+    {"type": "self-arc", "state": "busy", "label": "tick", "position": "top"},
+    {"from": "busy", "to": "done", "label": "finish", "type": "straight"}
+  ]
+}
+)";
+
+// A straight arrow straight down, a loop below its state with no label, and an arc whose
+// label is white space alone.
+constexpr std::string_view kDownwards =
+    R"({"states": [["a"], ["b"]], "accept": [], "start": "a", "transitions": [)"
+    R"({"type": "straight", "from": "a", "to": "b", "label": "ab"},)"
+    R"({"type": "self-arc", "state": "b", "label": "", "position": "bottom"},)"
+    R"({"type": "arc", "from": "a", "to": "b", "label": " ", "sweep": "anti-clockwise"}]})";
+
+// One name in two cells, both accepting; the start arrow and transitions use the last.
+constexpr std::string_view kTwice =
+    R"({"states": [["s", "t", "s"]], "accept": ["s"], "start": "s", "transitions": [)"
+    R"(["straight", "t", "s", "x"]]})";
+
+Inspection inspected(std::string_view json) {
+  InspectionResult result = inspect_machine(json);
+  if (const Failure* failure = std::get_if<Failure>(&result)) {
+    ADD_FAILURE() << failure->message;
+    return {};
+  }
+  return std::get<Inspection>(std::move(result));
+}
+
+void expect_box(const MapBox& box, double min_x, double min_y, double max_x, double max_y) {
+  EXPECT_NEAR(box.min_x, min_x, 1e-3);
+  EXPECT_NEAR(box.min_y, min_y, 1e-3);
+  EXPECT_NEAR(box.max_x, max_x, 1e-3);
+  EXPECT_NEAR(box.max_y, max_y, 1e-3);
+}
+
+using Indices = std::vector<std::uint64_t>;
+
+TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
+  const Inspection inspection = inspected(kWorker);
+  const DrawingMap& map = inspection.map;
+
+  struct StateCase {
+    std::string_view name;
+    std::uint64_t row, column;
+    double x, y;
+    bool accepting, start;
+    Indices texts;
+  };
+  // Cell j of row i is drawn at ((j + 1) * 32, i * 32), scaled by 5 about (-8, -8).
+  const StateCase states[] = {
+      {"idle", 0, 0, 192, 32, false, true, {3}},
+      {"busy", 0, 2, 512, 32, false, false, {4}},
+      {"done", 1, 1, 352, 192, true, false, {5}},
+  };
+  ASSERT_EQ(map.states.size(), std::size(states));
+  for (std::size_t k = 0; k < map.states.size(); ++k) {
+    SCOPED_TRACE(states[k].name);
+    const MappedState& state = map.states[k];
+    EXPECT_EQ(state.name, states[k].name);
+    EXPECT_EQ(state.row, states[k].row);
+    EXPECT_EQ(state.column, states[k].column);
+    EXPECT_DOUBLE_EQ(state.centre.x, states[k].x);
+    EXPECT_DOUBLE_EQ(state.centre.y, states[k].y);
+    EXPECT_DOUBLE_EQ(state.radius, 40);
+    EXPECT_EQ(state.accepting, states[k].accepting);
+    EXPECT_EQ(state.start, states[k].start);
+    EXPECT_EQ(state.texts, states[k].texts);
+  }
+
+  EXPECT_EQ(map.start.state, "idle");
+  EXPECT_EQ(map.start.texts, Indices{6});
+
+  struct TransitionCase {
+    TransitionType type;
+    std::string_view from, to, state, label;
+    Indices texts;
+    MapBox extent;
+  };
+  const TransitionCase transitions[] = {
+      // Shaft and head from 237 to 467; the label "go" (1 em of 16) rises above the shaft.
+      {TransitionType::Straight, "idle", "busy", "", "go", {7}, {237, 11.44, 467, 42}},
+      // The curve bows down to three quarters of its handles' depth below its ends.
+      {TransitionType::Arc, "busy", "idle", "", "stop", {8}, {223.8198, 63.8198, 480.1802, 109.1384}},
+      // The loop's circle about (512, -23) of radius 5 * 2 * sqrt(2); its head reaches x 497.
+      {TransitionType::SelfArc, "", "", "busy", "tick", {9}, {497, -37.1421, 526.1421, -13}},
+      // The turned label lies within the diagonal's own box.
+      {TransitionType::Straight, "busy", "done", "", "finish", {10},
+       {383.8198, 63.8198, 480.1802, 160.1802}},
+  };
+  ASSERT_EQ(map.transitions.size(), std::size(transitions));
+  for (std::size_t t = 0; t < map.transitions.size(); ++t) {
+    SCOPED_TRACE(t);
+    const MappedTransition& transition = map.transitions[t];
+    const TransitionCase& expected = transitions[t];
+    EXPECT_EQ(transition.index, t);
+    EXPECT_EQ(transition.type, expected.type);
+    EXPECT_EQ(transition.from, expected.from);
+    EXPECT_EQ(transition.to, expected.to);
+    EXPECT_EQ(transition.state, expected.state);
+    EXPECT_EQ(transition.label, expected.label);
+    EXPECT_EQ(transition.texts, expected.texts);
+    expect_box(transition.extent, expected.extent.min_x, expected.extent.min_y,
+               expected.extent.max_x, expected.extent.max_y);
+  }
+
+  struct TextCase {
+    std::uint64_t index;
+    double x, y, rotation;
+    MapBox box;
+  };
+  const TextCase texts[] = {
+      {3, 192, 32, 0, {174, 16.16, 210, 43.04}},                // "idle": 1.5 em of 24
+      {5, 352, 192, 0, {327.328, 176.16, 376.672, 203.04}},     // bold "done": 2.056 em
+      {6, 112, 22, 0, {112, 22, 112, 22}},                      // the start's empty label
+      {9, 512, -23, 0, {502.25, -31.58, 521.75, -17.02}},       // "tick": 1.5 em of 13
+      {10, 439.0711, 119.0711, -45, {418.7177, 98.7177, 457.1617, 137.1617}},
+  };
+  ASSERT_EQ(map.texts.size(), 8u);
+  for (std::size_t k = 0; k < map.texts.size(); ++k) EXPECT_EQ(map.texts[k].index, 3 + k);
+  for (const TextCase& expected : texts) {
+    SCOPED_TRACE(expected.index);
+    const MappedText& text = map.texts[expected.index - 3];
+    EXPECT_NEAR(text.anchor.x, expected.x, 1e-3);
+    EXPECT_NEAR(text.anchor.y, expected.y, 1e-3);
+    EXPECT_DOUBLE_EQ(text.rotation, expected.rotation);
+    expect_box(text.box, expected.box.min_x, expected.box.min_y, expected.box.max_x,
+               expected.box.max_y);
+  }
+
+  EXPECT_DOUBLE_EQ(map.view_box.x, 24);
+  EXPECT_DOUBLE_EQ(map.view_box.y, -41);
+  EXPECT_DOUBLE_EQ(map.view_box.width, 536);
+  EXPECT_DOUBLE_EQ(map.view_box.height, 281);
+  // From the start arrow's tail to busy's right edge, from the loop's top to done's bottom.
+  expect_box(map.extent, 77, -37.1421, 552, 232);
+}
+
+TEST(InspectMachine, MapsLoopsBelowTurnedLabelsAndLabelsThatDrawNothing) {
+  const Inspection inspection = inspected(kDownwards);
+  const DrawingMap& map = inspection.map;
+  ASSERT_EQ(map.transitions.size(), 3u);
+  ASSERT_EQ(map.texts.size(), 6u);
+
+  // Straight down from a (192, 32) to b (192, 192): shaft 77 to 147, head 182 to 202; the label
+  // stands 10 units right of the middle, turned a quarter turn.
+  const MappedText& down = map.texts[3];
+  EXPECT_NEAR(down.anchor.x, 202, 1e-9);
+  EXPECT_NEAR(down.anchor.y, 112, 1e-9);
+  EXPECT_DOUBLE_EQ(down.rotation, 90);
+  expect_box(down.box, 194.64, 104.448, 212.56, 119.552);
+  expect_box(map.transitions[0].extent, 182, 77, 212.56, 147);
+
+  // The loop below b: its circle about (192, 247) drawn but for the quarter facing the state,
+  // its head out to x 207; its empty label is its anchor alone and widens nothing.
+  expect_box(map.transitions[1].extent, 177.8579, 237, 207, 261.1421);
+  expect_box(map.texts[4].box, 192, 247, 192, 247);
+  expect_box(map.texts[5].box, map.texts[5].anchor.x, map.texts[5].anchor.y,
+             map.texts[5].anchor.x, map.texts[5].anchor.y);
+
+  EXPECT_DOUBLE_EQ(map.view_box.x, 24);
+  EXPECT_DOUBLE_EQ(map.view_box.y, -16);
+  EXPECT_DOUBLE_EQ(map.view_box.width, 216);
+  EXPECT_DOUBLE_EQ(map.view_box.height, 281);
+  EXPECT_NEAR(map.extent.max_y, 261.1421, 1e-3);
+  EXPECT_NEAR(map.extent.min_x, 77, 1e-3);
+}
+
+TEST(InspectMachine, MarksTheStartOnTheCellTheStartArrowEnters) {
+  const DrawingMap map = inspected(kTwice).map;
+  ASSERT_EQ(map.states.size(), 3u);
+  EXPECT_TRUE(map.states[0].accepting);
+  EXPECT_TRUE(map.states[2].accepting);
+  EXPECT_FALSE(map.states[0].start);
+  EXPECT_TRUE(map.states[2].start);
+  EXPECT_EQ(map.states[2].column, 2u);
+  EXPECT_EQ(map.transitions[0].from, "t");
+  EXPECT_EQ(map.transitions[0].to, "s");
+}
+
+// The root element's children in order: each element's name.
+std::vector<std::string> root_children(std::string_view svg) {
+  std::vector<std::string> names;
+  std::size_t at = svg.find('>') + 1;  // past the root's start tag
+  while (at < svg.size() && svg.compare(at, 6, "</svg>") != 0) {
+    const std::size_t name_end = svg.find_first_of(" />", at + 1);
+    const std::string name(svg.substr(at + 1, name_end - at - 1));
+    names.push_back(name);
+    const std::size_t close = svg.find("</" + name + ">", at);
+    const std::size_t empty = svg.find("/>", at);
+    const std::size_t start_tag_end = svg.find('>', at);
+    at = empty != std::string_view::npos && empty + 1 == start_tag_end
+             ? empty + 2
+             : close + name.size() + 3;
+  }
+  return names;
+}
+
+std::string read_example(const std::string& name) {
+  std::ifstream file(std::string(QUILLMAP_SOURCE_DIR) + "/examples/" + name);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
+  std::vector<std::string> machines{std::string(kWorker), std::string(kDownwards),
+                                    std::string(kTwice)};
+  for (const char* name : {"divisible_by_3.json", "traffic_light.json", "turnstile.json",
+                           "vending_machine.json"}) {
+    machines.push_back(read_example(name));
+#ifndef _WIN32
+    // A Windows build run under Wine may not reach the source tree; the inline machines stay.
+    if (machines.back().empty()) ADD_FAILURE() << "cannot read examples/" << name;
+#endif
+    if (machines.back().empty()) machines.pop_back();
+  }
+  for (const std::string& json : machines) {
+    SCOPED_TRACE(json.substr(0, 60));
+    const Inspection inspection = inspected(json);
+    const Result rendered = render_machine(json);
+    ASSERT_TRUE(std::holds_alternative<std::string>(rendered));
+    EXPECT_EQ(inspection.svg, std::get<std::string>(rendered));
+
+    // Each run is a path on its own, and the runs in order, joined by the single spaces
+    // between them, are the whole path data.
+    const std::string_view svg = inspection.svg;
+    const std::size_t d_begin = svg.find("<path d=\"") + 9;
+    const std::string_view d = svg.substr(d_begin, svg.find('"', d_begin) - d_begin);
+    std::vector<PathRun> runs;
+    std::vector<const Indices*> owned;
+    for (const MappedState& state : inspection.map.states) {
+      runs.push_back(state.path);
+      owned.push_back(&state.texts);
+    }
+    runs.push_back(inspection.map.start.path);
+    owned.push_back(&inspection.map.start.texts);
+    for (const MappedTransition& transition : inspection.map.transitions) {
+      runs.push_back(transition.path);
+      owned.push_back(&transition.texts);
+    }
+    std::string joined;
+    for (const PathRun& run : runs) {
+      ASSERT_LT(run.begin, run.end);
+      ASSERT_LE(run.end, d.size());
+      EXPECT_EQ(d[run.begin], 'M');
+      if (!joined.empty()) joined += ' ';
+      joined += d.substr(run.begin, run.end - run.begin);
+    }
+    EXPECT_EQ(joined, d);
+
+    // Every text element belongs to exactly one part, and every mapped index names one.
+    const std::vector<std::string> children = root_children(svg);
+    ASSERT_GE(children.size(), 3u);
+    EXPECT_EQ(children[0], "rect");
+    EXPECT_EQ(children[1], "style");
+    EXPECT_EQ(children[2], "path");
+    std::vector<int> claimed(children.size(), 0);
+    for (const Indices* texts : owned) {
+      for (std::uint64_t index : *texts) {
+        ASSERT_LT(index, children.size());
+        EXPECT_EQ(children[index], "text");
+        ++claimed[index];
+      }
+    }
+    ASSERT_EQ(inspection.map.texts.size(), children.size() - 3);
+    for (std::size_t k = 3; k < children.size(); ++k) EXPECT_EQ(claimed[k], 1) << k;
+
+    // The extent holds every part's extent and every text's box.
+    const MapBox& all = inspection.map.extent;
+    const auto inside = [&](const MapBox& box) {
+      EXPECT_LE(all.min_x, box.min_x);
+      EXPECT_LE(all.min_y, box.min_y);
+      EXPECT_GE(all.max_x, box.max_x);
+      EXPECT_GE(all.max_y, box.max_y);
+    };
+    for (const MappedTransition& transition : inspection.map.transitions) inside(transition.extent);
+    for (const MappedText& text : inspection.map.texts) {
+      if (text.box.min_y != text.box.max_y) inside(text.box);
+    }
+  }
+}
+
+TEST(InspectMachine, FailsAsRenderMachineFails) {
+  for (std::string_view json :
+       {std::string_view(R"({"states": [], "accept": [], "start": 5})"),
+        std::string_view(R"({"states": [["a"]], "accept": [], "start": "z", "transitions": []})"),
+        std::string_view(R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [)"
+                         R"(["straight", "a", "q", ""]]})")}) {
+    SCOPED_TRACE(json);
+    const InspectionResult inspection = inspect_machine(json);
+    const Result rendered = render_machine(json);
+    ASSERT_TRUE(std::holds_alternative<Failure>(inspection));
+    ASSERT_TRUE(std::holds_alternative<Failure>(rendered));
+    EXPECT_EQ(std::get<Failure>(inspection).kind, std::get<Failure>(rendered).kind);
+    EXPECT_EQ(std::get<Failure>(inspection).message, std::get<Failure>(rendered).message);
+  }
+}
+
+// The spans come from the reader; where it gives them, each names its token in the input.
+TEST(InspectMachine, SpansNameTheirTokensWhereTheReaderGivesThem) {
+  const Inspection inspection = inspected(kWorker);
+  const auto text_of = [](const std::optional<Span>& span) {
+    return std::string(kWorker.substr(span->begin, span->end - span->begin));
+  };
+  for (const MappedState& state : inspection.map.states) {
+    if (state.span) {
+      EXPECT_EQ(text_of(state.span), "\"" + state.name + "\"");
+    }
+  }
+  if (inspection.map.start.span) {
+    EXPECT_EQ(text_of(inspection.map.start.span), "\"idle\"");
+  }
+  for (const MappedTransition& transition : inspection.map.transitions) {
+    if (!transition.span) continue;
+    const std::string object = text_of(transition.span);
+    EXPECT_EQ(object.front(), '{');
+    EXPECT_EQ(object.back(), '}');
+    EXPECT_NE(object.find("\"" + transition.label + "\""), std::string::npos);
+  }
+  const MappedState& done = inspection.map.states[2];
+  if (done.span) {
+    EXPECT_EQ(done.span->line, 2u);
+    EXPECT_EQ(done.span->column, 45u);
+  }
+}
+
+// For when the reader records spans: then every part of the map has one. Enable it with the
+// reader's spans.
+TEST(InspectMachine, DISABLED_EveryPartHasItsSpan) {
+  const DrawingMap map = inspected(kWorker).map;
+  for (const MappedState& state : map.states) EXPECT_TRUE(state.span.has_value()) << state.name;
+  EXPECT_TRUE(map.start.span.has_value());
+  for (const MappedTransition& transition : map.transitions) {
+    EXPECT_TRUE(transition.span.has_value()) << transition.index;
+  }
+}
+
+}  // namespace
+}  // namespace quillmap
