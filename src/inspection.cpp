@@ -4,6 +4,7 @@
 
 #include "diagram/canvas_runs.hpp"
 #include "diagram/drawing_map.hpp"
+#include "diagram/warnings.hpp"
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
@@ -49,6 +50,8 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     // Written as render_machine writes it, using the canvas up on the way.
     inspection.svg = render_document(std::move(canvas));
     diagram::locate_in_document(inspection.map, runs, instructions, inspection.svg);
+    inspection.warnings =
+        diagram::find_warnings(machine, inspection.map, diagram::path_data(inspection.svg));
     return inspection;
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,

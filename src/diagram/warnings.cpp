@@ -1,0 +1,732 @@
+#include "diagram/warnings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
+
+#include "diagram/position_table.hpp"
+#include "format/value_description.hpp"
+
+namespace quillmap::diagram {
+
+namespace {
+
+// Each threshold leaves room for the error of the text width estimate (about a tenth either
+// way) and for the strokes, so that only what a reader of the picture sees is reported.
+// A name may run a little past the outline before it reads as spilling out of its circle.
+constexpr double kNameWidthPerDiameter = 1.1;
+// A loop's label is centred in the loop; a short one covers it and still reads as its label.
+constexpr double kLoopLabelWidthPerDiameter = 1.5;
+// Two boxes overlap when they share at least this much in both directions.
+constexpr double kOverlapDepth = 2;
+// A label or a path touches a circle when it comes this far inside the outline.
+constexpr double kGraze = 2;
+// The view box is written with two decimals.
+constexpr double kClipSlack = 0.5;
+// Points taken along an arc's curve to find what it passes through.
+constexpr int kCurveSteps = 32;
+// A self-loop is a circle of radius 2√2 about a point 11 from the centre of its state, whose
+// circle has radius 8, and its label is centred on that point: in the document all of it
+// scales with the state's radius.
+constexpr double kLoopRadiusPerStateRadius = 2.8284271247461903 / 8;
+// The least side of a square of the index of boxes: half the distance between two states.
+constexpr double kBucket = 80;
+
+using Indices = std::vector<std::uint64_t>;
+
+struct Point {
+  double x;
+  double y;
+};
+
+double width(const MapBox& box) {
+  return box.max_x - box.min_x;
+}
+
+bool finite(const MapBox& box) {
+  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
+         std::isfinite(box.max_y);
+}
+
+MapBox circle_box(const MappedState& state) {
+  return MapBox{state.centre.x - state.radius, state.centre.y - state.radius,
+                state.centre.x + state.radius, state.centre.y + state.radius};
+}
+
+bool overlap(const MapBox& a, const MapBox& b) {
+  return std::min(a.max_x, b.max_x) - std::max(a.min_x, b.min_x) >= kOverlapDepth &&
+         std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y) >= kOverlapDepth;
+}
+
+// How far the box lies from the point: 0 when the point is inside it.
+double distance(const MapBox& box, Point p) {
+  const double dx = std::max({box.min_x - p.x, 0.0, p.x - box.max_x});
+  const double dy = std::max({box.min_y - p.y, 0.0, p.y - box.max_y});
+  return std::sqrt(dx * dx + dy * dy);
+}
+
+double distance(Point p, Point a, Point b) {
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double length_squared = dx * dx + dy * dy;
+  double t = 0;
+  if (length_squared > 0) {
+    t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length_squared, 0.0, 1.0);
+  }
+  const double ex = a.x + t * dx - p.x;
+  const double ey = a.y + t * dy - p.y;
+  return std::sqrt(ex * ex + ey * ey);
+}
+
+std::string quoted(std::string_view name) {
+  std::string out = "'";
+  format::append_escaping_controls(out, name);
+  out += '\'';
+  return out;
+}
+
+std::string_view sweep_name(format::Sweep sweep) {
+  return sweep == format::Sweep::Clockwise ? "clockwise" : "anti-clockwise";
+}
+
+format::Sweep other(format::Sweep sweep) {
+  return sweep == format::Sweep::Clockwise ? format::Sweep::AntiClockwise
+                                           : format::Sweep::Clockwise;
+}
+
+// Reads a number of the path data at `at`. The document writes them with two decimals, which
+// are read here directly (to within a rounding, enough for a distance); any other form goes
+// to the full reader.
+bool read_number(std::string_view text, std::size_t& at, double& value) {
+  std::size_t i = at;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
+  std::uint64_t whole = 0;
+  std::size_t digits = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15; ++i, ++digits) {
+    whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  const bool fixed = digits > 0 && i + 2 < text.size() && text[i] == '.' && text[i + 1] >= '0' &&
+                     text[i + 1] <= '9' && text[i + 2] >= '0' && text[i + 2] <= '9' &&
+                     (i + 3 == text.size() || text[i + 3] == ' ');
+  if (fixed) {
+    const auto hundredths =
+        static_cast<std::uint64_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
+    value = static_cast<double>(whole * 100 + hundredths) / 100;
+    if (negative) value = -value;
+    at = i + 3;
+    return true;
+  }
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  if (error != std::errc{}) return false;
+  at = static_cast<std::size_t>(end - text.data());
+  return true;
+}
+
+// The stroke a straight arrow or an arc draws from one state to the other, read back from its
+// run of the path data (an absolute move, then a relative line or cubic): its two end points,
+// or its four control points.
+struct Stroke {
+  std::array<Point, 4> points;
+  std::size_t count = 0;
+};
+
+Stroke stroke(std::string_view d, const PathRun& run) {
+  if (run.begin > run.end || run.end > d.size()) return {};
+  const std::string_view text = d.substr(run.begin, run.end - run.begin);
+  std::size_t at = 0;
+  const auto command = [&]() {
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() ? text[at++] : '\0';
+  };
+  const auto numbers = [&](double* values, int count) {
+    for (int i = 0; i < count; ++i) {
+      while (at < text.size() && text[at] == ' ') ++at;
+      if (!read_number(text, at, values[i])) return false;
+    }
+    return true;
+  };
+  double start[2];
+  if (command() != 'M' || !numbers(start, 2)) return {};
+  const Point p0{start[0], start[1]};
+  const char next = command();
+  if (next == 'l') {
+    double by[2];
+    if (!numbers(by, 2)) return {};
+    return Stroke{{p0, Point{p0.x + by[0], p0.y + by[1]}}, 2};
+  }
+  if (next != 'c') return {};
+  double c[6];
+  if (!numbers(c, 6)) return {};
+  return Stroke{{p0, Point{p0.x + c[0], p0.y + c[1]}, Point{p0.x + c[2], p0.y + c[3]},
+                 Point{p0.x + c[4], p0.y + c[5]}},
+                4};
+}
+
+// The stroke as a line of points: a cubic taken at even steps of its parameter.
+std::vector<Point> polyline(const Stroke& stroke) {
+  if (stroke.count != 4) return {stroke.points.begin(), stroke.points.begin() + 2};
+  const auto [p0, p1, p2, p3] = stroke.points;
+  std::vector<Point> points;
+  points.reserve(kCurveSteps + 1);
+  for (int i = 0; i <= kCurveSteps; ++i) {
+    const double t = i / static_cast<double>(kCurveSteps);
+    const double u = 1 - t;
+    const double a = u * u * u;
+    const double b = 3 * u * u * t;
+    const double e = 3 * u * t * t;
+    const double f = t * t * t;
+    points.push_back(Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x,
+                           a * p0.y + b * p1.y + e * p2.y + f * p3.y});
+  }
+  return points;
+}
+
+// Boxes by the squares of a grid they touch, so that what lies near a box is found without
+// comparing every pair. The squares cover the boxes' extent, as many as about twice the boxes
+// (and never smaller than half the distance between two states), each listing its boxes in
+// one array.
+class BoxIndex {
+ public:
+  explicit BoxIndex(const std::vector<MapBox>& boxes) {
+    std::size_t placed = 0;
+    for (const MapBox& box : boxes) {
+      if (!finite(box)) continue;
+      if (placed++ == 0) {
+        whole_ = box;
+        continue;
+      }
+      whole_ = MapBox{std::min(whole_.min_x, box.min_x), std::min(whole_.min_y, box.min_y),
+                      std::max(whole_.max_x, box.max_x), std::max(whole_.max_y, box.max_y)};
+    }
+    if (placed == 0) return;
+    const double area = (whole_.max_x - whole_.min_x) * (whole_.max_y - whole_.min_y);
+    side_ = std::max(kBucket, std::sqrt(area / (2 * static_cast<double>(placed))));
+    columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
+    rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
+    starts_.assign(columns_ * rows_ + 1, 0);
+    for (const MapBox& box : boxes) {
+      each_square(box, [&](std::size_t square) { ++starts_[square + 1]; });
+    }
+    for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
+    items_.resize(starts_.back());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for (std::uint32_t item = 0; item < boxes.size(); ++item) {
+      each_square(boxes[item], [&](std::size_t square) { items_[next[square]++] = item; });
+    }
+  }
+
+  // Visits the items whose boxes share a square with `box`: each at least once, and more than
+  // once when their boxes share more than one square with it.
+  template <class Visit>
+  void each_near(const MapBox& box, Visit&& visit) const {
+    each_square(box, [&](std::size_t square) {
+      for (std::size_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
+    });
+  }
+
+ private:
+  template <class Visit>
+  void each_square(const MapBox& box, Visit&& visit) const {
+    if (columns_ == 0 || !finite(box)) return;
+    const auto clamped = [](double v, std::size_t count) {
+      return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
+    };
+    const std::size_t x0 = clamped((box.min_x - whole_.min_x) / side_, columns_);
+    const std::size_t x1 = clamped((box.max_x - whole_.min_x) / side_, columns_);
+    const std::size_t y0 = clamped((box.min_y - whole_.min_y) / side_, rows_);
+    const std::size_t y1 = clamped((box.max_y - whole_.min_y) / side_, rows_);
+    for (std::size_t y = y0; y <= y1; ++y) {
+      for (std::size_t x = x0; x <= x1; ++x) visit(y * columns_ + x);
+    }
+  }
+
+  MapBox whole_;
+  double side_ = kBucket;
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::size_t> starts_;
+  std::vector<std::uint32_t> items_;
+};
+
+std::vector<MapBox> circle_boxes(const DrawingMap& map) {
+  std::vector<MapBox> boxes;
+  boxes.reserve(map.states.size());
+  for (const MappedState& state : map.states) boxes.push_back(circle_box(state));
+  return boxes;
+}
+
+class Finder {
+ public:
+  Finder(const format::StateMachine& machine, const DrawingMap& map, std::string_view d)
+      : machine_(machine), map_(map), d_(d), circles_(circle_boxes(map)) {
+    // The drawing's own table of names, keeping each state's index where the drawing keeps its
+    // position: a later cell of a name replaces an earlier one, as it does there.
+    names_.reserve(map.states.size());
+    for (std::uint64_t i = 0; i < map.states.size(); ++i) {
+      names_.insert_or_assign(map.states[i].name, geometry::Point{static_cast<double>(i), 0});
+    }
+    kept_.reserve(map.states.size());
+    for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    ends_.reserve(map.transitions.size());
+    for (const MappedTransition& transition : map.transitions) {
+      if (transition.type == TransitionType::SelfArc) {
+        const auto state = state_named(transition.state);
+        ends_.push_back({state, state});
+      } else {
+        ends_.push_back({state_named(transition.from), state_named(transition.to)});
+      }
+    }
+  }
+
+  std::vector<Warning> run() {
+    name_overflow();
+    label_over_loop();
+    overlapping_transitions();  // before label_overlap, which leaves out the pairs it finds
+    label_overlap();
+    clipped();
+    through_state();
+    duplicate_name();
+    unreachable();
+    std::stable_sort(found_.begin(), found_.end(), [](const Warning& a, const Warning& b) {
+      return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
+    });
+    return std::move(found_);
+  }
+
+ private:
+  // The state a name stands for: the last cell of that name, as for the drawing itself.
+  std::optional<std::uint64_t> state_named(std::string_view name) const {
+    const auto found = names_.find(name);
+    if (found == names_.end()) return std::nullopt;
+    return static_cast<std::uint64_t>(found->position.x);
+  }
+
+  const MappedText* text(std::uint64_t index) const {
+    // The texts are every <text> in document order, so their indices follow one another.
+    const std::vector<MappedText>& texts = map_.texts;
+    if (texts.empty() || index < texts.front().index) return nullptr;
+    const std::uint64_t at = index - texts.front().index;
+    if (at < texts.size() && texts[at].index == index) return &texts[at];
+    const auto found =
+        std::lower_bound(texts.begin(), texts.end(), index,
+                         [](const MappedText& t, std::uint64_t i) { return t.index < i; });
+    return found != texts.end() && found->index == index ? &*found : nullptr;
+  }
+
+  std::string described(std::uint64_t t) const {
+    const MappedTransition& transition = map_.transitions[t];
+    switch (transition.type) {
+      case TransitionType::Straight:
+        return "the arrow from " + quoted(transition.from) + " to " + quoted(transition.to);
+      case TransitionType::Arc:
+        return "the arc from " + quoted(transition.from) + " to " + quoted(transition.to);
+      case TransitionType::SelfArc:
+        return "the loop on " + quoted(transition.state);
+    }
+    return "";
+  }
+
+  const format::Transition* source(std::uint64_t t) const {
+    return t < machine_.transitions.size() ? &machine_.transitions[t] : nullptr;
+  }
+
+  void add_state(WarningKind kind, std::string message, std::uint64_t s) {
+    found_.push_back(Warning{kind, std::move(message), map_.states[s].span, {s}, {}});
+  }
+
+  void add_transitions(WarningKind kind, std::string message, Indices transitions,
+                       Indices states = {}) {
+    const std::optional<Span> span = map_.transitions[transitions.front()].span;
+    found_.push_back(
+        Warning{kind, std::move(message), span, std::move(states), std::move(transitions)});
+  }
+
+  void name_overflow() {
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      const MappedState& state = map_.states[s];
+      for (const std::uint64_t t : state.texts) {
+        const MappedText* name = text(t);
+        if (name == nullptr || !(width(name->box) > kNameWidthPerDiameter * 2 * state.radius)) {
+          continue;
+        }
+        add_state(WarningKind::NameOverflow,
+                  "the name " + quoted(state.name) + " is wider than its circle: shorten the name",
+                  s);
+        break;
+      }
+    }
+  }
+
+  void label_over_loop() {
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      if (transition.type != TransitionType::SelfArc) continue;
+      const auto s = ends_[t][0];
+      if (!s) continue;
+      const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[*s].radius;
+      for (const std::uint64_t i : transition.texts) {
+        const MappedText* label = text(i);
+        if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
+        add_transitions(WarningKind::LabelOverLoop,
+                        "the label " + quoted(transition.label) + " is much wider than " +
+                            described(t) + ": shorten the label",
+                        {t}, {*s});
+        break;
+      }
+    }
+  }
+
+  // Transitions drawn on one path: a straight arrow and its reverse, an arc and the arc back on
+  // the other sweep, or either twice; two loops on one side of a state.
+  void overlapping_transitions() {
+    struct Key {
+      int shape;
+      std::uint64_t first;
+      std::uint64_t second;
+      int side;
+      bool reversed;
+      std::uint64_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(machine_.transitions.size());
+    for (std::uint64_t t = 0; t < machine_.transitions.size() && t < map_.transitions.size(); ++t) {
+      const format::Transition& transition = machine_.transitions[t];
+      if (!ends_[t][0] || !ends_[t][1]) continue;
+      const std::uint64_t from = *ends_[t][0];
+      const std::uint64_t to = *ends_[t][1];
+      const bool reversed = to < from;
+      const std::uint64_t first = reversed ? to : from;
+      const std::uint64_t second = reversed ? from : to;
+      if (std::holds_alternative<format::Straight>(transition)) {
+        keys.push_back(Key{0, first, second, 0, reversed, t});
+      } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
+        const format::Sweep sweep = reversed ? other(arc->sweep) : arc->sweep;
+        keys.push_back(Key{1, first, second, static_cast<int>(sweep), reversed, t});
+      } else {
+        const auto& loop = std::get<format::SelfArc>(transition);
+        keys.push_back(Key{2, from, from, static_cast<int>(loop.position), false, t});
+      }
+    }
+    const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const Key& a, const Key& b) { return place(a) < place(b); });
+    for (std::size_t group = 0; group < keys.size();) {
+      std::size_t end = group + 1;
+      while (end < keys.size() && place(keys[end]) == place(keys[group])) ++end;
+      const Key& first = keys[group];
+      for (std::size_t k = group + 1; k < end; ++k) {
+        const Key& again = keys[k];
+        overlapping_.emplace_back(first.index, again.index);
+        add_transitions(WarningKind::OverlappingTransitions,
+                        overlap_message(first.index, again.index, first.reversed != again.reversed),
+                        {first.index, again.index});
+      }
+      group = end;
+    }
+    std::sort(overlapping_.begin(), overlapping_.end());
+  }
+
+  std::string overlap_message(std::uint64_t a, std::uint64_t b, bool reversed) const {
+    const MappedTransition& first = map_.transitions[a];
+    const MappedTransition& second = map_.transitions[b];
+    const format::Transition* drawn = source(a);
+    switch (first.type) {
+      case TransitionType::Straight:
+        if (reversed) {
+          return "the arrows from " + quoted(first.from) + " to " + quoted(first.to) +
+                 " and from " + quoted(second.from) + " to " + quoted(second.to) +
+                 " lie on one line: draw both as arcs with \"sweep\": \"clockwise\"";
+        }
+        return described(a) + " is drawn twice: join the two labels into one transition";
+      case TransitionType::Arc: {
+        const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+        const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
+        if (reversed) {
+          return "the arcs from " + quoted(first.from) + " to " + quoted(first.to) + " and from " +
+                 quoted(second.from) + " to " + quoted(second.to) +
+                 " lie on one curve: use \"sweep\": \"" + std::string(sweep_name(sweep)) +
+                 "\" for both";
+        }
+        return described(a) + " is drawn twice: join the two labels into one transition, or use " +
+               "\"sweep\": \"" + std::string(sweep_name(other(sweep))) + "\" for one of them";
+      }
+      case TransitionType::SelfArc: {
+        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
+        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        return "two loops on " + quoted(first.state) + " lie on one circle: put one loop at the " +
+               (top ? "bottom" : "top");
+      }
+    }
+    return "";
+  }
+
+  bool overlapping(std::uint64_t a, std::uint64_t b) const {
+    return std::binary_search(overlapping_.begin(), overlapping_.end(),
+                              std::pair{std::min(a, b), std::max(a, b)});
+  }
+
+  void label_overlap() {
+    struct Label {
+      std::uint64_t transition;
+      MapBox box;
+    };
+    std::vector<Label> labels;
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      if (map_.transitions[t].label.empty()) continue;
+      for (const std::uint64_t i : map_.transitions[t].texts) {
+        if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
+          labels.push_back(Label{t, label->box});
+        }
+      }
+    }
+    std::vector<MapBox> boxes;
+    boxes.reserve(labels.size());
+    for (const Label& label : labels) boxes.push_back(label.box);
+    const BoxIndex placed(boxes);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
+    for (std::uint32_t l = 0; l < labels.size(); ++l) {
+      const Label& label = labels[l];
+      placed.each_near(label.box, [&](std::uint32_t m) {
+        const Label& another = labels[m];
+        if (m <= l || another.transition == label.transition) return;
+        if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
+          pairs.emplace_back(std::min(label.transition, another.transition),
+                             std::max(label.transition, another.transition));
+        }
+      });
+      circles_.each_near(label.box, [&](std::uint32_t s) {
+        const MappedState& state = map_.states[s];
+        if (distance(label.box, Point{state.centre.x, state.centre.y}) < state.radius - kGraze) {
+          covers.emplace_back(label.transition, s);
+        }
+      });
+    }
+    const auto unique = [](auto& list) {
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+    };
+    unique(pairs);
+    unique(covers);
+    for (const auto& [a, b] : pairs) {
+      add_transitions(WarningKind::LabelOverlap,
+                      "the labels " + quoted(map_.transitions[a].label) + " and " +
+                          quoted(map_.transitions[b].label) +
+                          " overlap: shorten one of them, or move their states apart",
+                      {a, b});
+    }
+    for (const auto& [t, s] : covers) {
+      const std::string name = quoted(map_.states[s].name);
+      add_transitions(WarningKind::LabelOverlap,
+                      "the label " + quoted(map_.transitions[t].label) + " of " + described(t) +
+                          " overlaps the state " + name +
+                          ": shorten the label, or leave an empty cell beside " + name,
+                      {t}, {s});
+    }
+  }
+
+  std::string edges_outside(const MapBox& box) const {
+    const ViewBox& view = map_.view_box;
+    std::vector<std::string_view> edges;
+    if (box.min_y < view.y - kClipSlack) edges.push_back("top");
+    if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
+    if (box.min_x < view.x - kClipSlack) edges.push_back("left");
+    if (box.max_x > view.x + view.width + kClipSlack) edges.push_back("right");
+    if (edges.empty()) return {};
+    std::string out = "the picture's ";
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+      if (i > 0) out += " and ";
+      out += edges[i];
+    }
+    out += edges.size() == 1 ? " edge" : " edges";
+    return out;
+  }
+
+  void clipped() {
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      const MappedState& state = map_.states[s];
+      MapBox drawn = circle_box(state);
+      for (const std::uint64_t i : state.texts) {
+        if (const MappedText* name = text(i)) {
+          drawn = MapBox{
+              std::min(drawn.min_x, name->box.min_x), std::min(drawn.min_y, name->box.min_y),
+              std::max(drawn.max_x, name->box.max_x), std::max(drawn.max_y, name->box.max_y)};
+        }
+      }
+      const std::string edges = edges_outside(drawn);
+      if (edges.empty()) continue;
+      add_state(WarningKind::Clipped,
+                "the name " + quoted(state.name) + " is cut off at " + edges + ": shorten the name",
+                s);
+    }
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      const std::string edges = edges_outside(transition.extent);
+      if (edges.empty()) continue;
+      std::string message = described(t) + " is cut off at " + edges + ": ";
+      const format::Transition* drawn = source(t);
+      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+      if (arc != nullptr) {
+        message += "use \"sweep\": \"";
+        message += sweep_name(other(arc->sweep));
+        message += '"';
+        if (edges.find("top") != std::string::npos)
+          message += ", or add an empty row above the states";
+      } else {
+        message += "shorten the label";
+      }
+      add_transitions(WarningKind::Clipped, std::move(message), {t});
+    }
+  }
+
+  void through_state() {
+    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+      const MappedTransition& transition = map_.transitions[t];
+      if (transition.type == TransitionType::SelfArc) continue;
+      const Stroke line = stroke(d_, transition.path);
+      if (line.count == 0) continue;
+      // The curve lies within the box of its control points.
+      const Point first = line.points[0];
+      MapBox reach{first.x, first.y, first.x, first.y};
+      for (std::size_t i = 1; i < line.count; ++i) {
+        const Point p = line.points[i];
+        reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
+                       std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
+      }
+      Indices passed;
+      std::vector<Point> points;
+      circles_.each_near(reach, [&](std::uint32_t s) {
+        if (s == ends_[t][0] || s == ends_[t][1]) return;
+        const MappedState& state = map_.states[s];
+        const Point centre{state.centre.x, state.centre.y};
+        const double inside = state.radius - kGraze;
+        if (!(distance(reach, centre) < inside)) return;
+        // An earlier cell of an end's name is not an end, but is left to duplicate-name.
+        if (state.name == transition.from || state.name == transition.to) return;
+        if (points.empty()) points = polyline(line);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+          if (distance(centre, points[i - 1], points[i]) < inside) {
+            passed.push_back(s);
+            return;
+          }
+        }
+      });
+      if (passed.empty()) continue;
+      std::sort(passed.begin(), passed.end());
+      passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
+      std::string names;
+      for (std::size_t i = 0; i < passed.size(); ++i) {
+        if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
+        names += quoted(map_.states[passed[i]].name);
+      }
+      std::string message = described(t) + " passes through " + names + ": ";
+      const format::Transition* drawn = source(t);
+      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+      if (arc != nullptr) {
+        message += "use \"sweep\": \"";
+        message += sweep_name(other(arc->sweep));
+        message += '"';
+      } else {
+        message += "use an arc with \"sweep\": \"clockwise\"";
+      }
+      add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed));
+    }
+  }
+
+  void duplicate_name() {
+    // A cell whose name the table gives to a later cell; then all cells of that name.
+    std::vector<std::pair<std::string_view, std::uint64_t>> repeated;
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      if (kept_[s] != s) repeated.emplace_back(map_.states[s].name, s);
+    }
+    if (repeated.empty()) return;
+    const std::size_t earlier = repeated.size();
+    for (std::size_t r = 0; r < earlier; ++r) {
+      repeated.emplace_back(repeated[r].first, kept_[repeated[r].second]);
+    }
+    std::sort(repeated.begin(), repeated.end());
+    repeated.erase(std::unique(repeated.begin(), repeated.end()), repeated.end());
+    for (std::size_t group = 0; group < repeated.size();) {
+      std::size_t end = group + 1;
+      while (end < repeated.size() && repeated[end].first == repeated[group].first) ++end;
+      Indices cells;
+      for (std::size_t k = group; k < end; ++k) cells.push_back(repeated[k].second);
+      std::string message = std::to_string(cells.size()) + " cells are named " +
+                            quoted(repeated[group].first) +
+                            ": the start and every transition go to the last of them; give " +
+                            "each cell its own name";
+      const std::optional<Span> span = map_.states[cells[1]].span;
+      found_.push_back(
+          Warning{WarningKind::DuplicateName, std::move(message), span, std::move(cells), {}});
+      group = end;
+    }
+  }
+
+  void unreachable() {
+    const auto start = state_named(map_.start.state);
+    if (!start) return;
+    // Each state's successors, listed together: `first[s]` to `first[s + 1]` in `to`.
+    std::vector<std::uint64_t> first(map_.states.size() + 1, 0);
+    const auto each_edge = [&](auto&& visit) {
+      for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+        if (map_.transitions[t].type == TransitionType::SelfArc) continue;
+        if (ends_[t][0] && ends_[t][1]) visit(*ends_[t][0], *ends_[t][1]);
+      }
+    };
+    each_edge([&](std::uint64_t from, std::uint64_t) { ++first[from + 1]; });
+    for (std::size_t s = 1; s < first.size(); ++s) first[s] += first[s - 1];
+    std::vector<std::uint64_t> to(first.back());
+    std::vector<std::uint64_t> fill(first.begin(), first.end() - 1);
+    each_edge([&](std::uint64_t from, std::uint64_t end) { to[fill[from]++] = end; });
+
+    std::vector<bool> reached(map_.states.size(), false);
+    std::vector<std::uint64_t> next{*start};
+    reached[*start] = true;
+    while (!next.empty()) {
+      const std::uint64_t s = next.back();
+      next.pop_back();
+      for (std::uint64_t e = first[s]; e < first[s + 1]; ++e) {
+        if (!reached[to[e]]) {
+          reached[to[e]] = true;
+          next.push_back(to[e]);
+        }
+      }
+    }
+    const std::string from = quoted(map_.start.state);
+    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+      // An earlier cell of a repeated name is reported as such, not as unreachable as well.
+      if (reached[s] || kept_[s] != s) continue;
+      add_state(WarningKind::Unreachable,
+                "no transition leads from the start " + from + " to " +
+                    quoted(map_.states[s].name) + ": add one, or remove the state",
+                s);
+    }
+  }
+
+  const format::StateMachine& machine_;
+  const DrawingMap& map_;
+  std::string_view d_;
+  PositionTable names_;
+  BoxIndex circles_;
+  std::vector<std::uint64_t> kept_;  // for each state, the state its name stands for
+  std::vector<std::array<std::optional<std::uint64_t>, 2>> ends_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping_;
+  std::vector<Warning> found_;
+};
+
+}  // namespace
+
+std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
+                                   std::string_view d) {
+  return Finder(machine, map, d).run();
+}
+
+}  // namespace quillmap::diagram

@@ -1,0 +1,457 @@
+// Warnings about what a reader of the picture sees: each kind on a machine that shows it, and
+// none on the machines of examples/.
+#include "diagram/warnings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <numbers>
+#include <optional>
+#include <quillmap/quillmap.hpp>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "format/reading.hpp"
+
+namespace quillmap::diagram {
+namespace {
+
+std::string file_text(const std::string& relative) {
+  std::ifstream in(std::string(QUILLMAP_SOURCE_DIR) + "/" + relative, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string document(std::string_view json) {
+  Result result = render_machine(json);
+  if (const auto* failure = std::get_if<Failure>(&result)) return "failed: " + failure->message;
+  return std::get<std::string>(std::move(result));
+}
+
+// ---- A map of a drawn document, read back from its text ----
+//
+// States are circles of radius 40 whose runs start at their top point; every named cell, the
+// start marker and each transition have one run of the path data and one <text>, in that order.
+// Text boxes take 0.55 of the font size per character and the font size as height, turned with
+// the text: a rough stand-in for the drawing's own estimate, close enough for these machines.
+
+double number_after(std::string_view text, std::size_t& at) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  EXPECT_EQ(error, std::errc{}) << text.substr(at, 20);
+  at = static_cast<std::size_t>(end - text.data());
+  return value;
+}
+
+std::string_view between(std::string_view text, std::string_view open, std::string_view close,
+                         std::size_t& from) {
+  const std::size_t begin = text.find(open, from);
+  if (begin == std::string_view::npos) return {};
+  const std::size_t start = begin + open.size();
+  const std::size_t end = text.find(close, start);
+  from = end + close.size();
+  return text.substr(start, end - start);
+}
+
+struct Extent {
+  MapBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  void add(double x, double y) {
+    box = MapBox{std::min(box.min_x, x), std::min(box.min_y, y), std::max(box.max_x, x),
+                 std::max(box.max_y, y)};
+  }
+  void add(const MapBox& b) {
+    add(b.min_x, b.min_y);
+    add(b.max_x, b.max_y);
+  }
+};
+
+// What the run draws: lines, cubics (sampled) and arcs (as the circles they lie on).
+MapBox run_extent(std::string_view run) {
+  Extent extent;
+  double x = 0;
+  double y = 0;
+  std::size_t at = 0;
+  while (at < run.size()) {
+    const char command = run[at++];
+    if (command == ' ') continue;
+    if (command == 'M') {
+      x = number_after(run, at);
+      y = number_after(run, at);
+    } else if (command == 'm' || command == 'l') {
+      x += number_after(run, at);
+      y += number_after(run, at);
+    } else if (command == 'h') {
+      x += number_after(run, at);
+    } else if (command == 'v') {
+      y += number_after(run, at);
+    } else if (command == 'c') {
+      double c[6];
+      for (double& v : c) v = number_after(run, at);
+      for (int i = 0; i <= 32; ++i) {
+        const double t = i / 32.0;
+        const double u = 1 - t;
+        extent.add(x + 3 * u * u * t * c[0] + 3 * u * t * t * c[2] + t * t * t * c[4],
+                   y + 3 * u * u * t * c[1] + 3 * u * t * t * c[3] + t * t * t * c[5]);
+      }
+      x += c[4];
+      y += c[5];
+    } else if (command == 'a') {
+      double a[7];
+      for (double& v : a) v = number_after(run, at);
+      const double r = std::hypot(a[5], a[6]) / 2;
+      const double cx = x + a[5] / 2;
+      const double cy = y + a[6] / 2;
+      extent.add(MapBox{cx - r, cy - r, cx + r, cy + r});
+      x += a[5];
+      y += a[6];
+    } else {
+      ADD_FAILURE() << "unexpected command " << command;
+      return extent.box;
+    }
+    if (command != 'm' && command != 'M') extent.add(x, y);
+  }
+  return extent.box;
+}
+
+struct Sketch {
+  std::string d;
+  DrawingMap map;
+};
+
+Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
+  Sketch sketch;
+  std::size_t at = 0;
+  const std::string_view view = between(svg, "viewBox=\"", "\"", at);
+  std::size_t v = 0;
+  sketch.map.view_box = ViewBox{number_after(view, v), number_after(view, v), number_after(view, v),
+                                number_after(view, v)};
+  sketch.d = std::string(between(svg, "<path d=\"", "\"/>", at));
+
+  std::vector<PathRun> runs;
+  for (std::size_t m = sketch.d.find('M'); m != std::string::npos;) {
+    const std::size_t next = sketch.d.find('M', m + 1);
+    runs.push_back(PathRun{m, next == std::string::npos ? sketch.d.size() : next - 1});
+    m = next;
+  }
+  while (true) {
+    const std::size_t open = svg.find("<text x=\"", at);
+    if (open == std::string_view::npos) break;
+    std::size_t n = open + 9;
+    MappedText text;
+    text.index = 3 + sketch.map.texts.size();
+    text.anchor.x = number_after(svg, n);
+    n += 5;  // `" y="`
+    text.anchor.y = number_after(svg, n);
+    const std::size_t content = svg.find('>', n) + 1;
+    const std::size_t close = svg.find("</text>", content);
+    const std::string_view tag = svg.substr(n, content - n);
+    double font = 16;
+    if (tag.find("class=\"state") != std::string_view::npos) font = 24;
+    if (tag.find("self-arrow") != std::string_view::npos) font = 13;
+    if (const std::size_t r = tag.find("rotate("); r != std::string_view::npos) {
+      std::size_t rn = r + 7;
+      text.rotation = number_after(tag, rn);
+    }
+    double characters = 0;
+    for (std::size_t i = content; i < close; ++i) {
+      characters += (static_cast<unsigned char>(svg[i]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    const double w = 0.55 * font * characters;
+    const double h = font;
+    const double turn = text.rotation * std::numbers::pi / 180;
+    const double hw = (std::abs(std::cos(turn)) * w + std::abs(std::sin(turn)) * h) / 2;
+    const double hh = (std::abs(std::sin(turn)) * w + std::abs(std::cos(turn)) * h) / 2;
+    text.box =
+        MapBox{text.anchor.x - hw, text.anchor.y - hh, text.anchor.x + hw, text.anchor.y + hh};
+    sketch.map.texts.push_back(text);
+    at = close;
+  }
+
+  std::size_t run = 0;
+  for (std::uint64_t row = 0; row < machine.states.size(); ++row) {
+    for (std::uint64_t column = 0; column < machine.states[row].size(); ++column) {
+      if (!machine.states[row][column]) continue;
+      MappedState state;
+      state.name = *machine.states[row][column];
+      state.row = row;
+      state.column = column;
+      std::size_t n = runs[run].begin + 1;
+      state.centre.x = number_after(sketch.d, n);
+      state.centre.y = number_after(sketch.d, n) + 40;
+      state.radius = 40;
+      state.accepting = machine.accept.contains(state.name);
+      state.start = state.name == machine.start;
+      state.path = runs[run];
+      state.texts = {sketch.map.texts[run].index};
+      sketch.map.states.push_back(std::move(state));
+      ++run;
+    }
+  }
+  sketch.map.start = MappedStart{machine.start, std::nullopt, runs[run], {3 + run}};
+  ++run;
+  for (std::uint64_t t = 0; t < machine.transitions.size(); ++t, ++run) {
+    MappedTransition mapped;
+    mapped.index = t;
+    if (const auto* straight = std::get_if<format::Straight>(&machine.transitions[t])) {
+      mapped.type = TransitionType::Straight;
+      mapped.from = straight->from;
+      mapped.to = straight->to;
+      mapped.label = straight->label;
+    } else if (const auto* arc = std::get_if<format::Arc>(&machine.transitions[t])) {
+      mapped.type = TransitionType::Arc;
+      mapped.from = arc->from;
+      mapped.to = arc->to;
+      mapped.label = arc->label;
+    } else {
+      const auto& loop = std::get<format::SelfArc>(machine.transitions[t]);
+      mapped.type = TransitionType::SelfArc;
+      mapped.state = loop.state;
+      mapped.label = loop.label;
+    }
+    mapped.path = runs[run];
+    mapped.texts = {sketch.map.texts[run].index};
+    Extent extent;
+    extent.add(run_extent(
+        std::string_view(sketch.d).substr(runs[run].begin, runs[run].end - runs[run].begin)));
+    if (!mapped.label.empty()) extent.add(sketch.map.texts[run].box);
+    mapped.extent = extent.box;
+    sketch.map.transitions.push_back(std::move(mapped));
+  }
+  return sketch;
+}
+
+// ---- What each machine gives ----
+
+struct Expected {
+  WarningKind kind;
+  std::vector<std::uint64_t> states;
+  std::vector<std::uint64_t> transitions;
+  std::string_view message;  // checked when given
+};
+
+struct Case {
+  std::string_view name;
+  std::string json;  // or the file of the machine
+  std::vector<Expected> warnings;
+};
+
+std::string machine_text(const Case& c) {
+  return c.json.starts_with('{') ? c.json : file_text(c.json);
+}
+
+std::vector<Case> cases() {
+  using enum WarningKind;
+  return {
+      {"name wider than its circle",
+       "docs/warnings/name-overflow.json",
+       {{NameOverflow,
+         {0},
+         {},
+         "the name 'red+amber' is wider than its circle: shorten the name"}}},
+      {"name cut off at the right edge",
+       R"({"states": [["a", "pedestrian crossing"]], "accept": [], "start": "a",
+           "transitions": [["straight", "a", "pedestrian crossing", "x"]]})",
+       {{NameOverflow, {1}, {}, ""},
+        {Clipped,
+         {1},
+         {},
+         "the name 'pedestrian crossing' is cut off at the picture's right edge: shorten the "
+         "name"}}},
+      {"loop label much wider than its loop",
+       "docs/warnings/label-over-loop.json",
+       {{LabelOverLoop,
+         {0},
+         {1},
+         "the label 'pedestrian' is much wider than the loop on 'red': shorten the label"}}},
+      {"label longer than the gap between its states",
+       "docs/warnings/label-overlap.json",
+       {{LabelOverlap,
+         {0},
+         {0},
+         "the label 'coin inserted and counted' of the arrow from 'idle' to 'paid' overlaps the "
+         "state "
+         "'idle': shorten the label, or leave an empty cell beside 'idle'"},
+        {LabelOverlap, {1}, {0}, ""}}},
+      {"labels of neighbouring loops",
+       R"({"states": [["a", "b", "c"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "waiting for the next coin to drop in", "top"],
+                           ["self-arc", "b", "waiting for the next push to let in", "top"],
+                           ["straight", "a", "b", ""], ["straight", "b", "c", ""]]})",
+       {{LabelOverLoop, {0}, {0}, ""},
+        {LabelOverLoop, {1}, {1}, ""},
+        {LabelOverlap,
+         {},
+         {0, 1},
+         "the labels 'waiting for the next coin to drop in' and 'waiting for the next push to let "
+         "in' overlap: shorten one of them, or move their states apart"}}},
+      {"arc out of the top of the picture",
+       "docs/warnings/clipped.json",
+       {{Clipped,
+         {},
+         {1},
+         "the arc from 'busy' to 'idle' is cut off at the picture's top edge: use \"sweep\": "
+         "\"clockwise\", or add an empty row above the states"}}},
+      {"arc out of the bottom of the picture",
+       R"({"states": [["a", null, "b"]], "accept": [], "start": "a",
+           "transitions": [["arc", "a", "b", "x", "anti-clockwise"]]})",
+       {{Clipped,
+         {},
+         {0},
+         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: use \"sweep\": "
+         "\"clockwise\""}}},
+      {"straight arrow through the state between its ends",
+       "docs/warnings/through-state.json",
+       {{ThroughState,
+         {1},
+         {2},
+         "the arrow from 'a' to 'c' passes through 'b': use an arc with \"sweep\": "
+         "\"clockwise\""}}},
+      {"arc through a state of the next row",
+       R"({"states": [["a", null, null, null, "b"], [null, null, "c"]], "accept": [],
+           "start": "a", "transitions": [["arc", "a", "b", "", "anti-clockwise"]]})",
+       {{ThroughState,
+         {2},
+         {0},
+         "the arc from 'a' to 'b' passes through 'c': use \"sweep\": \"clockwise\""},
+        {Unreachable, {2}, {}, ""}}},
+      {"straight arrow and its reverse",
+       "docs/warnings/overlapping-transitions.json",
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
+         "the arrows from 'locked' to 'open' and from 'open' to 'locked' lie on one line: draw "
+         "both as arcs with \"sweep\": \"clockwise\""}}},
+      {"the same arc twice",
+       R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["arc", "a", "b", "x", "clockwise"], ["arc", "a", "b", "y", "clockwise"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
+         "the arc from 'a' to 'b' is drawn twice: join the two labels into one transition, or "
+         "use \"sweep\": \"anti-clockwise\" for one of them"}}},
+      {"an arc and the arc back on the other sweep",
+       R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["arc", "a", "b", "x", "clockwise"],
+                           ["arc", "b", "a", "y", "anti-clockwise"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
+         "the arcs from 'a' to 'b' and from 'b' to 'a' lie on one curve: use \"sweep\": "
+         "\"clockwise\" for both"}}},
+      {"two loops on one side",
+       R"({"states": [["a"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "x", "top"], ["self-arc", "a", "y", "top"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1},
+         "two loops on 'a' lie on one circle: put one loop at the bottom"}}},
+      {"a name in two cells",
+       "docs/warnings/duplicate-name.json",
+       {{DuplicateName,
+         {0, 2},
+         {},
+         "2 cells are named 'on': the start and every transition go to the last of them; give "
+         "each cell its own name"}}},
+      {"a state nothing leads to",
+       "docs/warnings/unreachable.json",
+       {{Unreachable,
+         {2},
+         {},
+         "no transition leads from the start 'a' to 'c': add one, or remove the state"}}},
+  };
+}
+
+void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map) {
+  SCOPED_TRACE(c.name);
+  ASSERT_EQ(warnings.size(), c.warnings.size()) << [&] {
+    std::string all;
+    for (const Warning& w : warnings)
+      all += std::string(warning_kind_name(w.kind)) + ": " + w.message + "\n";
+    return all;
+  }();
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    const Warning& warning = warnings[i];
+    const Expected& expected = c.warnings[i];
+    EXPECT_EQ(warning_kind_name(warning.kind), warning_kind_name(expected.kind)) << i;
+    EXPECT_EQ(warning.states, expected.states) << i;
+    EXPECT_EQ(warning.transitions, expected.transitions) << i;
+    if (!expected.message.empty()) {
+      EXPECT_EQ(warning.message, expected.message) << i;
+    }
+    // The span is the thing's own: the first transition's, or else the first state's (the
+    // second's for a repeated name).
+    std::optional<Span> span;
+    if (!warning.transitions.empty()) {
+      span = map.transitions[warning.transitions.front()].span;
+    } else if (warning.kind == WarningKind::DuplicateName) {
+      span = map.states[warning.states[1]].span;
+    } else {
+      span = map.states[warning.states.front()].span;
+    }
+    EXPECT_EQ(warning.span.has_value(), span.has_value()) << i;
+    if (warning.span && span) {
+      EXPECT_EQ(warning.span->begin, span->begin) << i;
+    }
+  }
+}
+
+constexpr std::string_view kExamples[] = {
+    "examples/divisible_by_3.json",  "examples/traffic_light.json", "examples/turnstile.json",
+    "examples/vending_machine.json", "examples/worker.json",
+};
+
+TEST(Warnings, EachMachineGivesWhatItShows) {
+  for (const Case& c : cases()) {
+    const std::string json = machine_text(c);
+    const format::StateMachine machine = format::testing::read_machine(json);
+    const Sketch drawn = sketch(machine, document(json));
+    expect_warnings(c, find_warnings(machine, drawn.map, drawn.d), drawn.map);
+  }
+}
+
+TEST(Warnings, NoneOnTheExamples) {
+  for (const std::string_view file : kExamples) {
+    const std::string json = file_text(std::string(file));
+    const format::StateMachine machine = format::testing::read_machine(json);
+    const Sketch drawn = sketch(machine, document(json));
+    EXPECT_EQ(find_warnings(machine, drawn.map, drawn.d).size(), 0u) << file;
+  }
+}
+
+// The same through the library face, on the drawing's own map: these start checking once
+// inspect_machine fills the map.
+TEST(Warnings, InspectionGivesWhatEachMachineShows) {
+  for (const Case& c : cases()) {
+    InspectionResult result = inspect_machine(machine_text(c));
+    ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << c.name;
+    const Inspection& inspection = std::get<Inspection>(result);
+    if (inspection.map.states.empty()) {
+      GTEST_SKIP() << "inspect_machine gives no map yet";
+    }
+    expect_warnings(c, inspection.warnings, inspection.map);
+  }
+}
+
+TEST(Warnings, InspectionGivesNoneOnTheExamples) {
+  for (const std::string_view file : kExamples) {
+    InspectionResult result = inspect_machine(file_text(std::string(file)));
+    ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << file;
+    const Inspection& inspection = std::get<Inspection>(result);
+    if (inspection.map.states.empty()) {
+      GTEST_SKIP() << "inspect_machine gives no map yet";
+    }
+    for (const Warning& w : inspection.warnings) {
+      ADD_FAILURE() << file << ": " << warning_kind_name(w.kind) << ": " << w.message;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillmap::diagram
