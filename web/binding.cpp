@@ -42,8 +42,8 @@ void write_number(std::string& out, double value) {
   }
   // The shortest text that reads back to the same double.
   char digits[40];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value,
-                                     std::chars_format::scientific);
+  const auto written =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
   out.append(digits, written.ptr);
 }
 
@@ -287,9 +287,9 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size) {
   quillmap::InspectionResult inspected = quillmap::inspect_machine(std::string_view(bytes, size));
   try {
     if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
-      details.reserve(256 + 320 * (inspection->map.states.size() +
-                                   inspection->map.transitions.size() +
-                                   inspection->map.texts.size()));
+      details.reserve(256 +
+                      320 * (inspection->map.states.size() + inspection->map.transitions.size() +
+                             inspection->map.texts.size()));
       details += "{\"map\":";
       write_map(details, inspection->map);
       details += ",\"warnings\":";

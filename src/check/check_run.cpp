@@ -67,8 +67,8 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
   const platform::OpenResult opened = platform::open_for_reading(path);
   if (opened.error != 0) {
     return Failure{FailureKind::Specification,
-                   "Failed to open input file: " + platform::error_text(opened.error),
-                   std::nullopt, std::nullopt, std::nullopt};
+                   "Failed to open input file: " + platform::error_text(opened.error), std::nullopt,
+                   std::nullopt, std::nullopt};
   }
   std::string bytes;
   bytes.reserve(platform::regular_file_size(opened.fd));
@@ -77,7 +77,8 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
   for (;;) {
     const std::size_t filled = bytes.size();
     bytes.resize(filled + kChunk);
-    const platform::ReadResult result = platform::read_some(opened.fd, bytes.data() + filled, kChunk);
+    const platform::ReadResult result =
+        platform::read_some(opened.fd, bytes.data() + filled, kChunk);
     bytes.resize(filled + result.count);
     if (result.error != 0) {
       error = result.error;
@@ -88,8 +89,8 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
   platform::close_file(opened.fd);
   if (error != 0) {
     return Failure{FailureKind::Specification,
-                   "Malformed machine specification: " + platform::error_text(error),
-                   std::nullopt, std::nullopt, std::nullopt};
+                   "Malformed machine specification: " + platform::error_text(error), std::nullopt,
+                   std::nullopt, std::nullopt};
   }
   return bytes;
 }

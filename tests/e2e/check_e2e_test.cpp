@@ -72,7 +72,9 @@ TEST_F(CheckProcess, ReportsEachFindingOnItsLineWithTheStatusOfTheWorst) {
        1,
        "--strict: error: Failed to open input file: No such file or directory (os error 2)\n",
        ""},
-      {{"-"}, 1, "-: error: Failed to open input file: No such file or directory (os error 2)\n",
+      {{"-"},
+       1,
+       "-: error: Failed to open input file: No such file or directory (os error 2)\n",
        ""},
       // Control characters in a name are spelt out, so the finding stays one line.
       {{"a\nb\x1b[2J"},
@@ -91,7 +93,8 @@ TEST_F(CheckProcess, ReportsEachFindingOnItsLineWithTheStatusOfTheWorst) {
     const ProcessResult result = check(c.arguments);
     EXPECT_EQ(result.exit_status, c.status) << shown;
     EXPECT_EQ(result.stdout_text, c.out) << shown;
-    EXPECT_EQ(result.stderr_text, c.err.empty() ? std::string() : std::string(c.err) + std::string(kUsage))
+    EXPECT_EQ(result.stderr_text,
+              c.err.empty() ? std::string() : std::string(c.err) + std::string(kUsage))
         << shown;
   }
 }
@@ -123,7 +126,8 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
 TEST_F(CheckProcess, PlacesAFailureAtItsToken) {
   const Result drawn = render_machine(kUnknownState);
   const auto* failure = std::get_if<Failure>(&drawn);
-  if (failure == nullptr || !failure->span) GTEST_SKIP() << "the library gives failures no span yet";
+  if (failure == nullptr || !failure->span)
+    GTEST_SKIP() << "the library gives failures no span yet";
   write_fixtures();
   const ProcessResult result = check({"comma.json", "unknown.json"});
   EXPECT_EQ(result.exit_status, 1);
