@@ -1,13 +1,11 @@
 // The WebAssembly module's entry points. The JavaScript package copies a machine's bytes into
 // the module's memory, renders or inspects them, and takes the document or the failure back out
 // of the one result kept here until it releases it. An inspection's map and warnings, and a
-// failure's span, travel as one JSON text (the details) that the package parses.
+// failure's span, travel beside it as the details.
 
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -25,7 +23,6 @@ namespace {
 enum class Outcome : int { Document = 0, Specification = 1, UnknownState = 2, OutOfMemory = 3 };
 
 quillmap::Result result;
-std::string details;
 
 // The document, or the failure's message without a line feed.
 const std::string& result_text() {
@@ -33,225 +30,144 @@ const std::string& result_text() {
   return std::get<std::string>(result);
 }
 
-// ---- The details as JSON, in the package's own field names ----
+// ---- The details: every number in one array of doubles, every text in one JSON array ----
+//
+// A map of 10^4 states is some 10^5 numbers; as JSON text they would cost the page more to
+// parse than the drawing costs to make, while a Float64Array view is read in place. The texts
+// (names, labels, messages, kinds) go in a JSON array of strings, so that whatever bytes a name
+// holds reach the page as the decoder reads them. The package reads both in the order they are
+// written here; offsets and positions are below 2^53, so a double holds them exactly.
 
-void write_number(std::string& out, double value) {
-  if (!std::isfinite(value)) {
-    out += "null";
-    return;
+struct Details {
+  std::vector<double> numbers;
+  std::string texts = "[";
+
+  void number(double value) { numbers.push_back(value); }
+  void number(std::uint64_t value) { numbers.push_back(static_cast<double>(value)); }
+  void flag(bool value) { numbers.push_back(value ? 1 : 0); }
+
+  // Present or not, then begin, end, line and column.
+  void span(const std::optional<quillmap::Span>& given) {
+    const quillmap::Span shown = given.value_or(quillmap::Span{});
+    flag(given.has_value());
+    number(shown.begin);
+    number(shown.end);
+    number(shown.line);
+    number(shown.column);
   }
-  // The shortest text that reads back to the same double.
-  char digits[40];
-  const auto written =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific);
-  out.append(digits, written.ptr);
-}
+  void indices(const std::vector<std::uint64_t>& list) {
+    number(static_cast<std::uint64_t>(list.size()));
+    for (const std::uint64_t index : list) number(index);
+  }
+  void point(const quillmap::MapPoint& given) {
+    number(given.x);
+    number(given.y);
+  }
+  void box(const quillmap::MapBox& given) {
+    number(given.min_x);
+    number(given.min_y);
+    number(given.max_x);
+    number(given.max_y);
+  }
+  void path(const quillmap::PathRun& run) {
+    number(run.begin);
+    number(run.end);
+  }
 
-void write_number(std::string& out, std::uint64_t value) {
-  char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, written.ptr);
-}
-
-void write_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xf];
-    } else {
-      out += c;
+  void text(std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (texts.size() > 1) texts += ',';
+    texts += '"';
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        texts += '\\';
+        texts += c;
+      } else if (byte < 0x20) {
+        texts += "\\u00";
+        texts += kHex[byte >> 4];
+        texts += kHex[byte & 0xf];
+      } else {
+        texts += c;
+      }
     }
+    texts += '"';
   }
-  out += '"';
-}
+};
 
-void write_span(std::string& out, const std::optional<quillmap::Span>& span) {
-  if (!span) {
-    out += "null";
-    return;
-  }
-  out += "{\"begin\":";
-  write_number(out, span->begin);
-  out += ",\"end\":";
-  write_number(out, span->end);
-  out += ",\"line\":";
-  write_number(out, span->line);
-  out += ",\"column\":";
-  write_number(out, span->column);
-  out += '}';
-}
-
-void write_indices(std::string& out, const std::vector<std::uint64_t>& indices) {
-  out += '[';
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    if (i != 0) out += ',';
-    write_number(out, indices[i]);
-  }
-  out += ']';
-}
-
-void write_point(std::string& out, const quillmap::MapPoint& point) {
-  out += "{\"x\":";
-  write_number(out, point.x);
-  out += ",\"y\":";
-  write_number(out, point.y);
-  out += '}';
-}
-
-void write_box(std::string& out, const quillmap::MapBox& box) {
-  out += "{\"minX\":";
-  write_number(out, box.min_x);
-  out += ",\"minY\":";
-  write_number(out, box.min_y);
-  out += ",\"maxX\":";
-  write_number(out, box.max_x);
-  out += ",\"maxY\":";
-  write_number(out, box.max_y);
-  out += '}';
-}
-
-void write_path(std::string& out, const quillmap::PathRun& path) {
-  out += "{\"begin\":";
-  write_number(out, path.begin);
-  out += ",\"end\":";
-  write_number(out, path.end);
-  out += '}';
-}
-
-std::string_view type_name(quillmap::TransitionType type) {
+// The transition types in the package's order: straight, arc, self-arc.
+double type_number(quillmap::TransitionType type) {
   switch (type) {
     case quillmap::TransitionType::Straight:
-      return "straight";
+      return 0;
     case quillmap::TransitionType::Arc:
-      return "arc";
+      return 1;
     case quillmap::TransitionType::SelfArc:
       break;
   }
-  return "self-arc";
+  return 2;
 }
 
-void write_state(std::string& out, const quillmap::MappedState& state) {
-  out += "{\"name\":";
-  write_string(out, state.name);
-  out += ",\"row\":";
-  write_number(out, state.row);
-  out += ",\"column\":";
-  write_number(out, state.column);
-  out += ",\"centre\":";
-  write_point(out, state.centre);
-  out += ",\"radius\":";
-  write_number(out, state.radius);
-  out += state.accepting ? ",\"accepting\":true" : ",\"accepting\":false";
-  out += state.start ? ",\"start\":true" : ",\"start\":false";
-  out += ",\"span\":";
-  write_span(out, state.span);
-  out += ",\"path\":";
-  write_path(out, state.path);
-  out += ",\"texts\":";
-  write_indices(out, state.texts);
-  out += '}';
+void write_inspection(Details& out, const quillmap::Inspection& inspection) {
+  const quillmap::DrawingMap& map = inspection.map;
+  out.number(static_cast<std::uint64_t>(map.states.size()));
+  out.number(static_cast<std::uint64_t>(map.transitions.size()));
+  out.number(static_cast<std::uint64_t>(map.texts.size()));
+  out.number(static_cast<std::uint64_t>(inspection.warnings.size()));
+  out.number(map.view_box.x);
+  out.number(map.view_box.y);
+  out.number(map.view_box.width);
+  out.number(map.view_box.height);
+  out.box(map.extent);
+
+  out.span(map.start.span);
+  out.path(map.start.path);
+  out.indices(map.start.texts);
+  out.text(map.start.state);
+
+  for (const quillmap::MappedState& state : map.states) {
+    out.number(state.row);
+    out.number(state.column);
+    out.point(state.centre);
+    out.number(state.radius);
+    out.flag(state.accepting);
+    out.flag(state.start);
+    out.span(state.span);
+    out.path(state.path);
+    out.indices(state.texts);
+    out.text(state.name);
+  }
+  for (const quillmap::MappedTransition& transition : map.transitions) {
+    out.number(transition.index);
+    out.number(type_number(transition.type));
+    out.span(transition.span);
+    out.path(transition.path);
+    out.box(transition.extent);
+    out.indices(transition.texts);
+    if (transition.type == quillmap::TransitionType::SelfArc) {
+      out.text(transition.state);
+    } else {
+      out.text(transition.from);
+      out.text(transition.to);
+    }
+    out.text(transition.label);
+  }
+  for (const quillmap::MappedText& text : map.texts) {
+    out.number(text.index);
+    out.point(text.anchor);
+    out.number(text.rotation);
+    out.box(text.box);
+  }
+  for (const quillmap::Warning& warning : inspection.warnings) {
+    out.span(warning.span);
+    out.indices(warning.states);
+    out.indices(warning.transitions);
+    out.text(quillmap::warning_kind_name(warning.kind));
+    out.text(warning.message);
+  }
 }
 
-void write_transition(std::string& out, const quillmap::MappedTransition& transition) {
-  out += "{\"index\":";
-  write_number(out, transition.index);
-  out += ",\"type\":\"";
-  out += type_name(transition.type);
-  out += '"';
-  if (transition.type == quillmap::TransitionType::SelfArc) {
-    out += ",\"state\":";
-    write_string(out, transition.state);
-  } else {
-    out += ",\"from\":";
-    write_string(out, transition.from);
-    out += ",\"to\":";
-    write_string(out, transition.to);
-  }
-  out += ",\"label\":";
-  write_string(out, transition.label);
-  out += ",\"span\":";
-  write_span(out, transition.span);
-  out += ",\"path\":";
-  write_path(out, transition.path);
-  out += ",\"texts\":";
-  write_indices(out, transition.texts);
-  out += ",\"extent\":";
-  write_box(out, transition.extent);
-  out += '}';
-}
-
-void write_map(std::string& out, const quillmap::DrawingMap& map) {
-  out += "{\"states\":[";
-  for (std::size_t i = 0; i < map.states.size(); ++i) {
-    if (i != 0) out += ',';
-    write_state(out, map.states[i]);
-  }
-  out += "],\"transitions\":[";
-  for (std::size_t i = 0; i < map.transitions.size(); ++i) {
-    if (i != 0) out += ',';
-    write_transition(out, map.transitions[i]);
-  }
-  out += "],\"start\":{\"state\":";
-  write_string(out, map.start.state);
-  out += ",\"span\":";
-  write_span(out, map.start.span);
-  out += ",\"path\":";
-  write_path(out, map.start.path);
-  out += ",\"texts\":";
-  write_indices(out, map.start.texts);
-  out += "},\"texts\":[";
-  for (std::size_t i = 0; i < map.texts.size(); ++i) {
-    const quillmap::MappedText& text = map.texts[i];
-    if (i != 0) out += ',';
-    out += "{\"index\":";
-    write_number(out, text.index);
-    out += ",\"anchor\":";
-    write_point(out, text.anchor);
-    out += ",\"rotation\":";
-    write_number(out, text.rotation);
-    out += ",\"box\":";
-    write_box(out, text.box);
-    out += '}';
-  }
-  out += "],\"viewBox\":{\"x\":";
-  write_number(out, map.view_box.x);
-  out += ",\"y\":";
-  write_number(out, map.view_box.y);
-  out += ",\"width\":";
-  write_number(out, map.view_box.width);
-  out += ",\"height\":";
-  write_number(out, map.view_box.height);
-  out += "},\"extent\":";
-  write_box(out, map.extent);
-  out += '}';
-}
-
-void write_warnings(std::string& out, const std::vector<quillmap::Warning>& warnings) {
-  out += '[';
-  for (std::size_t i = 0; i < warnings.size(); ++i) {
-    const quillmap::Warning& warning = warnings[i];
-    if (i != 0) out += ',';
-    out += "{\"kind\":";
-    write_string(out, quillmap::warning_kind_name(warning.kind));
-    out += ",\"message\":";
-    write_string(out, warning.message);
-    out += ",\"span\":";
-    write_span(out, warning.span);
-    out += ",\"states\":";
-    write_indices(out, warning.states);
-    out += ",\"transitions\":";
-    write_indices(out, warning.transitions);
-    out += '}';
-  }
-  out += ']';
-}
+Details details;
 
 int outcome_of(const quillmap::Result& drawn) {
   const auto* failure = std::get_if<quillmap::Failure>(&drawn);
@@ -279,45 +195,47 @@ EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
 }
 
 // Inspects `size` bytes at `bytes`: the document or the failure goes into the result as a
-// render's would, and the map and warnings (or the failure's span) into the details, as
-// {"map": ..., "warnings": [...]} or {"span": ...}. Offsets and positions count bytes.
+// render's would, and the map and warnings (or the failure's span) into the details. Offsets
+// and positions count bytes.
 EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size) {
   result = std::string();
-  details = std::string();
+  details = Details();
   quillmap::InspectionResult inspected = quillmap::inspect_machine(std::string_view(bytes, size));
   try {
     if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
-      details.reserve(256 +
-                      320 * (inspection->map.states.size() + inspection->map.transitions.size() +
-                             inspection->map.texts.size()));
-      details += "{\"map\":";
-      write_map(details, inspection->map);
-      details += ",\"warnings\":";
-      write_warnings(details, inspection->warnings);
-      details += '}';
+      const quillmap::DrawingMap& map = inspection->map;
+      details.numbers.reserve(32 + 20 * map.states.size() + 24 * map.transitions.size() +
+                              8 * map.texts.size() + 16 * inspection->warnings.size());
+      write_inspection(details, *inspection);
       result = std::move(inspection->svg);
     } else {
       auto& failure = std::get<quillmap::Failure>(inspected);
-      details += "{\"span\":";
-      write_span(details, failure.span);
-      details += '}';
+      details.span(failure.span);
       result = std::move(failure);
     }
+    details.texts += ']';
   } catch (const std::bad_alloc&) {
-    details = std::string();
+    details = Details();
     result = quillmap::Failure{quillmap::FailureKind::OutOfMemory, "Out of memory", std::nullopt,
                                std::nullopt, std::nullopt};
   }
   return outcome_of(result);
 }
 
-EMSCRIPTEN_KEEPALIVE const char* quillmap_details_data() {
-  return details.data();
+// The details' numbers (a multiple of 8 bytes from its start) and texts, empty when the
+// inspection ran out of memory.
+EMSCRIPTEN_KEEPALIVE const double* quillmap_details_numbers() {
+  return details.numbers.data();
 }
-EMSCRIPTEN_KEEPALIVE std::size_t quillmap_details_size() {
-  return details.size();
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_details_count() {
+  return details.numbers.size();
 }
-
+EMSCRIPTEN_KEEPALIVE const char* quillmap_details_texts() {
+  return details.texts.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_details_texts_size() {
+  return details.texts.size();
+}
 EMSCRIPTEN_KEEPALIVE const char* quillmap_result_data() {
   return result_text().data();
 }
@@ -337,7 +255,7 @@ EMSCRIPTEN_KEEPALIVE double quillmap_result_column() {
 // Gives the result's memory back, so that nothing of a render outlives it.
 EMSCRIPTEN_KEEPALIVE void quillmap_release() {
   result = std::string();
-  details = std::string();
+  details = Details();
 }
 
 // The bytes the module's allocator has handed out and not had back.

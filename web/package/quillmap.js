@@ -244,6 +244,89 @@ function countUnits(result, text) {
   }
 }
 
+const TRANSITION_TYPES = ['straight', 'arc', 'self-arc'];
+
+// Reads the module's details of an inspection in the order the module writes them: numbers
+// from a Float64Array over its memory, texts from one JSON array of strings.
+function detailsReader(numbers, texts) {
+  let at = 0;
+  let text = 0;
+  const reader = {
+    number: () => numbers[at++],
+    flag: () => numbers[at++] !== 0,
+    text: () => texts[text++],
+    span() {
+      const present = numbers[at] !== 0;
+      const span = present
+        ? { begin: numbers[at + 1], end: numbers[at + 2], line: numbers[at + 3], column: numbers[at + 4] }
+        : null;
+      at += 5;
+      return span;
+    },
+    indices() {
+      const count = numbers[at++];
+      const list = new Array(count);
+      for (let i = 0; i < count; i++) list[i] = numbers[at++];
+      return list;
+    },
+    point: () => ({ x: reader.number(), y: reader.number() }),
+    box: () => ({ minX: reader.number(), minY: reader.number(), maxX: reader.number(), maxY: reader.number() }),
+    path: () => ({ begin: reader.number(), end: reader.number() }),
+  };
+  return reader;
+}
+
+function readInspection(read) {
+  const stateCount = read.number();
+  const transitionCount = read.number();
+  const textCount = read.number();
+  const warningCount = read.number();
+  const viewBox = { x: read.number(), y: read.number(), width: read.number(), height: read.number() };
+  const extent = read.box();
+  const startSpan = read.span();
+  const startPath = read.path();
+  const start = { state: read.text(), span: startSpan, path: startPath, texts: read.indices() };
+  const states = new Array(stateCount);
+  for (let i = 0; i < stateCount; i++) {
+    const row = read.number();
+    const column = read.number();
+    const centre = read.point();
+    const radius = read.number();
+    const accepting = read.flag();
+    const isStart = read.flag();
+    const span = read.span();
+    const path = read.path();
+    const texts = read.indices();
+    states[i] = { name: read.text(), row, column, centre, radius, accepting, start: isStart, span, path, texts };
+  }
+  const transitions = new Array(transitionCount);
+  for (let i = 0; i < transitionCount; i++) {
+    const index = read.number();
+    const type = TRANSITION_TYPES[read.number()];
+    const span = read.span();
+    const path = read.path();
+    const transitionExtent = read.box();
+    const texts = read.indices();
+    transitions[i] = type === 'self-arc'
+      ? { index, type, state: read.text(), label: read.text(), span, path, texts, extent: transitionExtent }
+      : { index, type, from: read.text(), to: read.text(), label: read.text(), span, path, texts,
+          extent: transitionExtent };
+  }
+  const texts = new Array(textCount);
+  for (let i = 0; i < textCount; i++) {
+    texts[i] = { index: read.number(), anchor: read.point(), rotation: read.number(), box: read.box() };
+  }
+  const warnings = new Array(warningCount);
+  for (let i = 0; i < warningCount; i++) {
+    const span = read.span();
+    const warningStates = read.indices();
+    const warningTransitions = read.indices();
+    warnings[i] = { kind: read.text(), message: read.text(), span, states: warningStates,
+                    transitions: warningTransitions };
+  }
+  return { map: { states, transitions, start, texts, viewBox, extent }, warnings };
+}
+
 // One inspection in `module`; the result and details it keeps are released before this returns.
 function inspectIn(module, text) {
   const input = copyIn(module, text);
@@ -253,34 +336,33 @@ function inspectIn(module, text) {
   try {
     const data = module._quillmap_result_data() >>> 0;
     const size = module._quillmap_result_size() >>> 0;
-    const detailsData = module._quillmap_details_data() >>> 0;
-    const detailsSize = module._quillmap_details_size() >>> 0;
-    let shown;
-    let details;
+    const numbersData = module._quillmap_details_numbers() >>> 0;
+    const count = module._quillmap_details_count() >>> 0;
+    const numbers = new Float64Array(module.HEAPU8.buffer, numbersData, count);
+    let result;
     try {
-      shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
-      details = detailsSize === 0
-        ? { span: null }
-        : JSON.parse(decoder.decode(module.HEAPU8.subarray(detailsData, detailsData + detailsSize)));
+      const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+      if (outcome === 0) {
+        const textsData = module._quillmap_details_texts() >>> 0;
+        const textsSize = module._quillmap_details_texts_size() >>> 0;
+        const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
+        result = { svg: shown, ...readInspection(detailsReader(numbers, texts)) };
+      } else {
+        const line = module._quillmap_result_line();
+        const column = module._quillmap_result_column();
+        result = {
+          error: {
+            kind: FAILURE_KINDS[outcome - 1],
+            message: shown,
+            line: line === 0 ? null : line,
+            column: line === 0 ? null : column,
+            span: count === 0 ? null : detailsReader(numbers, []).span(),
+          },
+        };
+      }
     } catch {
       // Longer than a JavaScript string can be, or no memory for it.
       return INSPECTION_OUT_OF_MEMORY;
-    }
-    let result;
-    if (outcome === 0) {
-      result = { svg: shown, map: details.map, warnings: details.warnings };
-    } else {
-      const line = module._quillmap_result_line();
-      const column = module._quillmap_result_column();
-      result = {
-        error: {
-          kind: FAILURE_KINDS[outcome - 1],
-          message: shown,
-          line: line === 0 ? null : line,
-          column: line === 0 ? null : column,
-          span: details.span,
-        },
-      };
     }
     // A string whose bytes are as many as its units is ASCII: its offsets already count units.
     if (typeof text === 'string' && input.size !== text.length) countUnits(result, text);
