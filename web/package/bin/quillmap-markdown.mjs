@@ -41,7 +41,7 @@ A block that does not draw is reported on standard error as
 FILE being the input's name (<stdin> for standard input), LINE the line of the block's opening
 fence, and MESSAGE the program's own, its "at line L column C" counted in the Markdown file.
 Without --keep-going nothing is written then; with it the page and files are still written.
-What would look wrong in a diagram that drew is reported there too, without changing the status:
+What would look wrong in a drawn diagram is reported there too, without changing the status:
   FILE:LINE: warning: MESSAGE [KIND]
 Exit status: 0 when every block drew, 1 when one did not, 2 for a wrong command line or an
 input or output that cannot be read or written.
@@ -265,12 +265,13 @@ async function main() {
     at = block.end;
     let html = null;
     let failure = null;
+    let warnings = [];
     // The page is UTF-8; the finder saw its bytes one by one.
     const name = block.name === null ? `quillmap-${index + 1}` : Buffer.from(block.name, 'latin1').toString('utf8');
     failure = filesDir === undefined ? null : fileNameFault(name, taken);
     if (failure === null) {
       const result = quillmap.inspect(Buffer.from(block.content, 'latin1'));
-      for (const warning of result.warnings ?? []) reports.push(blockWarning(inputName, block.line, warning));
+      warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {
         failure = placedMessage(result.error, block.line, block.removed);
@@ -289,6 +290,9 @@ async function main() {
       failures.push(shown);
       reports.push(shown);
       html = errorBoxHtml(shown);
+    } else {
+      // Only a block that is drawn has a picture for its warnings to be about.
+      for (const warning of warnings) reports.push(blockWarning(inputName, block.line, warning));
     }
     // The replacement keeps the fence's indent and line end, and a blank line after it ends
     // the HTML or paragraph it makes before the text that follows.
