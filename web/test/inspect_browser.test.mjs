@@ -75,6 +75,8 @@ test('the map agrees with the document as the browser lays it out',
     const browser = await launchChromium();
     try {
       const page = await openPage(browser);
+      // Any page of the package's origin will do to load the module from; it has no icon.
+      await page.route('**/favicon.ico', (route) => route.fulfill({ status: 204 }));
       await page.goto(`${origin}/README.md`);
       await page.evaluate(async () => {
         const { createQuillmap } = await import('/quillmap.js');
