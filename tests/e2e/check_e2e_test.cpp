@@ -124,8 +124,8 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
 
 // A failure with a span is placed at its token, not where the reader stopped after it.
 TEST_F(CheckProcess, PlacesAFailureAtItsToken) {
-  const Result drawn = render_machine(kUnknownState);
-  const auto* failure = std::get_if<Failure>(&drawn);
+  const InspectionResult inspected = inspect_machine(kUnknownState);
+  const auto* failure = std::get_if<Failure>(&inspected);
   if (failure == nullptr || !failure->span)
     GTEST_SKIP() << "the library gives failures no span yet";
   write_fixtures();

@@ -181,15 +181,17 @@ function renderIn(module, text) {
   }
 }
 
-// For each of the sorted byte offsets into a string's WTF-8 bytes, the offset of the same place
-// in its UTF-16 code units: a unit below U+0080 is one byte, below U+0800 two, a surrogate pair
-// four for its two units, and any other unit (a lone surrogate too) three. An offset inside a
-// character's bytes stands for the character's start.
+// For each of the sorted byte offsets into a string's WTF-8 bytes, the offsets of the same place
+// in its UTF-16 code units, [before, after]: a unit below U+0080 is one byte, below U+0800 two,
+// a surrogate pair four for its two units, and any other unit (a lone surrogate too) three. An
+// offset inside a character's bytes lies after the character's start and before its end, so a
+// span that begins or ends there still takes in the whole character.
 function unitOffsets(text, byteOffsets) {
   const units = new Map();
   let byte = 0;
   let unit = 0;
   for (const target of byteOffsets) {
+    let after = -1;
     while (byte < target && unit < text.length) {
       const code = text.charCodeAt(unit);
       let bytes = 3;
@@ -203,11 +205,14 @@ function unitOffsets(text, byteOffsets) {
         bytes = 4;
         width = 2;
       }
-      if (byte + bytes > target) break;
+      if (byte + bytes > target) {
+        after = unit + width;
+        break;
+      }
       byte += bytes;
       unit += width;
     }
-    units.set(target, unit);
+    units.set(target, [unit, after === -1 ? unit : after]);
   }
   return units;
 }
@@ -239,8 +244,8 @@ function countUnits(result, text) {
   }
   const units = unitOffsets(text, [...offsets].sort((a, b) => a - b));
   for (const span of spans) {
-    span.begin = units.get(span.begin);
-    span.end = units.get(span.end);
+    span.begin = units.get(span.begin)[0];
+    span.end = units.get(span.end)[1];
   }
 }
 

@@ -13,7 +13,9 @@ const quillmap = await loadQuillmap();
 const work = scratchDir();
 const encoder = new TextEncoder();
 const hasMap = quillmap.inspect(examples[0].text).map.states.length > 0;
-const hasSpans = quillmap.inspect('{"states": [["a"]], "start": "b"}').error.span !== null;
+// The name of a missing state is the last span the library came to give.
+const hasSpans = quillmap.inspect('{"states": [["a"]], "accept": [], "start": "b", "transitions": []}')
+  .error.span !== null;
 
 // A string and its bytes, as files for the program too.
 function bothForms(text, name) {
@@ -77,7 +79,7 @@ test('a failure\'s span selects its token in the string, and its bytes in the by
     for (const { input, token } of failures) {
       if (token === null) continue;
       const fromString = quillmap.inspect(input).error.span;
-      assert.equal(input.slice(fromString.begin, fromString.end).startsWith(token), true,
+      assert.equal(input.slice(fromString.begin, fromString.end), token,
         `${input}: ${JSON.stringify(fromString)}`);
       // A lone surrogate has no UTF-8 of its own to compare with.
       if (input.includes('\ud800')) continue;
