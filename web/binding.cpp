@@ -1,15 +1,21 @@
 // The WebAssembly module's entry points. The JavaScript package copies a machine's bytes into
-// the module's memory, renders them, and takes the document or the failure back out of the one
-// result kept here until it releases it.
+// the module's memory, renders or inspects them, and takes the document or the failure back out
+// of the one result kept here until it releases it. An inspection's map and warnings, and a
+// failure's span, travel beside it as the details.
 
 #include <emscripten/emscripten.h>
 #include <malloc.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <optional>
 #include <quillmap/quillmap.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -24,15 +30,147 @@ const std::string& result_text() {
   return std::get<std::string>(result);
 }
 
-}  // namespace
+// ---- The details: every number in one array of doubles, every text in one JSON array ----
+//
+// A map of 10^4 states is some 10^5 numbers; as JSON text they would cost the page more to
+// parse than the drawing costs to make, while a Float64Array view is read in place. The texts
+// (names, labels, messages, kinds) go in a JSON array of strings, so that whatever bytes a name
+// holds reach the page as the decoder reads them. The package reads both in the order they are
+// written here; offsets and positions are below 2^53, so a double holds them exactly.
 
-extern "C" {
+struct Details {
+  std::vector<double> numbers;
+  std::string texts = "[";
 
-// Renders `size` bytes at `bytes` into the result and says what it holds.
-EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
-  result = std::string();
-  result = quillmap::render_machine(std::string_view(bytes, size));
-  const auto* failure = std::get_if<quillmap::Failure>(&result);
+  void number(double value) { numbers.push_back(value); }
+  void number(std::uint64_t value) { numbers.push_back(static_cast<double>(value)); }
+  void flag(bool value) { numbers.push_back(value ? 1 : 0); }
+
+  // Present or not, then begin, end, line and column.
+  void span(const std::optional<quillmap::Span>& given) {
+    const quillmap::Span shown = given.value_or(quillmap::Span{});
+    flag(given.has_value());
+    number(shown.begin);
+    number(shown.end);
+    number(shown.line);
+    number(shown.column);
+  }
+  void indices(const std::vector<std::uint64_t>& list) {
+    number(static_cast<std::uint64_t>(list.size()));
+    for (const std::uint64_t index : list) number(index);
+  }
+  void point(const quillmap::MapPoint& given) {
+    number(given.x);
+    number(given.y);
+  }
+  void box(const quillmap::MapBox& given) {
+    number(given.min_x);
+    number(given.min_y);
+    number(given.max_x);
+    number(given.max_y);
+  }
+  void path(const quillmap::PathRun& run) {
+    number(run.begin);
+    number(run.end);
+  }
+
+  void text(std::string_view value) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (texts.size() > 1) texts += ',';
+    texts += '"';
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        texts += '\\';
+        texts += c;
+      } else if (byte < 0x20) {
+        texts += "\\u00";
+        texts += kHex[byte >> 4];
+        texts += kHex[byte & 0xf];
+      } else {
+        texts += c;
+      }
+    }
+    texts += '"';
+  }
+};
+
+// The transition types in the package's order: straight, arc, self-arc.
+double type_number(quillmap::TransitionType type) {
+  switch (type) {
+    case quillmap::TransitionType::Straight:
+      return 0;
+    case quillmap::TransitionType::Arc:
+      return 1;
+    case quillmap::TransitionType::SelfArc:
+      break;
+  }
+  return 2;
+}
+
+void write_inspection(Details& out, const quillmap::Inspection& inspection) {
+  const quillmap::DrawingMap& map = inspection.map;
+  out.number(static_cast<std::uint64_t>(map.states.size()));
+  out.number(static_cast<std::uint64_t>(map.transitions.size()));
+  out.number(static_cast<std::uint64_t>(map.texts.size()));
+  out.number(static_cast<std::uint64_t>(inspection.warnings.size()));
+  out.number(map.view_box.x);
+  out.number(map.view_box.y);
+  out.number(map.view_box.width);
+  out.number(map.view_box.height);
+  out.box(map.extent);
+
+  out.span(map.start.span);
+  out.path(map.start.path);
+  out.indices(map.start.texts);
+  out.text(map.start.state);
+
+  for (const quillmap::MappedState& state : map.states) {
+    out.number(state.row);
+    out.number(state.column);
+    out.point(state.centre);
+    out.number(state.radius);
+    out.flag(state.accepting);
+    out.flag(state.start);
+    out.span(state.span);
+    out.path(state.path);
+    out.indices(state.texts);
+    out.text(state.name);
+  }
+  for (const quillmap::MappedTransition& transition : map.transitions) {
+    out.number(transition.index);
+    out.number(type_number(transition.type));
+    out.span(transition.span);
+    out.path(transition.path);
+    out.box(transition.extent);
+    out.indices(transition.texts);
+    if (transition.type == quillmap::TransitionType::SelfArc) {
+      out.text(transition.state);
+    } else {
+      out.text(transition.from);
+      out.text(transition.to);
+    }
+    out.text(transition.label);
+  }
+  for (const quillmap::MappedText& text : map.texts) {
+    out.number(text.index);
+    out.point(text.anchor);
+    out.number(text.rotation);
+    out.box(text.box);
+  }
+  for (const quillmap::Warning& warning : inspection.warnings) {
+    out.span(warning.span);
+    out.indices(warning.states);
+    out.indices(warning.transitions);
+    out.text(quillmap::warning_kind_name(warning.kind));
+    out.text(warning.message);
+  }
+}
+
+Details details;
+
+int outcome_of(const quillmap::Result& drawn) {
+  const auto* failure = std::get_if<quillmap::Failure>(&drawn);
   if (failure == nullptr) return static_cast<int>(Outcome::Document);
   switch (failure->kind) {
     case quillmap::FailureKind::Specification:
@@ -45,6 +183,59 @@ EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
   return static_cast<int>(Outcome::OutOfMemory);
 }
 
+}  // namespace
+
+extern "C" {
+
+// Renders `size` bytes at `bytes` into the result and says what it holds.
+EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
+  result = std::string();
+  result = quillmap::render_machine(std::string_view(bytes, size));
+  return outcome_of(result);
+}
+
+// Inspects `size` bytes at `bytes`: the document or the failure goes into the result as a
+// render's would, and the map and warnings (or the failure's span) into the details. Offsets
+// and positions count bytes.
+EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size) {
+  result = std::string();
+  details = Details();
+  quillmap::InspectionResult inspected = quillmap::inspect_machine(std::string_view(bytes, size));
+  try {
+    if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
+      const quillmap::DrawingMap& map = inspection->map;
+      details.numbers.reserve(32 + 20 * map.states.size() + 24 * map.transitions.size() +
+                              8 * map.texts.size() + 16 * inspection->warnings.size());
+      write_inspection(details, *inspection);
+      result = std::move(inspection->svg);
+    } else {
+      auto& failure = std::get<quillmap::Failure>(inspected);
+      details.span(failure.span);
+      result = std::move(failure);
+    }
+    details.texts += ']';
+  } catch (const std::bad_alloc&) {
+    details = Details();
+    result = quillmap::Failure{quillmap::FailureKind::OutOfMemory, "Out of memory", std::nullopt,
+                               std::nullopt, std::nullopt};
+  }
+  return outcome_of(result);
+}
+
+// The details' numbers (a multiple of 8 bytes from its start) and texts, empty when the
+// inspection ran out of memory.
+EMSCRIPTEN_KEEPALIVE const double* quillmap_details_numbers() {
+  return details.numbers.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_details_count() {
+  return details.numbers.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* quillmap_details_texts() {
+  return details.texts.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_details_texts_size() {
+  return details.texts.size();
+}
 EMSCRIPTEN_KEEPALIVE const char* quillmap_result_data() {
   return result_text().data();
 }
@@ -64,6 +255,7 @@ EMSCRIPTEN_KEEPALIVE double quillmap_result_column() {
 // Gives the result's memory back, so that nothing of a render outlives it.
 EMSCRIPTEN_KEEPALIVE void quillmap_release() {
   result = std::string();
+  details = Details();
 }
 
 // The bytes the module's allocator has handed out and not had back.

@@ -37,6 +37,7 @@ file(GLOB package_config ${prefix}/lib*/cmake/quillmap/quillmapConfig.cmake
 file(GLOB library ${prefix}/lib*/libquillmap_core.a ${prefix}/lib/*/libquillmap_core.a)
 foreach(expected
     bin/quillmap
+    bin/quillmap-check
     share/man/man1/quillmap.1
     share/quillmap/quillmap.schema.json
     include/quillmap/quillmap.hpp)

@@ -225,6 +225,14 @@ export function blockFailure(file, fenceLine, message) {
   return shownText(`${file}:${fenceLine}: ${message}`);
 }
 
+// The line that reports a warning of a block that drew: "FILE:LINE: warning: MESSAGE [KIND]",
+// LINE being the Markdown file's line of what the warning is about (the fence's when it has no
+// place in the block).
+export function blockWarning(file, fenceLine, warning) {
+  const line = warning.span === null ? fenceLine : fenceLine + warning.span.line;
+  return shownText(`${file}:${line}: warning: ${warning.message} [${warning.kind}]`);
+}
+
 // What stands in for a block in the page. The figure is one HTML block, and a blank line would
 // end it: the Markdown after it, a name's own text included, would be read as Markdown. So the
 // line breaks of names and labels (the document has no others) are character references,

@@ -23,6 +23,150 @@ export interface RenderFailure {
   };
 }
 
+/**
+ * A stretch of the input. For a string, `begin` and `end` count UTF-16 code units, so that
+ * `textarea.setSelectionRange(begin, end)` selects it; for a Uint8Array they count bytes. `line`
+ * and `column` are where `begin` is, as the reader counts them (lines from 1, columns in bytes
+ * from 1).
+ */
+export interface Span {
+  begin: number;
+  end: number;
+  line: number;
+  column: number;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+
+export interface Box {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/**
+ * A run of the document's path data: offsets [begin, end) into the value of its one `d`
+ * attribute. Each run starts with an absolute move, so the slice alone is a path.
+ */
+export interface PathRun {
+  begin: number;
+  end: number;
+}
+
+/** A state as drawn; coordinates and radii are in the document's units. */
+export interface MappedState {
+  name: string;
+  /** 0-based, as in `states`. */
+  row: number;
+  /** 0-based, within its row. */
+  column: number;
+  centre: Point;
+  radius: number;
+  accepting: boolean;
+  start: boolean;
+  /** The name's string in the input. */
+  span: Span | null;
+  path: PathRun;
+  /** Indices of its <text> elements among the root <svg> element's children. */
+  texts: number[];
+}
+
+interface MappedTransitionCommon {
+  /** In document order, as in `transitions`. */
+  index: number;
+  label: string;
+  /** The transition's object (or array) in the input. */
+  span: Span | null;
+  path: PathRun;
+  texts: number[];
+  /** What it draws, its label included. */
+  extent: Box;
+}
+
+export interface MappedArrow extends MappedTransitionCommon {
+  type: 'straight' | 'arc';
+  from: string;
+  to: string;
+}
+
+export interface MappedSelfArc extends MappedTransitionCommon {
+  type: 'self-arc';
+  state: string;
+}
+
+export type MappedTransition = MappedArrow | MappedSelfArc;
+
+export interface MappedStart {
+  state: string;
+  /** The start member's string. */
+  span: Span | null;
+  path: PathRun;
+  texts: number[];
+}
+
+/** One <text> element: its anchor, its rotation in degrees and the box its text is estimated to cover. */
+export interface MappedText {
+  index: number;
+  anchor: Point;
+  rotation: number;
+  box: Box;
+}
+
+/** Where everything in the document is. */
+export interface DrawingMap {
+  /** In grid order, row by row. */
+  states: MappedState[];
+  /** In document order. */
+  transitions: MappedTransition[];
+  start: MappedStart;
+  /** Every <text> element, in document order. */
+  texts: MappedText[];
+  viewBox: { x: number; y: number; width: number; height: number };
+  /** Everything drawn: arcs, loops and labels included. */
+  extent: Box;
+}
+
+export type WarningKind =
+  | 'name-overflow'
+  | 'label-over-loop'
+  | 'label-overlap'
+  | 'clipped'
+  | 'through-state'
+  | 'overlapping-transitions'
+  | 'duplicate-name'
+  | 'unreachable';
+
+/** Something a viewer of the drawing would see as wrong, and what to change. */
+export interface Warning {
+  kind: WarningKind;
+  message: string;
+  span: Span | null;
+  /** Indices into the map's states. */
+  states: number[];
+  /** Indices into the map's transitions. */
+  transitions: number[];
+}
+
+/** The document as render gives it, with its map and warnings. */
+export interface Inspected {
+  svg: string;
+  map: DrawingMap;
+  warnings: Warning[];
+  error?: undefined;
+}
+
+/** Why there is no document, and where the fault is in the input when that is known. */
+export interface InspectionFailure {
+  svg?: undefined;
+  map?: undefined;
+  warnings?: undefined;
+  error: RenderFailure['error'] & { span: Span | null };
+}
+
 export interface Quillmap {
   /** The version of the core, "0.1.0". */
   readonly version: string;
@@ -32,6 +176,11 @@ export interface Quillmap {
    * for byte. Any text gives a result; only an argument of another type throws (a TypeError).
    */
   render(text: string | Uint8Array): Rendered | RenderFailure;
+  /**
+   * Renders as render does and says where everything is drawn and what looks wrong. Takes the
+   * same input and throws the same TypeError.
+   */
+  inspect(text: string | Uint8Array): Inspected | InspectionFailure;
   /** The document with the SVG namespace on its root, for a file opened on its own. */
   standalone(svg: string): string;
 }

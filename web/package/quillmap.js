@@ -11,6 +11,12 @@ const FAILURE_KINDS = ['specification', 'unknown-state', 'out-of-memory'];
 const OUT_OF_MEMORY = Object.freeze({
   error: Object.freeze({ kind: 'out-of-memory', message: 'Out of memory', line: null, column: null }),
 });
+// An inspection's failures carry a span, which this one has not.
+const INSPECTION_OUT_OF_MEMORY = Object.freeze({
+  error: Object.freeze({
+    kind: 'out-of-memory', message: 'Out of memory', line: null, column: null, span: null,
+  }),
+});
 
 // The module's memory only grows, so an instance whose memory a render took past this size is
 // let go after that render, and the next one starts afresh at the starting 16 MiB.
@@ -69,6 +75,7 @@ function instantiate(compiled, options) {
 }
 
 const isHighSurrogate = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+const isLowSurrogate = (unit) => unit >= 0xdc00 && unit <= 0xdfff;
 const LONE_SURROGATE = /\p{Cs}/gu;
 const wellFormed = typeof String.prototype.isWellFormed === 'function'
   ? (text) => text.isWellFormed()
@@ -174,18 +181,212 @@ function renderIn(module, text) {
   }
 }
 
+// For each of the sorted byte offsets into a string's WTF-8 bytes, the offsets of the same place
+// in its UTF-16 code units, [before, after]: a unit below U+0080 is one byte, below U+0800 two,
+// a surrogate pair four for its two units, and any other unit (a lone surrogate too) three. An
+// offset inside a character's bytes lies after the character's start and before its end, so a
+// span that begins or ends there still takes in the whole character.
+function unitOffsets(text, byteOffsets) {
+  const units = new Map();
+  let byte = 0;
+  let unit = 0;
+  for (const target of byteOffsets) {
+    let after = -1;
+    while (byte < target && unit < text.length) {
+      const code = text.charCodeAt(unit);
+      let bytes = 3;
+      let width = 1;
+      if (code < 0x80) {
+        bytes = 1;
+      } else if (code < 0x800) {
+        bytes = 2;
+      } else if (isHighSurrogate(code) && unit + 1 < text.length
+                 && isLowSurrogate(text.charCodeAt(unit + 1))) {
+        bytes = 4;
+        width = 2;
+      }
+      if (byte + bytes > target) {
+        after = unit + width;
+        break;
+      }
+      byte += bytes;
+      unit += width;
+    }
+    units.set(target, [unit, after === -1 ? unit : after]);
+  }
+  return units;
+}
+
+// Every span of an inspection's result, to be counted afresh.
+function spansOf(result) {
+  const spans = [];
+  const add = (span) => { if (span) spans.push(span); };
+  if (result.error) {
+    add(result.error.span);
+    return spans;
+  }
+  for (const state of result.map.states) add(state.span);
+  for (const transition of result.map.transitions) add(transition.span);
+  add(result.map.start.span);
+  for (const warning of result.warnings) add(warning.span);
+  return spans;
+}
+
+// Makes the spans of a string's inspection count UTF-16 code units, as the string's indices do;
+// line and column stay the reader's.
+function countUnits(result, text) {
+  const spans = spansOf(result);
+  if (spans.length === 0) return;
+  const offsets = new Set();
+  for (const span of spans) {
+    offsets.add(span.begin);
+    offsets.add(span.end);
+  }
+  const units = unitOffsets(text, [...offsets].sort((a, b) => a - b));
+  for (const span of spans) {
+    span.begin = units.get(span.begin)[0];
+    span.end = units.get(span.end)[1];
+  }
+}
+
+const TRANSITION_TYPES = ['straight', 'arc', 'self-arc'];
+
+// Reads the module's details of an inspection in the order the module writes them: numbers
+// from a Float64Array over its memory, texts from one JSON array of strings.
+function detailsReader(numbers, texts) {
+  let at = 0;
+  let text = 0;
+  const reader = {
+    number: () => numbers[at++],
+    flag: () => numbers[at++] !== 0,
+    text: () => texts[text++],
+    span() {
+      const present = numbers[at] !== 0;
+      const span = present
+        ? { begin: numbers[at + 1], end: numbers[at + 2], line: numbers[at + 3], column: numbers[at + 4] }
+        : null;
+      at += 5;
+      return span;
+    },
+    indices() {
+      const count = numbers[at++];
+      const list = new Array(count);
+      for (let i = 0; i < count; i++) list[i] = numbers[at++];
+      return list;
+    },
+    point: () => ({ x: reader.number(), y: reader.number() }),
+    box: () => ({ minX: reader.number(), minY: reader.number(), maxX: reader.number(), maxY: reader.number() }),
+    path: () => ({ begin: reader.number(), end: reader.number() }),
+  };
+  return reader;
+}
+
+function readInspection(read) {
+  const stateCount = read.number();
+  const transitionCount = read.number();
+  const textCount = read.number();
+  const warningCount = read.number();
+  const viewBox = { x: read.number(), y: read.number(), width: read.number(), height: read.number() };
+  const extent = read.box();
+  const startSpan = read.span();
+  const startPath = read.path();
+  const start = { state: read.text(), span: startSpan, path: startPath, texts: read.indices() };
+  const states = new Array(stateCount);
+  for (let i = 0; i < stateCount; i++) {
+    const row = read.number();
+    const column = read.number();
+    const centre = read.point();
+    const radius = read.number();
+    const accepting = read.flag();
+    const isStart = read.flag();
+    const span = read.span();
+    const path = read.path();
+    const texts = read.indices();
+    states[i] = { name: read.text(), row, column, centre, radius, accepting, start: isStart, span, path, texts };
+  }
+  const transitions = new Array(transitionCount);
+  for (let i = 0; i < transitionCount; i++) {
+    const index = read.number();
+    const type = TRANSITION_TYPES[read.number()];
+    const span = read.span();
+    const path = read.path();
+    const transitionExtent = read.box();
+    const texts = read.indices();
+    transitions[i] = type === 'self-arc'
+      ? { index, type, state: read.text(), label: read.text(), span, path, texts, extent: transitionExtent }
+      : { index, type, from: read.text(), to: read.text(), label: read.text(), span, path, texts,
+          extent: transitionExtent };
+  }
+  const texts = new Array(textCount);
+  for (let i = 0; i < textCount; i++) {
+    texts[i] = { index: read.number(), anchor: read.point(), rotation: read.number(), box: read.box() };
+  }
+  const warnings = new Array(warningCount);
+  for (let i = 0; i < warningCount; i++) {
+    const span = read.span();
+    const warningStates = read.indices();
+    const warningTransitions = read.indices();
+    warnings[i] = { kind: read.text(), message: read.text(), span, states: warningStates,
+                    transitions: warningTransitions };
+  }
+  return { map: { states, transitions, start, texts, viewBox, extent }, warnings };
+}
+
+// One inspection in `module`; the result and details it keeps are released before this returns.
+function inspectIn(module, text) {
+  const input = copyIn(module, text);
+  if (input === null) return INSPECTION_OUT_OF_MEMORY;
+  const outcome = module._quillmap_inspect(input.block, input.size);
+  module._free(input.block);
+  try {
+    const data = module._quillmap_result_data() >>> 0;
+    const size = module._quillmap_result_size() >>> 0;
+    const numbersData = module._quillmap_details_numbers() >>> 0;
+    const count = module._quillmap_details_count() >>> 0;
+    const numbers = new Float64Array(module.HEAPU8.buffer, numbersData, count);
+    let result;
+    try {
+      const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+      if (outcome === 0) {
+        const textsData = module._quillmap_details_texts() >>> 0;
+        const textsSize = module._quillmap_details_texts_size() >>> 0;
+        const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
+        result = { svg: shown, ...readInspection(detailsReader(numbers, texts)) };
+      } else {
+        const line = module._quillmap_result_line();
+        const column = module._quillmap_result_column();
+        result = {
+          error: {
+            kind: FAILURE_KINDS[outcome - 1],
+            message: shown,
+            line: line === 0 ? null : line,
+            column: line === 0 ? null : column,
+            span: count === 0 ? null : detailsReader(numbers, []).span(),
+          },
+        };
+      }
+    } catch {
+      // Longer than a JavaScript string can be, or no memory for it.
+      return INSPECTION_OUT_OF_MEMORY;
+    }
+    // A string whose bytes are as many as its units is ASCII: its offsets already count units.
+    if (typeof text === 'string' && input.size !== text.length) countUnits(result, text);
+    return result;
+  } finally {
+    module._quillmap_release();
+  }
+}
+
 function bind(compiled, options, first) {
   let module = first;
 
-  function render(text) {
-    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
-      throw new TypeError('quillmap.render takes a string or a Uint8Array');
-    }
+  // Runs `operation` on the module in use, which is renewed after a run that grew it too far.
+  function runIn(operation, text, outOfMemory) {
     module ??= instantiate(compiled, options).module ?? null;
-    if (module === null) return OUT_OF_MEMORY;
+    if (module === null) return outOfMemory;
     let result;
     try {
-      result = renderIn(module, text);
+      result = operation(module, text);
     } finally {
       // An instance whose memory grew past RETAINED_MEMORY is let go now, so the page keeps no
       // more than that between renders; one that a render left by throwing is not trusted again.
@@ -194,6 +395,20 @@ function bind(compiled, options, first) {
       }
     }
     return result;
+  }
+
+  function render(text) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.render takes a string or a Uint8Array');
+    }
+    return runIn(renderIn, text, OUT_OF_MEMORY);
+  }
+
+  function inspect(text) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.inspect takes a string or a Uint8Array');
+    }
+    return runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
   }
 
   // The document as a file of its own: its root names the SVG namespace, which inline in an
@@ -207,7 +422,7 @@ function bind(compiled, options, first) {
     return `<svg xmlns="${SVG_NAMESPACE}"${svg.slice(4)}`;
   }
 
-  const quillmap = { version: VERSION, render, standalone };
+  const quillmap = { version: VERSION, render, inspect, standalone };
   // The module in use, for the package's own tests of its memory; not part of the API.
   Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);

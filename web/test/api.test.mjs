@@ -22,7 +22,7 @@ test('the package folder holds what package.json names, and the object has the A
   for (const file of [...manifest.files, manifest.exports['.'].default, manifest.exports['.'].types]) {
     assert.ok(existsSync(join(packageDir, file)), `${file} is in the package`);
   }
-  assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'standalone']);
+  assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'standalone']);
   assert.equal(quillmap.version, manifest.version);
   assert.ok(Object.isFrozen(quillmap));
   assert.equal(await loadQuillmap(), quillmap, 'one instance, loaded once');

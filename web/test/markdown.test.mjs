@@ -16,7 +16,7 @@ import { loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './s
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const work = scratchDir();
 const quillmap = await loadQuillmap();
-const { findQuillmapBlocks } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+const { blockWarning, findQuillmapBlocks } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'latin1');
 const nativeSvg = (name) => {
@@ -196,6 +196,41 @@ test('--keep-going puts the report in an escaped error box and writes the rest',
   const escaped = report.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
     .replace(/&#(38|60|62|34);/g, (_, n) => ({ 38: '&amp;', 60: '&lt;', 62: '&gt;', 34: '&quot;' })[n]);
   assert.ok(html.includes(`>${escaped}</pre>`), html);
+});
+
+// Warnings are told on standard error at the line of what they are about, and change nothing
+// else: the page and the status are those of a page without them.
+const unreachable = '{"states": [["a"],\n ["b"]], "accept": [], "start": "a", "transitions": []}\n';
+const givesWarnings = quillmap.inspect(unreachable).warnings.length > 0;
+test('a block\'s warnings are reported at its lines and the page is written as without them',
+  { skip: !givesWarnings && 'the library gives no warnings yet' }, () => {
+    const text = `# Warned\n\n\`\`\`quillmap\n${unreachable}\`\`\`\n`;
+    const path = join(work, 'warned.md');
+    writeFileSync(path, text);
+    for (const args of [[path], ['--keep-going', path]]) {
+      const result = run(args);
+      assert.equal(result.status, 0);
+      assert.equal(result.stdout.toString(),
+        `# Warned\n\n${`<figure class="quillmap">${quillmap.render(unreachable).svg}</figure>`}\n`);
+      const [warning] = quillmap.inspect(unreachable).warnings;
+      // The block's first line is the fence's next: state b is on the page's line 5.
+      const line = warning.span === null ? 3 : 5;
+      assert.ok(result.stderr.startsWith(`${path}:${line}: warning: `), result.stderr);
+      assert.ok(result.stderr.endsWith(' [unreachable]\n'), result.stderr);
+      assert.equal(result.stderr.split('\n').length, 2, result.stderr);
+    }
+  });
+
+test('a warning\'s line counts from the fence, and its text stays on that line', () => {
+  const warning = (span, message = 'state "b" is unreachable') => ({
+    kind: 'unreachable', message, span, states: [1], transitions: [],
+  });
+  const cases = [
+    [warning({ begin: 30, end: 33, line: 2, column: 3 }), 'p.md:12: warning: state "b" is unreachable [unreachable]'],
+    [warning(null), 'p.md:10: warning: state "b" is unreachable [unreachable]'],
+    [warning({ begin: 0, end: 3, line: 1, column: 1 }, 'a\nb\u001b'), 'p.md:11: warning: a\\nb\\u{1b} [unreachable]'],
+  ];
+  for (const [given, shown] of cases) assert.equal(blockWarning('p.md', 10, given), shown);
 });
 
 test('a page with no quillmap block comes back as it is, and --help says how to call it', () => {

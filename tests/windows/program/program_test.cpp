@@ -271,5 +271,23 @@ TEST_F(WindowsProgram, KeepsNamesOutsideTheBasicMultilingualPlane) {
       << rejected.stderr_text;
 }
 
+// The checker reads files through the same seam: a name outside the BMP opens, a missing file
+// has the system's text, and every line ends with a bare line feed.
+TEST_F(WindowsProgram, ChecksFilesAsTheLinuxCheckerDoes) {
+  const std::string smile = "\xF0\x9F\x98\x80";
+  write_file("good" + smile + ".json", kTwoStateMachine);
+  write_file("stray.json", "{\"states\": [[\"a\"]],\n \"start\": \"a\", x}\n");
+  const ProcessResult checked =
+      run({"good" + smile + ".json", "stray.json", "missing.json"}, QUILLMAP_WINDOWS_CHECK);
+  EXPECT_EQ(checked.exit_status, 1);
+  EXPECT_EQ(checked.stdout_text,
+            "stray.json:2:16: error: Malformed machine specification: key must be a string at "
+            "line 2 column 16\n"
+            "missing.json: error: Failed to open input file: " +
+                error_text(2) + "\n");
+  EXPECT_EQ(run({"good" + smile + ".json"}, QUILLMAP_WINDOWS_CHECK).exit_status, 0);
+  EXPECT_EQ(run({"--bogus"}, QUILLMAP_WINDOWS_CHECK).exit_status, 2);
+}
+
 }  // namespace
 }  // namespace quillmap::test

@@ -12,8 +12,8 @@ import { isatty } from 'node:tty';
 import { getSystemErrorMap, parseArgs } from 'node:util';
 
 import {
-  blockFailure, errorBoxHtml, figureHtml, findQuillmapBlocks, folderNameFault, isDeviceName,
-  isFileName, linkPath, placedMessage, shownText, standaloneFault,
+  blockFailure, blockWarning, errorBoxHtml, figureHtml, findQuillmapBlocks, folderNameFault,
+  isDeviceName, isFileName, linkPath, placedMessage, shownText, standaloneFault,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 
@@ -41,6 +41,8 @@ A block that does not draw is reported on standard error as
 FILE being the input's name (<stdin> for standard input), LINE the line of the block's opening
 fence, and MESSAGE the program's own, its "at line L column C" counted in the Markdown file.
 Without --keep-going nothing is written then; with it the page and files are still written.
+What would look wrong in a drawn diagram is reported there too, without changing the status:
+  FILE:LINE: warning: MESSAGE [KIND]
 Exit status: 0 when every block drew, 1 when one did not, 2 for a wrong command line or an
 input or output that cannot be read or written.
 `;
@@ -251,6 +253,8 @@ async function main() {
 
   const quillmap = blocks.length > 0 ? await createQuillmap() : null;
   const failures = [];
+  // Failures and warnings, in the order of the blocks.
+  const reports = [];
   const files = [];
   // Names as a file system that ignores case sees them, so that no two blocks share a file.
   const taken = new Set();
@@ -261,11 +265,13 @@ async function main() {
     at = block.end;
     let html = null;
     let failure = null;
+    let warnings = [];
     // The page is UTF-8; the finder saw its bytes one by one.
     const name = block.name === null ? `quillmap-${index + 1}` : Buffer.from(block.name, 'latin1').toString('utf8');
     failure = filesDir === undefined ? null : fileNameFault(name, taken);
     if (failure === null) {
-      const result = quillmap.render(Buffer.from(block.content, 'latin1'));
+      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'));
+      warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {
         failure = placedMessage(result.error, block.line, block.removed);
@@ -282,7 +288,11 @@ async function main() {
     if (failure !== null) {
       const shown = blockFailure(inputName, block.line, failure);
       failures.push(shown);
+      reports.push(shown);
       html = errorBoxHtml(shown);
+    } else {
+      // Only a block that is drawn has a picture for its warnings to be about.
+      for (const warning of warnings) reports.push(blockWarning(inputName, block.line, warning));
     }
     // The replacement keeps the fence's indent and line end, and a blank line after it ends
     // the HTML or paragraph it makes before the text that follows.
@@ -291,7 +301,7 @@ async function main() {
   });
   pieces.push(input.subarray(at));
 
-  for (const shown of failures) report(shown);
+  for (const shown of reports) report(shown);
   if (failures.length > 0 && !keepGoing) return 1;
 
   // The figures before the page, so that the page never links a file that is not there.

@@ -1,0 +1,179 @@
+#include "check/check_run.hpp"
+
+#include <new>
+#include <quillmap/quillmap.hpp>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "check/findings.hpp"
+#include "format/value_description.hpp"
+#include "output.hpp"
+#include "platform.hpp"
+
+namespace quillmap::check {
+
+namespace {
+
+constexpr std::string_view kUsage = "Usage: quillmap-check [--strict] FILE...\n";
+constexpr std::string_view kOutOfMemoryMessage = "Out of memory\n";
+
+std::string help_text() {
+  std::string text =
+      "Checks state machine specification files for failures and for what would look wrong in "
+      "their drawings\n\n";
+  text += kUsage;
+  text +=
+      "\nArguments:\n"
+      "  FILE...        The specification files to check\n"
+      "\nOptions:\n"
+      "      --strict   Exit with status 1 when any warning was given\n"
+      "  -h, --help     Print help\n"
+      "  -V, --version  Print version\n"
+      "\nEach finding is one line on standard output:\n"
+      "  FILE:LINE:COLUMN: error: MESSAGE\n"
+      "  FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
+      "A finding with no place in the file is \"FILE: error: MESSAGE\".\n";
+  return text;
+}
+
+void write_to(platform::Stream stream, std::string_view text) {
+  // A closed pipe or a full disk must not change how the run ends.
+  (void)write_all_to(platform::stream_descriptor(stream), text);
+}
+
+int usage_error(std::string_view argument) {
+  std::string text = "error: unexpected argument '";
+  format::append_escaping_controls(text, argument);
+  text += "'\n\n";
+  text += kUsage;
+  text += "\nFor more information, try '--help'.\n";
+  write_to(platform::Stream::Error, text);
+  return 2;
+}
+
+int missing_files_error() {
+  std::string text = "error: no FILE to check was given\n\n";
+  text += kUsage;
+  text += "\nFor more information, try '--help'.\n";
+  write_to(platform::Stream::Error, text);
+  return 2;
+}
+
+// The whole file, or the failure the program would report for it: the same messages as
+// `quillmap --input FILE`.
+std::variant<std::string, Failure> read_whole(const std::string& path) {
+  const platform::OpenResult opened = platform::open_for_reading(path);
+  if (opened.error != 0) {
+    return Failure{FailureKind::Specification,
+                   "Failed to open input file: " + platform::error_text(opened.error), std::nullopt,
+                   std::nullopt, std::nullopt};
+  }
+  std::string bytes;
+  bytes.reserve(platform::regular_file_size(opened.fd));
+  constexpr std::size_t kChunk = 1 << 16;
+  int error = 0;
+  for (;;) {
+    const std::size_t filled = bytes.size();
+    bytes.resize(filled + kChunk);
+    const platform::ReadResult result =
+        platform::read_some(opened.fd, bytes.data() + filled, kChunk);
+    bytes.resize(filled + result.count);
+    if (result.error != 0) {
+      error = result.error;
+      break;
+    }
+    if (result.count == 0) break;
+  }
+  platform::close_file(opened.fd);
+  if (error != 0) {
+    return Failure{FailureKind::Specification,
+                   "Malformed machine specification: " + platform::error_text(error), std::nullopt,
+                   std::nullopt, std::nullopt};
+  }
+  return bytes;
+}
+
+struct Outcome {
+  bool failed = false;
+  bool warned = false;
+};
+
+// Checks one file and writes its findings.
+Outcome check_file(const std::string& path) {
+  std::string findings;
+  Outcome outcome;
+  auto read = read_whole(path);
+  if (auto* failure = std::get_if<Failure>(&read)) {
+    append_failure(findings, path, *failure);
+    outcome.failed = true;
+  } else {
+    const InspectionResult inspected = inspect_machine(std::get<std::string>(read));
+    if (const auto* drawn_failure = std::get_if<Failure>(&inspected)) {
+      append_failure(findings, path, *drawn_failure);
+      outcome.failed = true;
+    } else {
+      const Inspection& inspection = std::get<Inspection>(inspected);
+      append_warnings(findings, path, inspection);
+      outcome.warned = !inspection.warnings.empty();
+    }
+  }
+  write_to(platform::Stream::Output, findings);
+  return outcome;
+}
+
+int run_checks() {
+  const std::vector<std::string>& arguments = platform::arguments();
+  bool strict = false;
+  bool operands_only = false;
+  std::vector<const std::string*> files;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (operands_only || argument == "-" || !argument.starts_with('-')) {
+      files.push_back(&argument);
+    } else if (argument == "--") {
+      operands_only = true;
+    } else if (argument == "--strict") {
+      strict = true;
+    } else if (argument == "-h" || argument == "--help") {
+      write_to(platform::Stream::Output, help_text());
+      return 0;
+    } else if (argument == "-V" || argument == "--version") {
+      std::string text = "quillmap-check ";
+      text += version;
+      text += '\n';
+      write_to(platform::Stream::Output, text);
+      return 0;
+    } else {
+      return usage_error(argument);
+    }
+  }
+  if (files.empty()) return missing_files_error();
+
+  bool failed = false;
+  bool warned = false;
+  for (const std::string* file : files) {
+    const Outcome outcome = check_file(*file);
+    failed = failed || outcome.failed;
+    warned = warned || outcome.warned;
+  }
+  return failed || (strict && warned) ? 1 : 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  platform::ignore_output_signals();
+  platform::remember_arguments(argc, argv);
+  try {
+    return run_checks();
+  } catch (const std::bad_alloc&) {
+    // Nothing may be allocated here: the message is written from static text.
+    (void)platform::write_some(platform::stream_descriptor(platform::Stream::Error),
+                               kOutOfMemoryMessage.data(), kOutOfMemoryMessage.size());
+    return 1;
+  }
+}
+
+}  // namespace quillmap::check

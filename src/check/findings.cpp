@@ -1,0 +1,61 @@
+#include "check/findings.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "format/value_description.hpp"
+
+namespace quillmap::check {
+
+namespace {
+
+void append_number(std::string& out, std::uint64_t value) {
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, written.ptr);
+}
+
+// "FILE:LINE:COLUMN: " or "FILE: ". Names and messages are written with their control
+// characters spelt out, so a finding stays on its line and cannot drive the terminal.
+void append_place(std::string& out, std::string_view file, std::optional<std::uint64_t> line,
+                  std::optional<std::uint64_t> column) {
+  format::append_escaping_controls(out, file);
+  if (line) {
+    out += ':';
+    append_number(out, *line);
+    out += ':';
+    append_number(out, column.value_or(0));
+  }
+  out += ": ";
+}
+
+}  // namespace
+
+void append_failure(std::string& out, std::string_view file, const Failure& failure) {
+  if (failure.span) {
+    append_place(out, file, failure.span->line, failure.span->column);
+  } else {
+    append_place(out, file, failure.line, failure.column);
+  }
+  out += "error: ";
+  format::append_escaping_controls(out, failure.message);
+  out += '\n';
+}
+
+void append_warnings(std::string& out, std::string_view file, const Inspection& inspection) {
+  for (const Warning& warning : inspection.warnings) {
+    if (warning.span) {
+      append_place(out, file, warning.span->line, warning.span->column);
+    } else {
+      append_place(out, file, std::nullopt, std::nullopt);
+    }
+    out += "warning: ";
+    format::append_escaping_controls(out, warning.message);
+    out += " [";
+    out += warning_kind_name(warning.kind);
+    out += "]\n";
+  }
+}
+
+}  // namespace quillmap::check
