@@ -13,6 +13,13 @@
 #include "diagram/position_table.hpp"
 #include "format/value_description.hpp"
 
+// The map counts parts and offsets in 64 bits, and this file indexes its lists with those counts
+// directly. Where sizes are 32 bits (WebAssembly) every count still fits: a drawing of more than
+// 2^32 parts could not be held in that memory.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wshorten-64-to-32"
+#endif
+
 namespace quillmap::diagram {
 
 namespace {
