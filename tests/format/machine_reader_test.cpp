@@ -13,6 +13,7 @@ namespace quillmap::format {
 namespace {
 
 using testing::outcome;
+using testing::PieceSource;
 using testing::read_machine;
 
 constexpr std::string_view kExample =
@@ -56,26 +57,6 @@ TEST(WorkedExample, ReadsEveryMember) {
   EXPECT_EQ(finish.to, "done");
   EXPECT_EQ(finish.label, "finish");
 }
-
-// Serves the document `piece` bytes at a time, so that transitions are cut wherever a
-// buffer can end, as they are in a large file.
-class PieceSource final : public ByteSource {
- public:
-  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t size = std::min(piece_, bytes_.size());
-    set_buffer(bytes_.data(), bytes_.data() + size);
-    bytes_.remove_prefix(size);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t piece_;
-};
 
 TEST(WorkedExample, ReadsTheSameWhereverTheBufferEnds) {
   std::string without_sweep(kExample);

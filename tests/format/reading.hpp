@@ -1,6 +1,8 @@
 // Reading a document from memory for the reader's tests.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,5 +30,25 @@ inline StateMachine read_machine(std::string_view document) {
   }
   return std::get<StateMachine>(std::move(result));
 }
+
+// Serves the document `piece` bytes at a time, so that tokens and transitions are cut wherever
+// a buffer can end, as they are in a large file.
+class PieceSource final : public ByteSource {
+ public:
+  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
+
+ protected:
+  bool refill() override {
+    if (bytes_.empty()) return false;
+    const std::size_t size = std::min(piece_, bytes_.size());
+    set_buffer(bytes_.data(), bytes_.data() + size);
+    bytes_.remove_prefix(size);
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t piece_;
+};
 
 }  // namespace quillmap::format::testing

@@ -12,9 +12,12 @@
 
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
+#include "format/reading.hpp"
 
 namespace quillmap::format {
 namespace {
+
+using testing::PieceSource;
 
 std::string_view text_of(std::string_view input, const SourceSpan& span) {
   return input.substr(span.begin, span.end - span.begin);
@@ -149,25 +152,6 @@ TEST(FailureSpans, EachFailureSpansTheBytesAtFault) {
     }
   }
 }
-
-// Serves the document `piece` bytes at a time, so that tokens are cut wherever a buffer can end.
-class PieceSource final : public ByteSource {
- public:
-  PieceSource(std::string_view bytes, std::size_t piece) : bytes_(bytes), piece_(piece) {}
-
- protected:
-  bool refill() override {
-    if (bytes_.empty()) return false;
-    const std::size_t size = std::min(piece_, bytes_.size());
-    set_buffer(bytes_.data(), bytes_.data() + size);
-    bytes_.remove_prefix(size);
-    return true;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t piece_;
-};
 
 // A trailing comma is found by looking back from the closing bracket within the buffer, so a
 // buffer that has moved past the comma's line leaves it without a span; in memory, as above, it
