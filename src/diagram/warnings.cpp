@@ -301,13 +301,35 @@ class Finder {
     through_state();
     duplicate_name();
     unreachable();
-    std::stable_sort(found_.begin(), found_.end(), [](const Warning& a, const Warning& b) {
-      return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
-    });
-    return std::move(found_);
+    return in_order(std::move(found_));
   }
 
  private:
+  // The warnings by kind, then by their transitions and states. Each check adds its own in
+  // about that order already, so they are moved into place kind by kind and only a kind that
+  // is out of order is sorted, keeping the order they were found in among equals.
+  static std::vector<Warning> in_order(std::vector<Warning> found) {
+    constexpr std::size_t kKinds = static_cast<std::size_t>(WarningKind::Unreachable) + 1;
+    std::array<std::size_t, kKinds + 1> starts{};
+    for (const Warning& warning : found) ++starts[static_cast<std::size_t>(warning.kind) + 1];
+    for (std::size_t k = 1; k <= kKinds; ++k) starts[k] += starts[k - 1];
+    std::vector<Warning> ordered(found.size());
+    std::array<std::size_t, kKinds> next{};
+    std::copy(starts.begin(), starts.end() - 1, next.begin());
+    for (Warning& warning : found) {
+      ordered[next[static_cast<std::size_t>(warning.kind)]++] = std::move(warning);
+    }
+    const auto before = [](const Warning& a, const Warning& b) {
+      return std::tie(a.transitions, a.states) < std::tie(b.transitions, b.states);
+    };
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      const auto first = ordered.begin() + static_cast<std::ptrdiff_t>(starts[k]);
+      const auto last = ordered.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]);
+      if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
+    }
+    return ordered;
+  }
+
   // The state a name stands for: the last cell of that name, as for the drawing itself.
   std::optional<std::uint64_t> state_named(std::string_view name) const {
     const auto found = names_.find(name);
