@@ -280,7 +280,12 @@ class Finder {
       names_.insert_or_assign(map.states[i].name, geometry::Point{static_cast<double>(i), 0});
     }
     kept_.reserve(map.states.size());
-    for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    if (names_.size() == map.states.size()) {
+      // Every name is its own: each state stands for itself.
+      for (std::uint64_t i = 0; i < map.states.size(); ++i) kept_.push_back(i);
+    } else {
+      for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    }
     ends_.reserve(map.transitions.size());
     for (const MappedTransition& transition : map.transitions) {
       if (transition.type == TransitionType::SelfArc) {
@@ -444,8 +449,11 @@ class Finder {
       }
     }
     const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
-    std::stable_sort(keys.begin(), keys.end(),
-                     [&](const Key& a, const Key& b) { return place(a) < place(b); });
+    // By place, and in document order within a place.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      return std::tie(a.shape, a.first, a.second, a.side, a.index) <
+             std::tie(b.shape, b.first, b.second, b.side, b.index);
+    });
     for (std::size_t group = 0; group < keys.size();) {
       std::size_t end = group + 1;
       while (end < keys.size() && place(keys[end]) == place(keys[group])) ++end;
@@ -729,14 +737,21 @@ class Finder {
         }
       }
     }
-    const std::string from = quoted(map_.start.state);
+    // A machine can leave most of its states unreached: each message is written once into
+    // its own buffer.
+    const std::string opening = "no transition leads from the start " + quoted(map_.start.state) +
+                                " to '";
+    constexpr std::string_view kClosing = "': add one, or remove the state";
     for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
       // An earlier cell of a repeated name is reported as such, not as unreachable as well.
       if (reached[s] || kept_[s] != s) continue;
-      add_state(WarningKind::Unreachable,
-                "no transition leads from the start " + from + " to " +
-                    quoted(map_.states[s].name) + ": add one, or remove the state",
-                s);
+      const std::string& name = map_.states[s].name;
+      std::string message;
+      message.reserve(opening.size() + name.size() + kClosing.size());
+      message += opening;
+      format::append_escaping_controls(message, name);
+      message += kClosing;
+      add_state(WarningKind::Unreachable, std::move(message), s);
     }
   }
 
