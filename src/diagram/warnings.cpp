@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -300,41 +301,34 @@ class Finder {
   std::vector<Warning> run() {
     name_overflow();
     label_over_loop();
-    overlapping_transitions();  // before label_overlap, which leaves out the pairs it finds
+    // Overlapping transitions are found before label_overlap, which leaves out the pairs
+    // found here, and are held back until their kind's turn so that the checks add their
+    // warnings kind after kind.
+    const auto held = static_cast<std::ptrdiff_t>(found_.size());
+    overlapping_transitions();
+    std::vector<Warning> overlaps(std::make_move_iterator(found_.begin() + held),
+                                  std::make_move_iterator(found_.end()));
+    found_.erase(found_.begin() + held, found_.end());
     label_overlap();
     clipped();
     through_state();
+    found_.insert(found_.end(), std::make_move_iterator(overlaps.begin()),
+                  std::make_move_iterator(overlaps.end()));
     duplicate_name();
     unreachable();
-    return in_order(std::move(found_));
+    // Each check adds its own in order of their transitions and states, so the list is
+    // usually in order already; the stable sort keeps the order they were found in among
+    // equals, which the order of the kinds does not touch.
+    const auto before = [](const Warning& a, const Warning& b) {
+      return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
+    };
+    if (!std::is_sorted(found_.begin(), found_.end(), before)) {
+      std::stable_sort(found_.begin(), found_.end(), before);
+    }
+    return std::move(found_);
   }
 
  private:
-  // The warnings by kind, then by their transitions and states. Each check adds its own in
-  // about that order already, so they are moved into place kind by kind and only a kind that
-  // is out of order is sorted, keeping the order they were found in among equals.
-  static std::vector<Warning> in_order(std::vector<Warning> found) {
-    constexpr std::size_t kKinds = static_cast<std::size_t>(WarningKind::Unreachable) + 1;
-    std::array<std::size_t, kKinds + 1> starts{};
-    for (const Warning& warning : found) ++starts[static_cast<std::size_t>(warning.kind) + 1];
-    for (std::size_t k = 1; k <= kKinds; ++k) starts[k] += starts[k - 1];
-    std::vector<Warning> ordered(found.size());
-    std::array<std::size_t, kKinds> next{};
-    std::copy(starts.begin(), starts.end() - 1, next.begin());
-    for (Warning& warning : found) {
-      ordered[next[static_cast<std::size_t>(warning.kind)]++] = std::move(warning);
-    }
-    const auto before = [](const Warning& a, const Warning& b) {
-      return std::tie(a.transitions, a.states) < std::tie(b.transitions, b.states);
-    };
-    for (std::size_t k = 0; k < kKinds; ++k) {
-      const auto first = ordered.begin() + static_cast<std::ptrdiff_t>(starts[k]);
-      const auto last = ordered.begin() + static_cast<std::ptrdiff_t>(starts[k + 1]);
-      if (!std::is_sorted(first, last, before)) std::stable_sort(first, last, before);
-    }
-    return ordered;
-  }
-
   // The state a name stands for: the last cell of that name, as for the drawing itself.
   std::optional<std::uint64_t> state_named(std::string_view name) const {
     const auto found = names_.find(name);
