@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -280,7 +281,12 @@ class Finder {
       names_.insert_or_assign(map.states[i].name, geometry::Point{static_cast<double>(i), 0});
     }
     kept_.reserve(map.states.size());
-    for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    if (names_.size() == map.states.size()) {
+      // Every name is its own: each state stands for itself.
+      for (std::uint64_t i = 0; i < map.states.size(); ++i) kept_.push_back(i);
+    } else {
+      for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
+    }
     ends_.reserve(map.transitions.size());
     for (const MappedTransition& transition : map.transitions) {
       if (transition.type == TransitionType::SelfArc) {
@@ -295,15 +301,30 @@ class Finder {
   std::vector<Warning> run() {
     name_overflow();
     label_over_loop();
-    overlapping_transitions();  // before label_overlap, which leaves out the pairs it finds
+    // Overlapping transitions are found before label_overlap, which leaves out the pairs
+    // found here, and are held back until their kind's turn so that the checks add their
+    // warnings kind after kind.
+    const auto held = static_cast<std::ptrdiff_t>(found_.size());
+    overlapping_transitions();
+    std::vector<Warning> overlaps(std::make_move_iterator(found_.begin() + held),
+                                  std::make_move_iterator(found_.end()));
+    found_.erase(found_.begin() + held, found_.end());
     label_overlap();
     clipped();
     through_state();
+    found_.insert(found_.end(), std::make_move_iterator(overlaps.begin()),
+                  std::make_move_iterator(overlaps.end()));
     duplicate_name();
     unreachable();
-    std::stable_sort(found_.begin(), found_.end(), [](const Warning& a, const Warning& b) {
+    // Each check adds its own in order of their transitions and states, so the list is
+    // usually in order already; the stable sort keeps the order they were found in among
+    // equals, which the order of the kinds does not touch.
+    const auto before = [](const Warning& a, const Warning& b) {
       return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
-    });
+    };
+    if (!std::is_sorted(found_.begin(), found_.end(), before)) {
+      std::stable_sort(found_.begin(), found_.end(), before);
+    }
     return std::move(found_);
   }
 
@@ -422,8 +443,11 @@ class Finder {
       }
     }
     const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
-    std::stable_sort(keys.begin(), keys.end(),
-                     [&](const Key& a, const Key& b) { return place(a) < place(b); });
+    // By place, and in document order within a place.
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+      return std::tie(a.shape, a.first, a.second, a.side, a.index) <
+             std::tie(b.shape, b.first, b.second, b.side, b.index);
+    });
     for (std::size_t group = 0; group < keys.size();) {
       std::size_t end = group + 1;
       while (end < keys.size() && place(keys[end]) == place(keys[group])) ++end;
@@ -707,14 +731,21 @@ class Finder {
         }
       }
     }
-    const std::string from = quoted(map_.start.state);
+    // A machine can leave most of its states unreached: each message is written once into
+    // its own buffer.
+    const std::string opening = "no transition leads from the start " + quoted(map_.start.state) +
+                                " to '";
+    constexpr std::string_view kClosing = "': add one, or remove the state";
     for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
       // An earlier cell of a repeated name is reported as such, not as unreachable as well.
       if (reached[s] || kept_[s] != s) continue;
-      add_state(WarningKind::Unreachable,
-                "no transition leads from the start " + from + " to " +
-                    quoted(map_.states[s].name) + ": add one, or remove the state",
-                s);
+      const std::string& name = map_.states[s].name;
+      std::string message;
+      message.reserve(opening.size() + name.size() + kClosing.size());
+      message += opening;
+      format::append_escaping_controls(message, name);
+      message += kClosing;
+      add_state(WarningKind::Unreachable, std::move(message), s);
     }
   }
 
