@@ -365,6 +365,16 @@ class Finder {
     return t < machine_.transitions.size() ? &machine_.transitions[t] : nullptr;
   }
 
+  // Transition t when it is an arc, else null.
+  const format::Arc* arc_at(std::uint64_t t) const {
+    const format::Transition* drawn = source(t);
+    return drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+  }
+
+  static std::string other_sweep_advice(const format::Arc& arc) {
+    return std::string("use \"sweep\": \"") + std::string(sweep_name(other(arc.sweep))) + '"';
+  }
+
   void add_state(WarningKind kind, std::string message, std::uint64_t s) {
     found_.push_back(Warning{kind, std::move(message), map_.states[s].span, {s}, {}});
   }
@@ -603,12 +613,8 @@ class Finder {
       const std::string edges = edges_outside(transition.extent);
       if (edges.empty()) continue;
       std::string message = described(t) + " is cut off at " + edges + ": ";
-      const format::Transition* drawn = source(t);
-      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
-      if (arc != nullptr) {
-        message += "use \"sweep\": \"";
-        message += sweep_name(other(arc->sweep));
-        message += '"';
+      if (const format::Arc* arc = arc_at(t)) {
+        message += other_sweep_advice(*arc);
         if (edges.find("top") != std::string::npos)
           message += ", or add an empty row above the states";
       } else {
@@ -659,12 +665,8 @@ class Finder {
         names += quoted(map_.states[passed[i]].name);
       }
       std::string message = described(t) + " passes through " + names + ": ";
-      const format::Transition* drawn = source(t);
-      const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
-      if (arc != nullptr) {
-        message += "use \"sweep\": \"";
-        message += sweep_name(other(arc->sweep));
-        message += '"';
+      if (const format::Arc* arc = arc_at(t)) {
+        message += other_sweep_advice(*arc);
       } else {
         message += "use an arc with \"sweep\": \"clockwise\"";
       }
@@ -733,8 +735,8 @@ class Finder {
     }
     // A machine can leave most of its states unreached: each message is written once into
     // its own buffer.
-    const std::string opening = "no transition leads from the start " + quoted(map_.start.state) +
-                                " to '";
+    const std::string opening =
+        "no transition leads from the start " + quoted(map_.start.state) + " to '";
     constexpr std::string_view kClosing = "': add one, or remove the state";
     for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
       // An earlier cell of a repeated name is reported as such, not as unreachable as well.
