@@ -41,14 +41,13 @@ std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
   machine = std::move(std::get<format::StateMachine>(read));
 
   const diagram::PositionTable positions =
-      diagram::lay_out_states(machine, canvas, runs == nullptr ? nullptr : &runs->states);
+      diagram::lay_out_states(machine, canvas, runs);
   const diagram::CanvasRun start = diagram::run_from(canvas);
   if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
     return unknown_state(std::move(*message));
   }
   if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas,
-                                               runs == nullptr ? nullptr : &runs->transitions)) {
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, runs)) {
     return unknown_state(std::move(*message));
   }
   return std::nullopt;

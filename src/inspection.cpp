@@ -44,14 +44,11 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
       return std::move(*failure);
     }
     Inspection inspection;
-    inspection.map =
-        diagram::map_drawing(machine, canvas, runs, spans, kDocumentScale, kScaleCentre);
-    const std::size_t instructions = canvas.paths.size();
+    diagram::DrawingFacts facts;
     // Written as render_machine writes it, using the canvas up on the way.
-    inspection.svg = render_document(std::move(canvas));
-    diagram::locate_in_document(inspection.map, runs, instructions, inspection.svg);
-    inspection.warnings =
-        diagram::find_warnings(machine, inspection.map, diagram::path_data(inspection.svg));
+    inspection.svg = diagram::render_mapped(std::move(canvas), machine, runs, spans,
+                                            kDocumentScale, kScaleCentre, inspection.map, facts);
+    inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
     return inspection;
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,

@@ -55,8 +55,6 @@ void expect_box(const MapBox& box, double min_x, double min_y, double max_x, dou
   EXPECT_NEAR(box.max_y, max_y, 1e-3);
 }
 
-using Indices = std::vector<std::uint64_t>;
-
 TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
   const Inspection inspection = inspected(kWorker);
   const DrawingMap& map = inspection.map;
@@ -66,13 +64,13 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
     std::uint64_t row, column;
     double x, y;
     bool accepting, start;
-    Indices texts;
+    TextIndices texts;
   };
   // Cell j of row i is drawn at ((j + 1) * 32, i * 32), scaled by 5 about (-8, -8).
   const StateCase states[] = {
-      {"idle", 0, 0, 192, 32, false, true, {3}},
-      {"busy", 0, 2, 512, 32, false, false, {4}},
-      {"done", 1, 1, 352, 192, true, false, {5}},
+      {"idle", 0, 0, 192, 32, false, true, {3, 1}},
+      {"busy", 0, 2, 512, 32, false, false, {4, 1}},
+      {"done", 1, 1, 352, 192, true, false, {5, 1}},
   };
   ASSERT_EQ(map.states.size(), std::size(states));
   for (std::size_t k = 0; k < map.states.size(); ++k) {
@@ -90,34 +88,34 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
   }
 
   EXPECT_EQ(map.start.state, "idle");
-  EXPECT_EQ(map.start.texts, Indices{6});
+  EXPECT_EQ(map.start.texts, (TextIndices{6, 1}));
 
   struct TransitionCase {
     TransitionType type;
     std::string_view from, to, state, label;
-    Indices texts;
+    TextIndices texts;
     MapBox extent;
   };
   const TransitionCase transitions[] = {
       // Shaft and head from 237 to 467; the label "go" (1 em of 16) rises above the shaft.
-      {TransitionType::Straight, "idle", "busy", "", "go", {7}, {237, 11.44, 467, 42}},
+      {TransitionType::Straight, "idle", "busy", "", "go", {7, 1}, {237, 11.44, 467, 42}},
       // The curve bows down to three quarters of its handles' depth below its ends.
       {TransitionType::Arc,
        "busy",
        "idle",
        "",
        "stop",
-       {8},
+       {8, 1},
        {223.8198, 63.8198, 480.1802, 109.1384}},
       // The loop's circle about (512, -23) of radius 5 * 2 * sqrt(2); its head reaches x 497.
-      {TransitionType::SelfArc, "", "", "busy", "tick", {9}, {497, -37.1421, 526.1421, -13}},
+      {TransitionType::SelfArc, "", "", "busy", "tick", {9, 1}, {497, -37.1421, 526.1421, -13}},
       // The turned label lies within the diagonal's own box.
       {TransitionType::Straight,
        "busy",
        "done",
        "",
        "finish",
-       {10},
+       {10, 1},
        {383.8198, 63.8198, 480.1802, 160.1802}},
   };
   ASSERT_EQ(map.transitions.size(), std::size(transitions));
@@ -259,7 +257,7 @@ TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
     const std::size_t d_begin = svg.find("<path d=\"") + 9;
     const std::string_view d = svg.substr(d_begin, svg.find('"', d_begin) - d_begin);
     std::vector<PathRun> runs;
-    std::vector<const Indices*> owned;
+    std::vector<const TextIndices*> owned;
     for (const MappedState& state : inspection.map.states) {
       runs.push_back(state.path);
       owned.push_back(&state.texts);
@@ -287,7 +285,7 @@ TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
     EXPECT_EQ(children[1], "style");
     EXPECT_EQ(children[2], "path");
     std::vector<int> claimed(children.size(), 0);
-    for (const Indices* texts : owned) {
+    for (const TextIndices* texts : owned) {
       for (std::uint64_t index : *texts) {
         ASSERT_LT(index, children.size());
         EXPECT_EQ(children[index], "text");

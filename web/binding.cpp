@@ -55,7 +55,8 @@ struct Details {
     number(shown.line);
     number(shown.column);
   }
-  void indices(const std::vector<std::uint64_t>& list) {
+  template <class List>
+  void indices(const List& list) {
     number(static_cast<std::uint64_t>(list.size()));
     for (const std::uint64_t index : list) number(index);
   }

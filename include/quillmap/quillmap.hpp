@@ -2,6 +2,7 @@
 // as a value. Nothing here prints, exits, reads the environment or throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -74,6 +75,43 @@ struct PathRun {
   std::uint64_t end = 0;
 };
 
+// Indices of <text> elements among the root <svg> element's children: `count` of them, from
+// `first` on (the texts of one part always follow one another). Read it as a list of indices:
+// `for (std::uint64_t i : state.texts)`, `texts.size()`, `texts[k]`.
+struct TextIndices {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+
+  class iterator {
+   public:
+    using value_type = std::uint64_t;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(std::uint64_t index) : index_(index) {}
+    std::uint64_t operator*() const { return index_; }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    std::uint64_t index_ = 0;
+  };
+
+  iterator begin() const { return iterator(first); }
+  iterator end() const { return iterator(first + count); }
+  std::uint64_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  std::uint64_t operator[](std::uint64_t k) const { return first + k; }
+  bool operator==(const TextIndices&) const = default;
+};
+
 // Coordinates, radii and boxes are in the document's own units (after its scale by 5).
 struct MappedState {
   std::string name;
@@ -85,8 +123,7 @@ struct MappedState {
   bool start = false;
   std::optional<Span> span;  // the name's string in the input
   PathRun path;
-  // Indices of its <text> elements among the root <svg> element's children.
-  std::vector<std::uint64_t> texts;
+  TextIndices texts;  // its <text> elements
 };
 
 enum class TransitionType { Straight, Arc, SelfArc };
@@ -100,7 +137,7 @@ struct MappedTransition {
   std::string label;
   std::optional<Span> span;  // the transition's object (or array) in the input
   PathRun path;
-  std::vector<std::uint64_t> texts;
+  TextIndices texts;
   MapBox extent;  // what it draws, its label included
 };
 
@@ -108,7 +145,7 @@ struct MappedStart {
   std::string state;
   std::optional<Span> span;  // the start member's string
   PathRun path;
-  std::vector<std::uint64_t> texts;
+  TextIndices texts;
 };
 
 // One <text> element of the document: where it is anchored, how it is turned and the box its

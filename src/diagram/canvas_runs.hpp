@@ -2,6 +2,7 @@
 // that is to be mapped. The plain drawing records nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -19,10 +20,15 @@ struct CanvasRun {
 
 // Every thing the drawing draws, in the order it draws them: the named cells in grid order,
 // the start marker, the transitions.
+// Besides, which entry of the table of names each named cell and each transition's ends came
+// to, so that the map knows which state a name stands for without looking it up again.
 struct DrawingRuns {
   std::vector<CanvasRun> states;
   CanvasRun start;
   std::vector<CanvasRun> transitions;
+  std::vector<std::size_t> state_entries;                     // for each named cell
+  std::vector<std::array<std::size_t, 2>> transition_entries;  // from and to; a loop's twice
+  std::size_t entries = 0;                                      // how many distinct names
 };
 
 // A run that starts where the canvas's lists now end.

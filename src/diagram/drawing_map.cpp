@@ -1,8 +1,6 @@
 #include "diagram/drawing_map.hpp"
 
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -30,50 +28,8 @@ MapBox map_box(const geometry::Box& box) {
   return MapBox{box.min_x, box.min_y, box.max_x, box.max_y};
 }
 
-// The word as loaded on a little-endian machine, whose lowest byte is the first in memory.
-std::uint64_t little_endian(std::uint64_t word) {
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t swapped = 0;
-    for (int k = 0; k < 8; ++k) swapped |= ((word >> (8 * k)) & 0xff) << (8 * (7 - k));
-    return swapped;
-  }
-  return word;
-}
-
-bool is_command_letter(char c) {
-  switch (c) {
-    case 'M':
-    case 'm':
-    case 'L':
-    case 'l':
-    case 'H':
-    case 'h':
-    case 'V':
-    case 'v':
-    case 'C':
-    case 'c':
-    case 'S':
-    case 's':
-    case 'Q':
-    case 'q':
-    case 'T':
-    case 't':
-    case 'A':
-    case 'a':
-    case 'Z':
-    case 'z':
-      return true;
-    default:
-      return false;
-  }
-}
-
-std::vector<std::uint64_t> text_indices(const CanvasRun& run) {
-  std::vector<std::uint64_t> indices;
-  indices.reserve(run.end_text - run.first_text);
-  for (std::size_t k = run.first_text; k < run.end_text; ++k)
-    indices.push_back(kFirstTextChild + k);
-  return indices;
+TextIndices text_indices(const CanvasRun& run) {
+  return TextIndices{kFirstTextChild + run.first_text, run.end_text - run.first_text};
 }
 
 // The four numbers of the root element's viewBox attribute, read back from the document.
@@ -115,102 +71,59 @@ struct Ends {
 
 }  // namespace
 
-std::string_view path_data(std::string_view document) {
-  constexpr std::string_view kStart = "<path d=\"";
-  const std::size_t at = document.find(kStart);
-  if (at == std::string_view::npos) return {};
-  const std::size_t begin = at + kStart.size();
-  const std::size_t end = document.find('"', begin);
-  return document.substr(begin,
-                         end == std::string_view::npos ? std::string_view::npos : end - begin);
-}
-
 namespace {
 
-// Finds where each instruction of the path data starts, walking forward only. Every
-// instruction starts with its command letter, at the start of the value or after the single
-// space that joins it to the one before. Numbers are digits, signs, points and spaces, none of
-// which has the bit 0x40 that every letter has; so eight bytes at a time are passed over until
-// a word holds a letter ("NaN" and "inf" never begin with a command letter).
-class InstructionStarts {
- public:
-  explicit InstructionStarts(std::string_view path_data) : data_(path_data) {}
-
-  // The offset at which instruction `index` starts, or the end of the value for an index
-  // past the last instruction. Indices asked for never decrease.
-  std::uint64_t at(std::size_t index) {
-    while (index_ < index && offset_ < data_.size()) {
-      offset_ = next_start(offset_ + 1);
-      ++index_;
-    }
-    return index_ == index ? offset_ : data_.size();
-  }
-
- private:
-  std::size_t next_start(std::size_t i) const {
-    const char* const data = data_.data();
-    const std::size_t size = data_.size();
-    while (i < size) {
-      if (i + 8 <= size) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        word = little_endian(word) & 0x4040404040404040u;
-        if (word == 0) {
-          i += 8;
-          continue;
-        }
-        i += static_cast<std::size_t>(std::countr_zero(word)) / 8;
-      }
-      if ((static_cast<unsigned char>(data[i]) & 0x40) != 0 && data[i - 1] == ' ' &&
-          is_command_letter(data[i])) {
-        return i;
-      }
-      ++i;
-    }
-    return size;
-  }
-
-  std::string_view data_;
-  std::size_t index_ = 0;
-  std::size_t offset_ = 0;
-};
-
-}  // namespace
-
-namespace {
-
-// Builds the map in one pass over the path, in drawing order: as each part's last instruction
-// has been followed, its entry is made and its text elements are read, the texts lying in the
-// same order as the parts.
-class Mapper {
+// Builds the map in one pass over the path data as the document writes it, in drawing order:
+// as each part's last instruction has been written, its entry is made and its text elements
+// are read, the texts lying in the same order as the parts. The canvas's texts are read while
+// its path is used up, and are all there until the path data ends.
+class Mapper final : public PathWatch {
  public:
   Mapper(const format::StateMachine& machine, const Svg& canvas, const DrawingRuns& runs,
-         const format::SourceSpans& spans, double factor, double centre)
+         const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
+         DrawingFacts& facts)
       : machine_(machine),
         runs_(runs),
         spans_(spans),
         factor_(factor),
         scaling_(geometry::make_scaling(factor, factor, centre, centre)),
         text_(canvas.texts.begin()),
-        parts_(runs.states.size() + 1 + runs.transitions.size()) {
+        parts_(runs.states.size() + 1 + runs.transitions.size()),
+        map_(map),
+        facts_(facts) {
     map_.states.reserve(runs.states.size());
     map_.transitions.reserve(runs.transitions.size());
     map_.texts.reserve(canvas.texts.size());
+    state_of_entry_.resize(runs.entries);
+    for (std::size_t s = 0; s < runs.state_entries.size(); ++s) {
+      state_of_entry_[runs.state_entries[s]] = s;  // the last cell of a name wins
+    }
+    facts_.kept.reserve(runs.state_entries.size());
+    for (const std::size_t entry : runs.state_entries) {
+      facts_.kept.push_back(state_of_entry_[entry]);
+    }
+    facts_.ends.reserve(runs.transition_entries.size());
+    for (const auto& [from, to] : runs.transition_entries) {
+      facts_.ends.push_back({state_of_entry_[from], state_of_entry_[to]});
+    }
+    facts_.strokes.resize(runs.transitions.size());
   }
 
-  template <class Instruction>
-  void operator()(const Instruction& instruction) {
-    finish_parts_to(instruction_);
+  void instruction(const geometry::PathInstruction& scaled, std::size_t offset) override {
+    finish_parts_to(instruction_, offset);
+    if (part_ < parts_ && run(part_).first_instruction == instruction_) part_begin_ = offset;
     // A state's outline is its circle, whose box its centre and radius give; only the
     // arrows and loops are followed.
-    if (part_ >= runs_.states.size()) extent_(scaling_(instruction));
+    if (part_ >= runs_.states.size() && part_ < parts_) {
+      extent_(scaled);
+      if (part_ > runs_.states.size()) follow_stroke(scaled);
+    }
     ++instruction_;
   }
 
-  DrawingMap finish() {
-    finish_parts_to(std::numeric_limits<std::size_t>::max());
+  void path_end(std::size_t size) override {
+    finish_parts_to(std::numeric_limits<std::size_t>::max(), size);
     map_.extent = map_box(everything_);
-    return std::move(map_);
   }
 
  private:
@@ -220,18 +133,51 @@ class Mapper {
     return runs_.transitions[part - runs_.states.size() - 1];
   }
 
-  // Makes the entry of every part whose instructions all lie before `instruction`.
-  void finish_parts_to(std::size_t instruction) {
+  // A straight arrow's or an arc's stroke: an absolute move, then a relative line or cubic.
+  void follow_stroke(const geometry::PathInstruction& scaled) {
+    const std::size_t t = part_ - runs_.states.size() - 1;
+    const std::size_t step = instruction_ - run(part_).first_instruction;
+    Stroke& stroke = facts_.strokes[t];
+    if (step == 0) {
+      if (const auto* move = std::get_if<geometry::MoveTo>(&scaled)) {
+        stroke.points[0] = MapPoint{move->x, move->y};
+        stroke.count = 1;  // begun
+      }
+      return;
+    }
+    if (step != 1 || stroke.count != 1) return;
+    stroke.count = 0;
+    const MapPoint p0 = stroke.points[0];
+    if (const auto* line = std::get_if<geometry::LineBy>(&scaled)) {
+      stroke.points[1] = MapPoint{p0.x + line->x, p0.y + line->y};
+      stroke.count = 2;
+    } else if (const auto* cubic = std::get_if<geometry::CubicBy>(&scaled)) {
+      stroke.points[1] = MapPoint{p0.x + cubic->x1, p0.y + cubic->y1};
+      stroke.points[2] = MapPoint{p0.x + cubic->x2, p0.y + cubic->y2};
+      stroke.points[3] = MapPoint{p0.x + cubic->x, p0.y + cubic->y};
+      stroke.count = 4;
+    }
+  }
+
+  // Makes the entry of every part whose instructions all lie before `instruction`, which
+  // starts at `offset` of the path data (or the path data ends there).
+  void finish_parts_to(std::size_t instruction, std::size_t offset) {
     while (part_ < parts_ && run(part_).end_instruction <= instruction) {
       geometry::Box box = extent_.box();
       extent_.restart();
       const CanvasRun& drawn = run(part_);
+      // Each run ends at the separator before the next instruction.
+      PathRun path{offset, offset};
+      if (drawn.end_instruction > drawn.first_instruction) {
+        path.begin = part_begin_;
+        if (drawn.end_instruction == instruction) path.end = offset - 1;
+      }
       if (part_ < runs_.states.size()) {
-        box = add_state(drawn);
+        box = add_state(drawn, path);
       } else if (part_ == runs_.states.size()) {
-        add_start(drawn);
+        add_start(drawn, path);
       } else {
-        add_transition(drawn);
+        add_transition(drawn, path);
       }
       box.add(read_texts_to(drawn.end_text));
       everything_.add(box);
@@ -239,7 +185,6 @@ class Mapper {
       ++part_;
     }
   }
-
   // Maps the text elements up to `end` and gives the box of those that draw something.
   geometry::Box read_texts_to(std::size_t end) {
     geometry::Box drawn;
@@ -263,7 +208,7 @@ class Mapper {
   }
 
   // The states are the named cells in grid order.
-  geometry::Box add_state(const CanvasRun& drawn) {
+  geometry::Box add_state(const CanvasRun& drawn, const PathRun& path) {
     while (row_ < machine_.states.size() &&
            (column_ >= machine_.states[row_].size() || !machine_.states[row_][column_])) {
       if (column_ >= machine_.states[row_].size()) {
@@ -290,6 +235,7 @@ class Mapper {
     if (row_ < spans_.cells.size() && column_ < spans_.cells[row_].size()) {
       state.span = span_of(spans_.cells[row_][column_]);
     }
+    state.path = path;
     state.texts = text_indices(drawn);
     // The start marker points at the last cell of its name, as transitions do.
     if (state.name == machine_.start) {
@@ -302,16 +248,19 @@ class Mapper {
                          state.centre.x + state.radius, state.centre.y + state.radius};
   }
 
-  void add_start(const CanvasRun& drawn) {
+  void add_start(const CanvasRun& drawn, const PathRun& path) {
     map_.start.state = machine_.start;
+    map_.start.path = path;
     map_.start.span = span_of(spans_.start);
     map_.start.texts = text_indices(drawn);
   }
 
-  void add_transition(const CanvasRun& drawn) {
+  void add_transition(const CanvasRun& drawn, const PathRun& path) {
     const std::size_t t = map_.transitions.size();
     MappedTransition& transition = map_.transitions.emplace_back();
     transition.index = t;
+    transition.path = path;
+    if (t < facts_.strokes.size() && facts_.strokes[t].count == 1) facts_.strokes[t].count = 0;
     if (t < machine_.transitions.size()) std::visit(Ends{transition}, machine_.transitions[t]);
     if (t < spans_.transitions.size()) transition.span = span_of(spans_.transitions[t]);
     transition.texts = text_indices(drawn);
@@ -324,10 +273,13 @@ class Mapper {
   geometry::Scaling scaling_;
   TextList::const_iterator text_;
   std::size_t parts_;
+  DrawingMap& map_;
+  DrawingFacts& facts_;
+  std::vector<std::size_t> state_of_entry_;  // the last state of each name
 
-  DrawingMap map_;
   geometry::PathExtent extent_;
   geometry::Box everything_;
+  std::size_t part_begin_ = 0;  // where the part being followed starts in the path data
   std::size_t instruction_ = 0;
   std::size_t part_ = 0;
   std::size_t row_ = 0;
@@ -337,35 +289,13 @@ class Mapper {
 
 }  // namespace
 
-DrawingMap map_drawing(const format::StateMachine& machine, const Svg& canvas,
-                       const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
-                       double centre) {
-  Mapper mapper(machine, canvas, runs, spans, factor, centre);
-  canvas.paths.for_each(mapper);
-  return mapper.finish();
-}
-
-void locate_in_document(DrawingMap& map, const DrawingRuns& runs, std::size_t instructions,
-                        std::string_view document) {
-  // The parts in drawing order, which is the order of the path data; each run ends at the
-  // separator before the next instruction.
-  InstructionStarts starts(path_data(document));
-  const auto path_run = [&](const CanvasRun& run) {
-    const std::uint64_t begin = starts.at(run.first_instruction);
-    std::uint64_t end = starts.at(run.end_instruction);
-    if (run.end_instruction > run.first_instruction && run.end_instruction < instructions) --end;
-    return PathRun{begin, end};
-  };
-  for (std::size_t k = 0; k < runs.states.size(); ++k) {
-    const PathRun run = path_run(runs.states[k]);
-    if (k < map.states.size()) map.states[k].path = run;
-  }
-  map.start.path = path_run(runs.start);
-  for (std::size_t t = 0; t < runs.transitions.size(); ++t) {
-    const PathRun run = path_run(runs.transitions[t]);
-    if (t < map.transitions.size()) map.transitions[t].path = run;
-  }
+std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
+                          const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
+                          double centre, DrawingMap& map, DrawingFacts& facts) {
+  Mapper mapper(machine, canvas, runs, spans, factor, centre, map, facts);
+  std::string document = render_scaled(std::move(canvas), factor, centre, centre, mapper);
   map.view_box = view_box_of(document);
+  return document;
 }
 
 }  // namespace quillmap::diagram

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <quillmap/quillmap.hpp>
-#include <string_view>
+#include <string>
 
 #include "diagram/canvas_runs.hpp"
 #include "diagram/svg.hpp"
+#include "diagram/warnings.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
 
@@ -16,20 +17,12 @@ namespace quillmap::diagram {
 // sheet and the path.
 inline constexpr std::uint64_t kFirstTextChild = 3;
 
-// The map of the document that `canvas` gives when scaled by `factor` about (`centre`,
-// `centre`), all but what only the document's text tells (the path runs and the view box).
-// `runs` says what each part of `machine` drew on the canvas and `spans` where the reader
-// found it (spans it lacks are left out of the map).
-DrawingMap map_drawing(const format::StateMachine& machine, const Svg& canvas,
-                       const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
-                       double centre);
-
-// Fills in the rest from the document rendered from that canvas of `instructions` path
-// instructions: each part's run of the path data and the view box.
-void locate_in_document(DrawingMap& map, const DrawingRuns& runs, std::size_t instructions,
-                        std::string_view document);
-
-// The value of the document's one `d` attribute, as a view into the document.
-std::string_view path_data(std::string_view document);
+// Writes the document of `canvas` scaled by `factor` about (`centre`, `centre`), using the
+// canvas up as render_scaled does, and maps it while it is written: `map` gets every part of
+// `machine` and `facts` what the warnings need besides. `runs` says what each part drew on the
+// canvas and `spans` where the reader found it (spans it lacks are left out of the map).
+std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
+                          const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
+                          double centre, DrawingMap& map, DrawingFacts& facts);
 
 }  // namespace quillmap::diagram

@@ -198,7 +198,7 @@ void PositionTable::build_index(std::size_t slot_count, bool new_key) {
   }
 }
 
-void PositionTable::insert_or_assign(std::string_view name, geometry::Point position) {
+std::size_t PositionTable::insert_or_assign(std::string_view name, geometry::Point position) {
   if (2 * (entries_.size() + 1) > slots_.size()) {
     build_index(slots_for(entries_.size() + 1), false);
   }
@@ -208,13 +208,14 @@ void PositionTable::insert_or_assign(std::string_view name, geometry::Point posi
   Slot& slot = slots_[i];
   if (slot.entry != 0) {
     entries_[slot.entry - 1].entry.position = position;
-    return;
+    return slot.entry - 1;
   }
   entries_.push_back(Entry{PositionEntry{name, position}, head});
   slot = Slot{tag_of(hash), static_cast<std::uint32_t>(entries_.size())};
   if (((i - hash) & (slots_.size() - 1)) > kFarthest && rekeys_ < kMostRekeys) {
     build_index(slots_.size(), true);
   }
+  return entries_.size() - 1;
 }
 
 PositionTable::const_iterator PositionTable::find(std::string_view name) const {

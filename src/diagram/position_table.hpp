@@ -73,8 +73,9 @@ class PositionTable {
   PositionTable();
 
   void reserve(std::size_t count);
-  // Adds the name, or gives it the new position when it is already there.
-  void insert_or_assign(std::string_view name, geometry::Point position);
+  // Adds the name, or gives it the new position when it is already there; gives the index of
+  // its entry.
+  std::size_t insert_or_assign(std::string_view name, geometry::Point position);
 
   // The entry for the name, or end().
   const_iterator find(std::string_view name) const;
@@ -83,6 +84,10 @@ class PositionTable {
   // The position of a name that is in the table; std::out_of_range otherwise.
   const geometry::Point& at(std::string_view name) const;
   std::size_t size() const { return entries_.size(); }
+  // The index of an entry that find() gave, in the order the entries were first added.
+  std::size_t index_of(const_iterator entry) const {
+    return static_cast<std::size_t>(entry.entry_ - entries_.data());
+  }
 
   // Where the index looks for a name: it starts at the slot of the name's hash under the
   // key, modulo the number of slots (a power of two), and walks on one slot at a time.

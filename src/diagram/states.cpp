@@ -30,14 +30,17 @@ constexpr std::size_t kPlainSteps = 3;
 }  // namespace
 
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             std::vector<CanvasRun>* runs) {
+                             DrawingRuns* runs) {
   std::size_t named = 0;
   for (const format::Row& row : machine.states) {
     for (const format::Cell& cell : row) named += cell.has_value() ? 1 : 0;
   }
   PositionTable positions;
   positions.reserve(named);
-  if (runs != nullptr) runs->reserve(runs->size() + named);
+  if (runs != nullptr) {
+    runs->states.reserve(runs->states.size() + named);
+    runs->state_entries.reserve(runs->state_entries.size() + named);
+  }
 
   for (std::size_t i = 0; i < machine.states.size(); ++i) {
     const format::Row& row = machine.states[i];
@@ -59,10 +62,14 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
       canvas.min_y = smaller(canvas.min_y, y - kStateRadius);
       canvas.max_x = larger(canvas.max_x, x + kStateRadius);
       canvas.max_y = larger(canvas.max_y, y + kStateRadius);
-      positions.insert_or_assign(std::string_view(name), Point{x, y});
-      if (runs != nullptr) runs->push_back(run_to(run, canvas));
+      const std::size_t entry = positions.insert_or_assign(std::string_view(name), Point{x, y});
+      if (runs != nullptr) {
+        runs->states.push_back(run_to(run, canvas));
+        runs->state_entries.push_back(entry);
+      }
     }
   }
+  if (runs != nullptr) runs->entries = positions.size();
   return positions;
 }
 

@@ -22,9 +22,9 @@ inline constexpr double kStateRadius = 8;
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
 // several cells is drawn every time, and the table keeps the last of its positions. With `runs`,
-// what each named cell drew is appended to it, in grid order.
+// what each named cell drew and the entry its name came to are recorded there, in grid order.
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             std::vector<CanvasRun>* runs = nullptr);
+                             DrawingRuns* runs = nullptr);
 
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #include "geometry/number_text.hpp"
 #include "geometry/point.hpp"
@@ -222,8 +223,14 @@ struct UsingUp {
   }
 };
 
-template <class Traversal, class Canvas, class Scaling>
-void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
+// No one to tell of the path data.
+struct Unwatched {
+  void instruction(const PathInstruction&, std::size_t) {}
+  void path_end(std::size_t) {}
+};
+
+template <class Traversal, class Canvas, class Scaling, class Watch = Unwatched>
+void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watch&& watch = {}) {
   const Bounds bounds = scaling.bounds(svg);
   const double vx = bounds.min_x - 8;
   const double vy = bounds.min_y - 8;
@@ -247,9 +254,20 @@ void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
+  const std::size_t data_start = out.size();
   PathDataWriter path_data(out);
-  Traversal::each(svg.paths,
-                  [&](const auto& instruction) { path_data(scaling.instruction(instruction)); });
+  Traversal::each(svg.paths, [&](const auto& instruction) {
+    if constexpr (std::is_same_v<std::decay_t<Watch>, Unwatched>) {
+      path_data(scaling.instruction(instruction));
+    } else {
+      const auto scaled = scaling.instruction(instruction);
+      // Every instruction after the first follows its one-space separator.
+      const std::size_t at = out.size() - data_start;
+      path_data(scaled);
+      watch.instruction(PathInstruction(scaled), at == 0 ? 0 : at + 1);
+    }
+  });
+  watch.path_end(out.size() - data_start);
   out += "\"/>";
   Traversal::each(svg.texts, [&](const TextItem& item) { append_render(out, scaling.item(item)); });
   out += "</svg>";
@@ -283,6 +301,12 @@ std::string render_scaled(const Svg& svg, double factor, double cx, double cy) {
 std::string render_scaled(Svg&& svg, double factor, double cx, double cy) {
   std::string out;
   append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy});
+  return out;
+}
+
+std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWatch& watch) {
+  std::string out;
+  append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy}, watch);
   return out;
 }
 

@@ -62,6 +62,21 @@ std::string render_scaled(const Svg& svg, double factor, double cx, double cy);
 // canvas is empty afterwards (its bounds are kept).
 std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
 
+// Told of the path data as a document is written: each instruction as scaled, with the offset
+// of its command letter in the `d` value, and then the value's length, before any text element
+// is written (the canvas's texts are still all there then).
+class PathWatch {
+ public:
+  virtual void instruction(const geometry::PathInstruction& scaled, std::size_t offset) = 0;
+  virtual void path_end(std::size_t size) = 0;
+
+ protected:
+  ~PathWatch() = default;
+};
+
+// The same document as render_scaled of a canvas used up, with `watch` told of its path data.
+std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWatch& watch);
+
 ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy);
 ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy);
 Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double cy);

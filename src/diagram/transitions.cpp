@@ -49,28 +49,31 @@ std::string connect_message(std::string_view lead, std::string_view name, std::s
   return message;
 }
 
-// `from` is looked up first, so when both are missing the start state is the one reported.
-std::optional<std::string> endpoint_positions(const PositionTable& positions, std::string_view from,
-                                              std::string_view to, Endpoints& found) {
-  const auto start = positions.find(from);
-  if (start == positions.end()) {
-    return connect_message("Unknown start state '", from, from, to);
-  }
-  const auto end = positions.find(to);
-  if (end == positions.end()) {
-    return connect_message("Unknown end state '", to, from, to);
-  }
-  found = Endpoints{start->position, end->position};
-  return std::nullopt;
-}
-
 struct Drawing {
   const PositionTable& positions;
   Svg& canvas;
+  // Where the entries of the ends' names go, when they are recorded.
+  std::array<std::size_t, 2>* entries = nullptr;
+
+  // `from` is looked up first, so when both are missing the start state is the one reported.
+  std::optional<std::string> endpoint_positions(std::string_view from, std::string_view to,
+                                                Endpoints& found) const {
+    const auto start = positions.find(from);
+    if (start == positions.end()) {
+      return connect_message("Unknown start state '", from, from, to);
+    }
+    const auto end = positions.find(to);
+    if (end == positions.end()) {
+      return connect_message("Unknown end state '", to, from, to);
+    }
+    found = Endpoints{start->position, end->position};
+    if (entries != nullptr) *entries = {positions.index_of(start), positions.index_of(end)};
+    return std::nullopt;
+  }
 
   std::optional<std::string> operator()(const format::Straight& t) const {
     Endpoints e{};
-    if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
+    if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
     arrow(canvas, e.from.x, e.from.y, e.to.x, e.to.y, t.label);
     return std::nullopt;
   }
@@ -79,7 +82,7 @@ struct Drawing {
   // the second at -alpha, so it is symmetric about the perpendicular through the middle.
   std::optional<std::string> operator()(const format::Arc& t) const {
     Endpoints e{};
-    if (auto failure = endpoint_positions(positions, t.from, t.to, e)) return failure;
+    if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
     const bool clockwise = t.sweep == format::Sweep::Clockwise;
     const double x1 = e.from.x;
     const double y1 = e.from.y;
@@ -127,6 +130,7 @@ struct Drawing {
       message += "' (attempting to connect to itself)";
       return message;
     }
+    if (entries != nullptr) *entries = {positions.index_of(found), positions.index_of(found)};
     const double x = found->position.x;
     const double y = found->position.y;
     const bool top = t.position == format::Position::Top;
@@ -153,19 +157,24 @@ struct Drawing {
 
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,
-                                            std::vector<CanvasRun>* runs) {
-  const Drawing drawing{positions, canvas};
+                                            DrawingRuns* runs) {
+  Drawing drawing{positions, canvas};
   if (runs == nullptr) {
     for (const format::Transition& transition : transitions) {
       if (auto failure = std::visit(drawing, transition)) return failure;
     }
     return std::nullopt;
   }
-  runs->reserve(runs->size() + transitions.size());
+  runs->transitions.reserve(runs->transitions.size() + transitions.size());
+  runs->transition_entries.reserve(runs->transition_entries.size() + transitions.size());
   for (const format::Transition& transition : transitions) {
     const CanvasRun run = run_from(canvas);
-    if (auto failure = std::visit(drawing, transition)) return failure;
-    runs->push_back(run_to(run, canvas));
+    drawing.entries = &runs->transition_entries.emplace_back();
+    if (auto failure = std::visit(drawing, transition)) {
+      runs->transition_entries.pop_back();
+      return failure;
+    }
+    runs->transitions.push_back(run_to(run, canvas));
   }
   return std::nullopt;
 }

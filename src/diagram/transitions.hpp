@@ -15,9 +15,9 @@ namespace quillmap::diagram {
 // bows to the side its sweep names with a label turned along it, a self-loop as a small loop
 // above or below its state. The first transition that names a state missing from `positions`
 // stops the drawing; its message comes back and nothing is printed here. With `runs`, what each
-// transition drew is appended to it.
+// transition drew and the entries of its ends' names are recorded there.
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,
-                                            std::vector<CanvasRun>* runs = nullptr);
+                                            DrawingRuns* runs = nullptr);
 
 }  // namespace quillmap::diagram

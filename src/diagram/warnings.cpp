@@ -48,10 +48,7 @@ constexpr double kBucket = 80;
 
 using Indices = std::vector<std::uint64_t>;
 
-struct Point {
-  double x;
-  double y;
-};
+using Point = MapPoint;
 
 double width(const MapBox& box) {
   return box.max_x - box.min_x;
@@ -106,75 +103,6 @@ std::string_view sweep_name(format::Sweep sweep) {
 format::Sweep other(format::Sweep sweep) {
   return sweep == format::Sweep::Clockwise ? format::Sweep::AntiClockwise
                                            : format::Sweep::Clockwise;
-}
-
-// Reads a number of the path data at `at`. The document writes them with two decimals, which
-// are read here directly (to within a rounding, enough for a distance); any other form goes
-// to the full reader.
-bool read_number(std::string_view text, std::size_t& at, double& value) {
-  std::size_t i = at;
-  const bool negative = i < text.size() && text[i] == '-';
-  if (negative) ++i;
-  std::uint64_t whole = 0;
-  std::size_t digits = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 15; ++i, ++digits) {
-    whole = whole * 10 + static_cast<std::uint64_t>(text[i] - '0');
-  }
-  const bool fixed = digits > 0 && i + 2 < text.size() && text[i] == '.' && text[i + 1] >= '0' &&
-                     text[i + 1] <= '9' && text[i + 2] >= '0' && text[i + 2] <= '9' &&
-                     (i + 3 == text.size() || text[i + 3] == ' ');
-  if (fixed) {
-    const auto hundredths =
-        static_cast<std::uint64_t>((text[i + 1] - '0') * 10 + (text[i + 2] - '0'));
-    value = static_cast<double>(whole * 100 + hundredths) / 100;
-    if (negative) value = -value;
-    at = i + 3;
-    return true;
-  }
-  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
-  if (error != std::errc{}) return false;
-  at = static_cast<std::size_t>(end - text.data());
-  return true;
-}
-
-// The stroke a straight arrow or an arc draws from one state to the other, read back from its
-// run of the path data (an absolute move, then a relative line or cubic): its two end points,
-// or its four control points.
-struct Stroke {
-  std::array<Point, 4> points;
-  std::size_t count = 0;
-};
-
-Stroke stroke(std::string_view d, const PathRun& run) {
-  if (run.begin > run.end || run.end > d.size()) return {};
-  const std::string_view text = d.substr(run.begin, run.end - run.begin);
-  std::size_t at = 0;
-  const auto command = [&]() {
-    while (at < text.size() && text[at] == ' ') ++at;
-    return at < text.size() ? text[at++] : '\0';
-  };
-  const auto numbers = [&](double* values, int count) {
-    for (int i = 0; i < count; ++i) {
-      while (at < text.size() && text[at] == ' ') ++at;
-      if (!read_number(text, at, values[i])) return false;
-    }
-    return true;
-  };
-  double start[2];
-  if (command() != 'M' || !numbers(start, 2)) return {};
-  const Point p0{start[0], start[1]};
-  const char next = command();
-  if (next == 'l') {
-    double by[2];
-    if (!numbers(by, 2)) return {};
-    return Stroke{{p0, Point{p0.x + by[0], p0.y + by[1]}}, 2};
-  }
-  if (next != 'c') return {};
-  double c[6];
-  if (!numbers(c, 6)) return {};
-  return Stroke{{p0, Point{p0.x + c[0], p0.y + c[1]}, Point{p0.x + c[2], p0.y + c[3]},
-                 Point{p0.x + c[4], p0.y + c[5]}},
-                4};
 }
 
 // The stroke as a line of points: a cubic taken at even steps of its parameter.
@@ -272,31 +200,13 @@ std::vector<MapBox> circle_boxes(const DrawingMap& map) {
 
 class Finder {
  public:
-  Finder(const format::StateMachine& machine, const DrawingMap& map, std::string_view d)
-      : machine_(machine), map_(map), d_(d), circles_(circle_boxes(map)) {
-    // The drawing's own table of names, keeping each state's index where the drawing keeps its
-    // position: a later cell of a name replaces an earlier one, as it does there.
-    names_.reserve(map.states.size());
-    for (std::uint64_t i = 0; i < map.states.size(); ++i) {
-      names_.insert_or_assign(map.states[i].name, geometry::Point{static_cast<double>(i), 0});
-    }
-    kept_.reserve(map.states.size());
-    if (names_.size() == map.states.size()) {
-      // Every name is its own: each state stands for itself.
-      for (std::uint64_t i = 0; i < map.states.size(); ++i) kept_.push_back(i);
-    } else {
-      for (const MappedState& state : map.states) kept_.push_back(*state_named(state.name));
-    }
-    ends_.reserve(map.transitions.size());
-    for (const MappedTransition& transition : map.transitions) {
-      if (transition.type == TransitionType::SelfArc) {
-        const auto state = state_named(transition.state);
-        ends_.push_back({state, state});
-      } else {
-        ends_.push_back({state_named(transition.from), state_named(transition.to)});
-      }
-    }
-  }
+  Finder(const format::StateMachine& machine, const DrawingMap& map, const DrawingFacts& facts)
+      : machine_(machine),
+        map_(map),
+        kept_(facts.kept),
+        ends_(facts.ends),
+        strokes_(facts.strokes),
+        circles_(circle_boxes(map)) {}
 
   std::vector<Warning> run() {
     name_overflow();
@@ -329,11 +239,9 @@ class Finder {
   }
 
  private:
-  // The state a name stands for: the last cell of that name, as for the drawing itself.
-  std::optional<std::uint64_t> state_named(std::string_view name) const {
-    const auto found = names_.find(name);
-    if (found == names_.end()) return std::nullopt;
-    return static_cast<std::uint64_t>(found->position.x);
+  // The ends of transition t, when the facts hold them.
+  const std::array<std::size_t, 2>* ends(std::uint64_t t) const {
+    return t < ends_.size() ? &ends_[t] : nullptr;
   }
 
   const MappedText* text(std::uint64_t index) const {
@@ -406,16 +314,17 @@ class Finder {
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
       const MappedTransition& transition = map_.transitions[t];
       if (transition.type != TransitionType::SelfArc) continue;
-      const auto s = ends_[t][0];
-      if (!s) continue;
-      const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[*s].radius;
+      const auto* at = ends(t);
+      if (at == nullptr) continue;
+      const std::uint64_t s = (*at)[0];
+      const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[s].radius;
       for (const std::uint64_t i : transition.texts) {
         const MappedText* label = text(i);
         if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
         add_transitions(WarningKind::LabelOverLoop,
                         "the label " + quoted(transition.label) + " is much wider than " +
                             described(t) + ": shorten the label",
-                        {t}, {*s});
+                        {t}, {s});
         break;
       }
     }
@@ -424,54 +333,78 @@ class Finder {
   // Transitions drawn on one path: a straight arrow and its reverse, an arc and the arc back on
   // the other sweep, or either twice; two loops on one side of a state.
   void overlapping_transitions() {
-    struct Key {
-      int shape;
-      std::uint64_t first;
+    // Where a transition is drawn, its ends in the order of their states: transitions on one
+    // path have the same place.
+    struct Place {
       std::uint64_t second;
-      int side;
+      int shape;  // straight, arc, loop
+      int side;   // the sweep as seen from the first state, or the loop's side
       bool reversed;
       std::uint64_t index;
+      auto key() const { return std::tie(second, shape, side); }
     };
-    std::vector<Key> keys;
-    keys.reserve(machine_.transitions.size());
-    for (std::uint64_t t = 0; t < machine_.transitions.size() && t < map_.transitions.size(); ++t) {
+    const std::size_t count = std::min(machine_.transitions.size(), ends_.size());
+    // Listed by their first state, each list in document order: a counting sort.
+    std::vector<std::size_t> starts(map_.states.size() + 2, 0);
+    const auto first_of = [&](std::uint64_t t) { return std::min(ends_[t][0], ends_[t][1]); };
+    for (std::uint64_t t = 0; t < count; ++t) ++starts[first_of(t) + 2];
+    for (std::size_t s = 2; s < starts.size(); ++s) starts[s] += starts[s - 1];
+    std::vector<Place> places(count);
+    for (std::uint64_t t = 0; t < count; ++t) {
       const format::Transition& transition = machine_.transitions[t];
-      if (!ends_[t][0] || !ends_[t][1]) continue;
-      const std::uint64_t from = *ends_[t][0];
-      const std::uint64_t to = *ends_[t][1];
+      const std::uint64_t from = ends_[t][0];
+      const std::uint64_t to = ends_[t][1];
       const bool reversed = to < from;
-      const std::uint64_t first = reversed ? to : from;
-      const std::uint64_t second = reversed ? from : to;
-      if (std::holds_alternative<format::Straight>(transition)) {
-        keys.push_back(Key{0, first, second, 0, reversed, t});
-      } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
-        const format::Sweep sweep = reversed ? other(arc->sweep) : arc->sweep;
-        keys.push_back(Key{1, first, second, static_cast<int>(sweep), reversed, t});
-      } else {
-        const auto& loop = std::get<format::SelfArc>(transition);
-        keys.push_back(Key{2, from, from, static_cast<int>(loop.position), false, t});
+      Place place{reversed ? from : to, 0, 0, reversed, t};
+      if (const auto* arc = std::get_if<format::Arc>(&transition)) {
+        place.shape = 1;
+        place.side = static_cast<int>(reversed ? other(arc->sweep) : arc->sweep);
+      } else if (const auto* loop = std::get_if<format::SelfArc>(&transition)) {
+        place.shape = 2;
+        place.side = static_cast<int>(loop->position);
+        place.reversed = false;
       }
+      places[starts[first_of(t) + 1]++] = place;
     }
-    const auto place = [](const Key& k) { return std::tie(k.shape, k.first, k.second, k.side); };
-    // By place, and in document order within a place.
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-      return std::tie(a.shape, a.first, a.second, a.side, a.index) <
-             std::tie(b.shape, b.first, b.second, b.side, b.index);
-    });
-    for (std::size_t group = 0; group < keys.size();) {
-      std::size_t end = group + 1;
-      while (end < keys.size() && place(keys[end]) == place(keys[group])) ++end;
-      const Key& first = keys[group];
-      for (std::size_t k = group + 1; k < end; ++k) {
-        const Key& again = keys[k];
-        overlapping_.emplace_back(first.index, again.index);
-        add_transitions(WarningKind::OverlappingTransitions,
-                        overlap_message(first.index, again.index, first.reversed != again.reversed),
-                        {first.index, again.index});
+    // Within one state's list, the first of each place is paired with every later one. Short
+    // lists are searched directly; a long one is sorted by place first.
+    constexpr std::size_t kShortList = 8;
+    for (std::size_t s = 0; s + 1 < starts.size() - 1; ++s) {
+      const auto begin = places.begin() + static_cast<std::ptrdiff_t>(starts[s]);
+      const auto end = places.begin() + static_cast<std::ptrdiff_t>(starts[s + 1]);
+      if (end - begin < 2) continue;
+      if (end - begin > static_cast<std::ptrdiff_t>(kShortList)) {
+        std::sort(begin, end, [](const Place& a, const Place& b) {
+          return std::tuple_cat(a.key(), std::tie(a.index)) <
+                 std::tuple_cat(b.key(), std::tie(b.index));
+        });
+        for (auto group = begin; group != end;) {
+          auto next = group + 1;
+          while (next != end && next->key() == group->key()) ++next;
+          for (auto again = group + 1; again != next; ++again) pair_up(*group, *again);
+          group = next;
+        }
+        continue;
       }
-      group = end;
+      for (auto again = begin + 1; again != end; ++again) {
+        for (auto first = begin; first != again; ++first) {
+          if (first->key() == again->key()) {
+            pair_up(*first, *again);
+            break;
+          }
+        }
+      }
     }
     std::sort(overlapping_.begin(), overlapping_.end());
+    for (const auto& [first, again, reversed] : overlapping_) {
+      add_transitions(WarningKind::OverlappingTransitions, overlap_message(first, again, reversed),
+                      {first, again});
+    }
+  }
+
+  template <class Place>
+  void pair_up(const Place& first, const Place& again) {
+    overlapping_.push_back({first.index, again.index, first.reversed != again.reversed});
   }
 
   std::string overlap_message(std::uint64_t a, std::uint64_t b, bool reversed) const {
@@ -509,8 +442,10 @@ class Finder {
   }
 
   bool overlapping(std::uint64_t a, std::uint64_t b) const {
-    return std::binary_search(overlapping_.begin(), overlapping_.end(),
-                              std::pair{std::min(a, b), std::max(a, b)});
+    const std::tuple<std::uint64_t, std::uint64_t, bool> low{std::min(a, b), std::max(a, b), false};
+    const auto found = std::lower_bound(overlapping_.begin(), overlapping_.end(), low);
+    return found != overlapping_.end() && std::get<0>(*found) == std::get<0>(low) &&
+           std::get<1>(*found) == std::get<1>(low);
   }
 
   void label_overlap() {
@@ -628,8 +563,8 @@ class Finder {
     for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
       const MappedTransition& transition = map_.transitions[t];
       if (transition.type == TransitionType::SelfArc) continue;
-      const Stroke line = stroke(d_, transition.path);
-      if (line.count == 0) continue;
+      if (t >= strokes_.size() || t >= ends_.size() || strokes_[t].count == 0) continue;
+      const Stroke& line = strokes_[t];
       // The curve lies within the box of its control points.
       const Point first = line.points[0];
       MapBox reach{first.x, first.y, first.x, first.y};
@@ -704,14 +639,18 @@ class Finder {
   }
 
   void unreachable() {
-    const auto start = state_named(map_.start.state);
-    if (!start) return;
+    // The start marker points at the cell its name stands for.
+    const auto start_cell = std::find_if(map_.states.begin(), map_.states.end(),
+                                         [](const MappedState& state) { return state.start; });
+    if (start_cell == map_.states.end()) return;
+    std::uint64_t start = static_cast<std::uint64_t>(start_cell - map_.states.begin());
+    if (start < kept_.size()) start = kept_[start];
     // Each state's successors, listed together: `first[s]` to `first[s + 1]` in `to`.
     std::vector<std::uint64_t> first(map_.states.size() + 1, 0);
     const auto each_edge = [&](auto&& visit) {
       for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
         if (map_.transitions[t].type == TransitionType::SelfArc) continue;
-        if (ends_[t][0] && ends_[t][1]) visit(*ends_[t][0], *ends_[t][1]);
+        if (t < ends_.size()) visit(ends_[t][0], ends_[t][1]);
       }
     };
     each_edge([&](std::uint64_t from, std::uint64_t) { ++first[from + 1]; });
@@ -721,8 +660,8 @@ class Finder {
     each_edge([&](std::uint64_t from, std::uint64_t end) { to[fill[from]++] = end; });
 
     std::vector<bool> reached(map_.states.size(), false);
-    std::vector<std::uint64_t> next{*start};
-    reached[*start] = true;
+    std::vector<std::uint64_t> next{start};
+    reached[start] = true;
     while (!next.empty()) {
       const std::uint64_t s = next.back();
       next.pop_back();
@@ -753,20 +692,20 @@ class Finder {
 
   const format::StateMachine& machine_;
   const DrawingMap& map_;
-  std::string_view d_;
-  PositionTable names_;
+  const std::vector<std::size_t>& kept_;  // for each state, the state its name stands for
+  const std::vector<std::array<std::size_t, 2>>& ends_;
+  const std::vector<Stroke>& strokes_;
   BoxIndex circles_;
-  std::vector<std::uint64_t> kept_;  // for each state, the state its name stands for
-  std::vector<std::array<std::optional<std::uint64_t>, 2>> ends_;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> overlapping_;
+  // Pairs of transitions on one path, the earlier first, and whether they run opposite ways.
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> overlapping_;
   std::vector<Warning> found_;
 };
 
 }  // namespace
 
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
-                                   std::string_view d) {
-  return Finder(machine, map, d).run();
+                                   const DrawingFacts& facts) {
+  return Finder(machine, map, facts).run();
 }
 
 }  // namespace quillmap::diagram

@@ -2,21 +2,40 @@
 // of the drawing rather than from the pixels.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <quillmap/quillmap.hpp>
-#include <string_view>
 #include <vector>
 
 #include "format/state_machine.hpp"
 
 namespace quillmap::diagram {
 
-// The warnings of `machine` as drawn: `map` says where everything is and `d` is the value of the
-// document's `d` attribute, into which the map's path runs point. Transition i of the map is
-// transition i of the machine.
+// The stroke a straight arrow or an arc draws from one state to the other, in the document's
+// units: its two end points, or the four control points of its curve.
+struct Stroke {
+  std::array<MapPoint, 4> points;
+  std::size_t count = 0;
+};
+
+// What the warnings take from the drawing besides the map.
+struct DrawingFacts {
+  // For each state, the state its name stands for: the last cell of that name, as in the
+  // drawing's table of names.
+  std::vector<std::size_t> kept;
+  // For each transition, the states its ends stand for (a self-loop's state twice).
+  std::vector<std::array<std::size_t, 2>> ends;
+  // For each transition, the stroke of a straight arrow or an arc; none for a self-loop.
+  std::vector<Stroke> strokes;
+};
+
+// The warnings of `machine` as drawn: `map` says where everything is, `facts` which states the
+// names stand for and what each arrow and arc strokes. Transition i of the map is transition i
+// of the machine.
 //
 // They come sorted by kind, in the order of WarningKind, then by the indices of the transitions
 // they concern and then those of the states, each compared as a list (an empty list first).
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
-                                   std::string_view d);
+                                   const DrawingFacts& facts);
 
 }  // namespace quillmap::diagram

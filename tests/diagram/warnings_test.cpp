@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <optional>
 #include <quillmap/quillmap.hpp>
@@ -120,9 +121,35 @@ MapBox run_extent(std::string_view run) {
   return extent.box;
 }
 
+// A straight arrow's or an arc's stroke, read back from its run: a move, then a line or a cubic.
+Stroke stroke_of(std::string_view run) {
+  Stroke stroke;
+  std::size_t at = 1;
+  if (run.empty() || run[0] != 'M') return stroke;
+  const double x = number_after(run, at);
+  const double y = number_after(run, at);
+  while (at < run.size() && run[at] == ' ') ++at;
+  if (at >= run.size()) return stroke;
+  const char command = run[at++];
+  stroke.points[0] = MapPoint{x, y};
+  if (command == 'l') {
+    const double dx = number_after(run, at);
+    stroke.points[1] = MapPoint{x + dx, y + number_after(run, at)};
+    stroke.count = 2;
+  } else if (command == 'c') {
+    for (std::size_t k = 1; k < 4; ++k) {
+      const double dx = number_after(run, at);
+      stroke.points[k] = MapPoint{x + dx, y + number_after(run, at)};
+    }
+    stroke.count = 4;
+  }
+  return stroke;
+}
+
 struct Sketch {
   std::string d;
   DrawingMap map;
+  DrawingFacts facts;
 };
 
 Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
@@ -189,12 +216,19 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
       state.accepting = machine.accept.contains(state.name);
       state.start = state.name == machine.start;
       state.path = runs[run];
-      state.texts = {sketch.map.texts[run].index};
+      state.texts = TextIndices{sketch.map.texts[run].index, 1};
       sketch.map.states.push_back(std::move(state));
       ++run;
     }
   }
-  sketch.map.start = MappedStart{machine.start, std::nullopt, runs[run], {3 + run}};
+  sketch.map.start = MappedStart{machine.start, std::nullopt, runs[run], TextIndices{3 + run, 1}};
+  // A name stands for its last cell, as in the drawing's table.
+  std::map<std::string, std::size_t, std::less<>> last;
+  for (std::size_t s = 0; s < sketch.map.states.size(); ++s) last[sketch.map.states[s].name] = s;
+  for (const MappedState& state : sketch.map.states) {
+    sketch.facts.kept.push_back(last.find(state.name)->second);
+  }
+  const auto state_named = [&](std::string_view name) { return last.find(name)->second; };
   ++run;
   for (std::uint64_t t = 0; t < machine.transitions.size(); ++t, ++run) {
     MappedTransition mapped;
@@ -216,10 +250,18 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
       mapped.label = loop.label;
     }
     mapped.path = runs[run];
-    mapped.texts = {sketch.map.texts[run].index};
+    mapped.texts = TextIndices{sketch.map.texts[run].index, 1};
+    const std::string_view drawn =
+        std::string_view(sketch.d).substr(runs[run].begin, runs[run].end - runs[run].begin);
+    if (mapped.type == TransitionType::SelfArc) {
+      sketch.facts.ends.push_back({state_named(mapped.state), state_named(mapped.state)});
+      sketch.facts.strokes.emplace_back();
+    } else {
+      sketch.facts.ends.push_back({state_named(mapped.from), state_named(mapped.to)});
+      sketch.facts.strokes.push_back(stroke_of(drawn));
+    }
     Extent extent;
-    extent.add(run_extent(
-        std::string_view(sketch.d).substr(runs[run].begin, runs[run].end - runs[run].begin)));
+    extent.add(run_extent(drawn));
     if (!mapped.label.empty()) extent.add(sketch.map.texts[run].box);
     mapped.extent = extent.box;
     sketch.map.transitions.push_back(std::move(mapped));
@@ -412,7 +454,7 @@ TEST(Warnings, EachMachineGivesWhatItShows) {
     const std::string json = machine_text(c);
     const format::StateMachine machine = format::testing::read_machine(json);
     const Sketch drawn = sketch(machine, document(json));
-    expect_warnings(c, find_warnings(machine, drawn.map, drawn.d), drawn.map);
+    expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map);
   }
 }
 
@@ -421,7 +463,7 @@ TEST(Warnings, NoneOnTheExamples) {
     const std::string json = file_text(std::string(file));
     const format::StateMachine machine = format::testing::read_machine(json);
     const Sketch drawn = sketch(machine, document(json));
-    EXPECT_EQ(find_warnings(machine, drawn.map, drawn.d).size(), 0u) << file;
+    EXPECT_EQ(find_warnings(machine, drawn.map, drawn.facts).size(), 0u) << file;
   }
 }
 
