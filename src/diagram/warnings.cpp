@@ -69,14 +69,15 @@ bool overlap(const MapBox& a, const MapBox& b) {
          std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y) >= kOverlapDepth;
 }
 
-// How far the box lies from the point: 0 when the point is inside it.
-double distance(const MapBox& box, Point p) {
+// Whether the box comes nearer the point than `reach` (which is positive): compared squared.
+bool nearer_than(const MapBox& box, Point p, double reach) {
   const double dx = std::max({box.min_x - p.x, 0.0, p.x - box.max_x});
   const double dy = std::max({box.min_y - p.y, 0.0, p.y - box.max_y});
-  return std::sqrt(dx * dx + dy * dy);
+  return dx * dx + dy * dy < reach * reach;
 }
 
-double distance(Point p, Point a, Point b) {
+// Whether the segment from a to b comes nearer the point than `reach` (which is positive).
+bool nearer_than(Point p, Point a, Point b, double reach) {
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
   const double length_squared = dx * dx + dy * dy;
@@ -86,7 +87,7 @@ double distance(Point p, Point a, Point b) {
   }
   const double ex = a.x + t * dx - p.x;
   const double ey = a.y + t * dy - p.y;
-  return std::sqrt(ex * ex + ey * ey);
+  return ex * ex + ey * ey < reach * reach;
 }
 
 std::string quoted(std::string_view name) {
@@ -144,6 +145,7 @@ class BoxIndex {
     if (placed == 0) return;
     const double area = (whole_.max_x - whole_.min_x) * (whole_.max_y - whole_.min_y);
     side_ = std::max(kBucket, std::sqrt(area / (2 * static_cast<double>(placed))));
+    per_side_ = 1 / side_;
     columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
     rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
     starts_.assign(columns_ * rows_ + 1, 0);
@@ -174,10 +176,11 @@ class BoxIndex {
     const auto clamped = [](double v, std::size_t count) {
       return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
     };
-    const std::size_t x0 = clamped((box.min_x - whole_.min_x) / side_, columns_);
-    const std::size_t x1 = clamped((box.max_x - whole_.min_x) / side_, columns_);
-    const std::size_t y0 = clamped((box.min_y - whole_.min_y) / side_, rows_);
-    const std::size_t y1 = clamped((box.max_y - whole_.min_y) / side_, rows_);
+    // Any increasing function of the coordinate places the boxes consistently.
+    const std::size_t x0 = clamped((box.min_x - whole_.min_x) * per_side_, columns_);
+    const std::size_t x1 = clamped((box.max_x - whole_.min_x) * per_side_, columns_);
+    const std::size_t y0 = clamped((box.min_y - whole_.min_y) * per_side_, rows_);
+    const std::size_t y1 = clamped((box.max_y - whole_.min_y) * per_side_, rows_);
     for (std::size_t y = y0; y <= y1; ++y) {
       for (std::size_t x = x0; x <= x1; ++x) visit(y * columns_ + x);
     }
@@ -185,6 +188,7 @@ class BoxIndex {
 
   MapBox whole_;
   double side_ = kBucket;
+  double per_side_ = 1 / kBucket;
   std::size_t columns_ = 0;
   std::size_t rows_ = 0;
   std::vector<std::size_t> starts_;
@@ -212,30 +216,33 @@ class Finder {
     name_overflow();
     label_over_loop();
     // Overlapping transitions are found before label_overlap, which leaves out the pairs
-    // found here, and are held back until their kind's turn so that the checks add their
-    // warnings kind after kind.
-    const auto held = static_cast<std::ptrdiff_t>(found_.size());
+    // found here.
     overlapping_transitions();
-    std::vector<Warning> overlaps(std::make_move_iterator(found_.begin() + held),
-                                  std::make_move_iterator(found_.end()));
-    found_.erase(found_.begin() + held, found_.end());
     label_overlap();
     clipped();
     through_state();
-    found_.insert(found_.end(), std::make_move_iterator(overlaps.begin()),
-                  std::make_move_iterator(overlaps.end()));
     duplicate_name();
     unreachable();
-    // Each check adds its own in order of their transitions and states, so the list is
-    // usually in order already; the stable sort keeps the order they were found in among
-    // equals, which the order of the kinds does not touch.
+    // Each check adds its own in the order of their transitions and then their states, but
+    // for the labels' two checks and the groups of names, whose lists are sorted here.
     const auto before = [](const Warning& a, const Warning& b) {
-      return std::tie(a.kind, a.transitions, a.states) < std::tie(b.kind, b.transitions, b.states);
+      return std::tie(a.transitions, a.states) < std::tie(b.transitions, b.states);
     };
-    if (!std::is_sorted(found_.begin(), found_.end(), before)) {
-      std::stable_sort(found_.begin(), found_.end(), before);
+    std::size_t total = 0;
+    for (std::vector<Warning>& list : found_) {
+      const bool may_be_unsorted =
+          &list == &of(WarningKind::LabelOverlap) || &list == &of(WarningKind::DuplicateName);
+      if (may_be_unsorted && !std::is_sorted(list.begin(), list.end(), before)) {
+        std::stable_sort(list.begin(), list.end(), before);
+      }
+      total += list.size();
     }
-    return std::move(found_);
+    std::vector<Warning> all;
+    all.reserve(total);
+    for (std::vector<Warning>& list : found_) {
+      std::move(list.begin(), list.end(), std::back_inserter(all));
+    }
+    return all;
   }
 
  private:
@@ -283,14 +290,16 @@ class Finder {
     return std::string("use \"sweep\": \"") + std::string(sweep_name(other(arc.sweep))) + '"';
   }
 
+  std::vector<Warning>& of(WarningKind kind) { return found_[static_cast<std::size_t>(kind)]; }
+
   void add_state(WarningKind kind, std::string message, std::uint64_t s) {
-    found_.push_back(Warning{kind, std::move(message), map_.states[s].span, {s}, {}});
+    of(kind).push_back(Warning{kind, std::move(message), map_.states[s].span, {s}, {}});
   }
 
   void add_transitions(WarningKind kind, std::string message, Indices transitions,
                        Indices states = {}) {
     const std::optional<Span> span = map_.transitions[transitions.front()].span;
-    found_.push_back(
+    of(kind).push_back(
         Warning{kind, std::move(message), span, std::move(states), std::move(transitions)});
   }
 
@@ -481,7 +490,8 @@ class Finder {
       });
       circles_.each_near(label.box, [&](std::uint32_t s) {
         const MappedState& state = map_.states[s];
-        if (distance(label.box, Point{state.centre.x, state.centre.y}) < state.radius - kGraze) {
+        const double inside = state.radius - kGraze;
+        if (inside > 0 && nearer_than(label.box, Point{state.centre.x, state.centre.y}, inside)) {
           covers.emplace_back(label.transition, s);
         }
       });
@@ -511,6 +521,10 @@ class Finder {
 
   std::string edges_outside(const MapBox& box) const {
     const ViewBox& view = map_.view_box;
+    if (box.min_y >= view.y - kClipSlack && box.max_y <= view.y + view.height + kClipSlack &&
+        box.min_x >= view.x - kClipSlack && box.max_x <= view.x + view.width + kClipSlack) {
+      return {};
+    }
     std::vector<std::string_view> edges;
     if (box.min_y < view.y - kClipSlack) edges.push_back("top");
     if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
@@ -580,12 +594,12 @@ class Finder {
         const MappedState& state = map_.states[s];
         const Point centre{state.centre.x, state.centre.y};
         const double inside = state.radius - kGraze;
-        if (!(distance(reach, centre) < inside)) return;
+        if (!(inside > 0 && nearer_than(reach, centre, inside))) return;
         // An earlier cell of an end's name is not an end, but is left to duplicate-name.
         if (state.name == transition.from || state.name == transition.to) return;
         if (points.empty()) points = polyline(line);
         for (std::size_t i = 1; i < points.size(); ++i) {
-          if (distance(centre, points[i - 1], points[i]) < inside) {
+          if (nearer_than(centre, points[i - 1], points[i], inside)) {
             passed.push_back(s);
             return;
           }
@@ -632,8 +646,9 @@ class Finder {
                             ": the start and every transition go to the last of them; give " +
                             "each cell its own name";
       const std::optional<Span> span = map_.states[cells[1]].span;
-      found_.push_back(
-          Warning{WarningKind::DuplicateName, std::move(message), span, std::move(cells), {}});
+      of(WarningKind::DuplicateName)
+          .push_back(
+              Warning{WarningKind::DuplicateName, std::move(message), span, std::move(cells), {}});
       group = end;
     }
   }
@@ -698,7 +713,8 @@ class Finder {
   BoxIndex circles_;
   // Pairs of transitions on one path, the earlier first, and whether they run opposite ways.
   std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> overlapping_;
-  std::vector<Warning> found_;
+  // What each check found, kind by kind in the order of WarningKind.
+  std::array<std::vector<Warning>, static_cast<std::size_t>(WarningKind::Unreachable) + 1> found_;
 };
 
 }  // namespace
