@@ -7,6 +7,7 @@
 #include "diagram/warnings.hpp"
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
+#include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"
 
 namespace quillmap {
@@ -40,7 +41,17 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     diagram::Svg canvas;
     format::SourceSpans spans;
     diagram::DrawingRuns runs;
+    // The names of the transitions' ends are placed only for a failure, by reading again.
+    spans.record_ends = false;
     if (auto failure = draw_machine(source, machine, canvas, spans, &runs)) {
+      if (failure->kind == FailureKind::UnknownState && !failure->span) {
+        format::MemorySource again(json);
+        format::SourceSpans placed;
+        format::SpecificationResult read = format::read_specification(again, placed);
+        if (const auto* reread = std::get_if<format::StateMachine>(&read)) {
+          failure->span = unknown_state_span(*reread, placed);
+        }
+      }
       return std::move(*failure);
     }
     Inspection inspection;

@@ -83,6 +83,14 @@ double text_advance(std::string_view utf8, bool bold) {
   bool pending_space = false;
   bool drawn_before = false;
   std::size_t at = 0;
+  // Printable ASCII without spaces, the common case, is summed directly.
+  while (at < utf8.size()) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (byte <= ' ' || byte >= 0x7f) break;
+    thousandths += table[byte - 0x20];
+    drawn_before = true;
+    ++at;
+  }
   while (at < utf8.size()) {
     const std::uint32_t c = next_code_point(utf8, at);
     if (is_space(c)) {

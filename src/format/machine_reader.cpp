@@ -257,6 +257,19 @@ struct TransitionReader {
 
   void read_recording(int byte, std::vector<Transition>& transitions) {
     const SourceSpan open = reader.value_start();
+    if (!spans->record_ends) {
+      if (byte != '{' || !scan_plain_transition(reader, transitions)) {
+        if (byte == '{') {
+          read_object_form(transitions, nullptr);
+        } else if (byte == '[') {
+          read_array_form(transitions, nullptr);
+        } else {
+          reader.fail_invalid_type("internally tagged enum Transition");
+        }
+      }
+      spans->transitions.push_back(reader.through_here(open));
+      return;
+    }
     EndSpans& ends = spans->ends.emplace_back();
     if (byte == '{') {
       const char* const scanned = reader.scan_begin();
@@ -519,7 +532,9 @@ SpecificationResult read_specification(ByteSource& source) {
 }
 
 SpecificationResult read_specification(ByteSource& source, SourceSpans& spans) {
+  const bool record_ends = spans.record_ends;
   spans = SourceSpans{};
+  spans.record_ends = record_ends;
   return read_document(source, &spans);
 }
 

@@ -19,6 +19,10 @@ struct SourceSpan {
 };
 
 struct SourceSpans {
+  // Whether the reader records `ends` as well; they are wanted only to place a transition's
+  // unknown state, so a caller that can read the text again may leave them for that case.
+  bool record_ends = true;
+
   // The string of each named cell, by row and position in the row (nullopt for a null cell).
   std::vector<std::vector<std::optional<SourceSpan>>> cells;
   std::optional<SourceSpan> start;  // the start member's string
