@@ -1,6 +1,10 @@
 // The playground: the machine's JSON on the left, the document quillmap draws from it on the
 // right, drawn again on the next animation frame after each edit. The package sits one folder
 // up (build/wasm/package/), and the examples were written beside this file by the build.
+//
+// The page's parts (linking the picture and the text, editing in the picture, running the
+// machine) are modules handed the `page` object below: the editor, the diagram, the last
+// inspection, and the one way to change the text.
 
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
@@ -25,6 +29,60 @@ const formatCount = (n) => n.toLocaleString('en-US');
 // The last document drawn, exactly as the program writes it, and the text it came from.
 let drawn = null;
 let drawnFrom = null;
+
+// What the page's parts share.
+const drawnListeners = [];
+const page = {
+  spec,
+  diagram,
+  quillmap,
+  // The inspection of the text last drawn: { text, svg, map, warnings }, or null before the
+  // first drawing. It stays while the text fails to read (the diagram is then stale).
+  inspection: null,
+  // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
+  // it, its span included), or null when it drew.
+  failure: null,
+  // `listener(page)` is called after each reading of a changed text, drawn or failed.
+  onDrawn(listener) {
+    drawnListeners.push(listener);
+  },
+  // The shown document's root element, or null.
+  shownSvg() {
+    return diagram.querySelector(':scope > svg');
+  },
+  // Replaces the stretches [begin, end) of the editor's text (UTF-16 offsets into its current
+  // value, not overlapping) as one step of the editor's own undo, and draws again.
+  edit(edits, { selectAfter = null } = {}) {
+    if (edits.length === 0) return;
+    const sorted = [...edits].sort((a, b) => a.begin - b.begin);
+    const text = spec.value;
+    const begin = sorted[0].begin;
+    const end = Math.max(...sorted.map((e) => e.end));
+    let replacement = '';
+    let at = begin;
+    for (const e of sorted) {
+      replacement += text.slice(at, e.begin) + e.text;
+      at = e.end;
+    }
+    replacement += text.slice(at, end);
+    spec.focus();
+    spec.setSelectionRange(begin, end);
+    // insertText keeps the change on the editor's undo stack, so Ctrl+Z brings the text back.
+    if (!document.execCommand('insertText', false, replacement)) {
+      spec.setRangeText(replacement, begin, end, 'end');
+      spec.dispatchEvent(new Event('input'));
+    }
+    if (selectAfter !== null) spec.setSelectionRange(selectAfter.begin, selectAfter.end);
+  },
+  // Selects a span of the text (as inspect gives spans) and scrolls it into view.
+  select(span) {
+    if (!span) return;
+    spec.focus();
+    spec.setSelectionRange(span.begin, span.end);
+    scrollToLine(span.line);
+  },
+  requestDraw: () => requestDraw(),
+};
 
 // ---------------------------------------------------------------------------------------------
 // Line numbers beside the editor, one of which is marked when the reader names it. Only the
@@ -147,8 +205,8 @@ function draw() {
     if (text === drawnFrom) return;
     drawnFrom = text;
     const result = overMachineBound(text)
-        ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null } }
-        : quillmap.render(text);
+        ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null, span: null } }
+        : quillmap.inspect(text);
     if (result.svg !== undefined) {
       drawn = result.svg;
       diagram.innerHTML = result.svg;
@@ -156,7 +214,10 @@ function draw() {
       error.textContent = '';
       excerpt.textContent = '';
       markLine(null);
+      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings };
+      page.failure = null;
     } else {
+      page.failure = { text, error: result.error };
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed.
       const { message, line, column } = result.error;
@@ -167,6 +228,7 @@ function draw() {
       if (line !== null) scrollToLine(line);
     }
     saveToFragment(text);
+    for (const listener of drawnListeners) listener(page);
     diagram.dispatchEvent(new CustomEvent('quillmap:drawn', {
       detail: { ok: result.svg !== undefined, ms: performance.now() - started },
     }));
