@@ -32,6 +32,7 @@ let drawnFrom = null;
 
 // What the page's parts share.
 const drawnListeners = [];
+const selectedListeners = [];
 const page = {
   spec,
   diagram,
@@ -82,6 +83,39 @@ const page = {
     scrollToLine(span.line);
   },
   requestDraw: () => requestDraw(),
+  // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
+  // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
+  selected: null,
+  setSelected(item) {
+    const same = item === this.selected || (item !== null && this.selected !== null
+      && item.kind === this.selected.kind && item.index === this.selected.index);
+    if (same) return;
+    this.selected = item;
+    for (const listener of selectedListeners) listener(page);
+  },
+  onSelected(listener) {
+    selectedListeners.push(listener);
+  },
+  // True while a run of the machine is shown: a click in the picture then takes a transition
+  // instead of choosing a part.
+  simulating: false,
+  // True while the pointer drags something in the picture; the click that ends a drag chooses
+  // nothing.
+  dragging: false,
+  // The one element drawn over the shown document, the last child of its root so that the
+  // map's text indices still count the document's own children: each part of the page puts its
+  // highlights there (paths built from the map's runs of the path data) with classes of its own.
+  overlay() {
+    const svg = page.shownSvg();
+    if (svg === null) return null;
+    let layer = svg.querySelector(':scope > g[data-qm-overlay]');
+    if (layer === null) {
+      layer = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+      layer.setAttribute('data-qm-overlay', '');
+    }
+    if (layer !== svg.lastElementChild) svg.append(layer);
+    return layer;
+  },
 };
 
 // ---------------------------------------------------------------------------------------------
