@@ -8,6 +8,7 @@
 
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
+import { showDocument } from './shown_document.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
 
@@ -29,6 +30,8 @@ const formatCount = (n) => n.toLocaleString('en-US');
 // The last document drawn, exactly as the program writes it, and the text it came from.
 let drawn = null;
 let drawnFrom = null;
+// The shown document as showDocument split it, to tell what the next one changes.
+let shownDocument = null;
 
 // What the page's parts share.
 const drawnListeners = [];
@@ -243,7 +246,7 @@ function draw() {
         : quillmap.inspect(text);
     if (result.svg !== undefined) {
       drawn = result.svg;
-      diagram.innerHTML = result.svg;
+      shownDocument = showDocument(diagram, result.svg, shownDocument);
       diagram.classList.remove('stale');
       error.textContent = '';
       excerpt.textContent = '';
