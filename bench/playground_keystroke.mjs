@@ -1,0 +1,125 @@
+// Keystroke to painted frame in the playground, in Debian's chromium under playwright-core: a
+// generated machine of 10^2, 10^3 and 10^4 states in the editor, one character typed into a
+// transition's label and taken out again, over and over, and for each key the time from the
+// key's event to the end of the frame that shows the redrawn diagram. Prints figures; checks
+// nothing.
+//
+//   node bench/playground_keystroke.mjs [--package DIR] [--generate PROGRAM] [--keys N]
+//                                       [--sizes 100,1000,10000]
+//
+// Defaults: build/wasm/package (the playground is its playground/ folder),
+// build/wasm/native/quillmap_generate, 21 keys per size after 4 to warm up. Needs
+// `npm ci --prefix tests/browser`.
+//
+// The key's time is its event's timeStamp (when the renderer received it). The page draws in
+// the animation frame after the edit and announces it with 'quillmap:drawn' from within that
+// frame's callbacks; the frame's style, layout, paint and commit follow on the page's thread,
+// and the next animation frame starts only when they are done. The time to that next frame's
+// callback is the "painted" time (the rasterising that follows on the compositor's threads is
+// not in it). Beside it: the time to the drawn event, and the draw itself (the render and the
+// update of the shown document, as the event's detail gives it).
+
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { launchChromium, openPage, serveFolder } from '../tests/browser/chromium.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+function option(name, fallback) {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? fallback : process.argv[at + 1];
+}
+const packageDir = resolve(option('--package', join(root, 'build/wasm/package')));
+const generate = resolve(option('--generate', join(root, 'build/wasm/native/quillmap_generate')));
+const keys = Number(option('--keys', '21'));
+const sizes = option('--sizes', '100,1000,10000').split(',').map(Number);
+const WARM_UP = 4;
+
+const work = mkdtempSync(join(tmpdir(), 'quillmap-keystroke-'));
+process.on('exit', () => rmSync(work, { recursive: true, force: true }));
+
+function machine(states) {
+  const path = join(work, `m${states}.json`);
+  const run = spawnSync(generate, [String(states), '1', path, join(work, 'm.dot')]);
+  if (run.error || run.status !== 0) throw new Error(`${generate}: ${run.error ?? run.stderr}`);
+  return readFileSync(path, 'utf8');
+}
+
+function quantile(sorted, q) {
+  const at = (sorted.length - 1) * q;
+  const low = Math.floor(at);
+  return sorted[low] + (sorted[Math.ceil(at)] - sorted[low]) * (at - low);
+}
+
+const summary = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const f = (v) => v.toFixed(1).padStart(6);
+  return `median ${f(quantile(sorted, 0.5))}  p10 ${f(quantile(sorted, 0.1))}  `
+    + `p90 ${f(quantile(sorted, 0.9))}  max ${f(sorted.at(-1))}`;
+};
+
+const { server, origin } = await serveFolder(packageDir);
+const browser = await launchChromium();
+try {
+  console.log(`chromium ${browser.version()}, package ${packageDir}, ${keys} keys a size`);
+  for (const states of sizes) {
+    const text = machine(states);
+    const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
+    await page.goto(`${origin}/playground/`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    // The machine goes in as a paste would, and the caret at the end of the middle
+    // transition's label.
+    await page.evaluate(async (text) => {
+      const spec = document.getElementById('spec');
+      const diagram = document.getElementById('diagram');
+      const drawn = new Promise((done) => diagram.addEventListener('quillmap:drawn', done,
+                                                                  { once: true }));
+      spec.value = text;
+      spec.dispatchEvent(new Event('input'));
+      await drawn;
+      const labels = [...text.matchAll(/"label": "[^"]*"/g)];
+      const label = labels[labels.length >> 1];
+      const caret = label.index + label[0].length - 1;
+      spec.focus();
+      spec.setSelectionRange(caret, caret);
+      spec.scrollTop = Math.max(0, text.slice(0, caret).split('\n').length * 18 - 300);
+
+      window.keystrokes = [];
+      let pressed = null;
+      spec.addEventListener('keydown', (event) => { pressed = event.timeStamp; });
+      diagram.addEventListener('quillmap:drawn', (event) => {
+        if (pressed === null) return;
+        const key = pressed;
+        pressed = null;
+        const record = { render: event.detail.ms, drawn: performance.now() - key };
+        requestAnimationFrame(() => {
+          record.painted = performance.now() - key;
+          window.keystrokes.push(record);
+        });
+      });
+    }, text);
+    const records = [];
+    for (let i = 0; i < WARM_UP + keys; ++i) {
+      const before = await page.evaluate(() => window.keystrokes.length);
+      await page.keyboard.press(i % 2 === 0 ? 'x' : 'Backspace');
+      await page.waitForFunction((n) => window.keystrokes.length > n, before, { timeout: 60_000 });
+      // The link is written a moment after the last edit; the next key waits for it.
+      await page.waitForFunction(() => document.documentElement.dataset.fragment !== 'pending',
+                                 null, { timeout: 60_000 });
+      if (i >= WARM_UP) records.push(await page.evaluate(() => window.keystrokes.at(-1)));
+    }
+    const errors = page.consoleErrors;
+    await page.context().close();
+    if (errors.length > 0) throw new Error(`the page failed: ${errors.join('\n')}`);
+    console.log(`\n${states} states (${text.length} characters of JSON)`);
+    console.log(`  key to painted frame   ${summary(records.map((r) => r.painted))}`);
+    console.log(`  key to drawn event     ${summary(records.map((r) => r.drawn))}`);
+    console.log(`  draw (inspect, update) ${summary(records.map((r) => r.render))}`);
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
