@@ -11,13 +11,14 @@
 // build/wasm/native/quillmap_generate, 21 keys per size after 4 to warm up. Needs
 // `npm ci --prefix tests/browser`.
 //
-// The key's time is its event's timeStamp (when the renderer received it). The page draws in
-// the animation frame after the edit and announces it with 'quillmap:drawn' from within that
-// frame's callbacks; the frame's style, layout, paint and commit follow on the page's thread,
-// and the next animation frame starts only when they are done. The time to that next frame's
-// callback is the "painted" time (the rasterising that follows on the compositor's threads is
-// not in it). Beside it: the time to the drawn event, and the draw itself (the render and the
-// update of the shown document, as the event's detail gives it).
+// The key's time is its event's timeStamp (when the renderer received it). The page announces
+// each drawing with 'quillmap:drawn', from an animation frame's callbacks or, after a slow
+// draw, from a task of its own once the frame showing the key is painted. The frame that
+// shows the drawing is then that frame, or the next one; its style, layout, paint and commit
+// run on the page's thread before the frame after it starts. The time to that following
+// frame's callbacks is the "painted" time (the rasterising that follows on the compositor's
+// threads is not in it). Beside it: the time to the drawn event, and the draw itself (the
+// inspection and the update of the shown document, as the event's detail gives it).
 
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -87,18 +88,40 @@ try {
       spec.setSelectionRange(caret, caret);
       spec.scrollTop = Math.max(0, text.slice(0, caret).split('\n').length * 18 - 300);
 
+      // Whether an animation frame's callbacks are running: set by a callback asked for before
+      // any other of the frame's, cleared by a message, which is handled after the frame.
+      let inFrame = false;
+      const cleared = new MessageChannel();
+      cleared.port1.onmessage = () => { inFrame = false; };
+      const everyFrame = () => {
+        inFrame = true;
+        cleared.port2.postMessage(null);
+        requestAnimationFrame(everyFrame);
+      };
+      requestAnimationFrame(everyFrame);
+
       window.keystrokes = [];
       let pressed = null;
-      spec.addEventListener('keydown', (event) => { pressed = event.timeStamp; });
+      // The editor's own frame, the first after the key, which shows it typed: a message posted
+      // from its callbacks is handled once it is painted.
+      let echoed = null;
+      const echo = new MessageChannel();
+      echo.port1.onmessage = (event) => { echoed = performance.now() - event.data; };
+      spec.addEventListener('keydown', (event) => {
+        pressed = event.timeStamp;
+        requestAnimationFrame(() => echo.port2.postMessage(event.timeStamp));
+      });
       diagram.addEventListener('quillmap:drawn', (event) => {
         if (pressed === null) return;
         const key = pressed;
         pressed = null;
         const record = { render: event.detail.ms, drawn: performance.now() - key };
-        requestAnimationFrame(() => {
+        const painted = () => {
           record.painted = performance.now() - key;
+          record.echoed = echoed;
           window.keystrokes.push(record);
-        });
+        };
+        requestAnimationFrame(inFrame ? painted : () => requestAnimationFrame(painted));
       });
     }, text);
     const records = [];
@@ -116,6 +139,7 @@ try {
     if (errors.length > 0) throw new Error(`the page failed: ${errors.join('\n')}`);
     console.log(`\n${states} states (${text.length} characters of JSON)`);
     console.log(`  key to painted frame   ${summary(records.map((r) => r.painted))}`);
+    console.log(`  key to the editor's    ${summary(records.map((r) => r.echoed))}`);
     console.log(`  key to drawn event     ${summary(records.map((r) => r.drawn))}`);
     console.log(`  draw (inspect, update) ${summary(records.map((r) => r.render))}`);
   }
