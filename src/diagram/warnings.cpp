@@ -168,19 +168,18 @@ class BoxIndex {
     per_side_ = 1 / side_;
     columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
     rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
-    // The squares each box touches are found once and kept for the second pass.
-    std::vector<Squares> touched;
-    touched.reserve(boxes.size());
+    // The squares each box touches are found once, for the second pass and for each_near_item.
+    touched_.reserve(boxes.size());
     starts_.assign(columns_ * rows_ + 1, 0);
     for (const MapBox& box : boxes) {
-      touched.push_back(squares(box));
-      each_square(touched.back(), [&](std::size_t square) { ++starts_[square + 1]; });
+      touched_.push_back(squares(box));
+      each_square(touched_.back(), [&](std::size_t square) { ++starts_[square + 1]; });
     }
     for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
     items_.resize(starts_.back());
     std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
     for (std::uint32_t item = 0; item < boxes.size(); ++item) {
-      each_square(touched[item], [&](std::size_t square) { items_[next[square]++] = item; });
+      each_square(touched_[item], [&](std::size_t square) { items_[next[square]++] = item; });
     }
   }
 
@@ -189,6 +188,15 @@ class BoxIndex {
   template <class Visit>
   void each_near(const MapBox& box, Visit&& visit) const {
     each_square(squares(box), [&](std::size_t square) {
+      for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
+    });
+  }
+
+  // The same for the box of an item of the index.
+  template <class Visit>
+  void each_near_item(std::uint32_t item, Visit&& visit) const {
+    if (item >= touched_.size()) return;
+    each_square(touched_[item], [&](std::size_t square) {
       for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
     });
   }
@@ -224,6 +232,7 @@ class BoxIndex {
   double per_side_ = 1 / kBucket;
   std::size_t columns_ = 0;
   std::size_t rows_ = 0;
+  std::vector<Squares> touched_;  // for each item
   std::vector<std::uint32_t> starts_;
   std::vector<std::uint32_t> items_;
 };
@@ -536,7 +545,7 @@ class Finder {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
     for (std::uint32_t l = 0; l < labels.size(); ++l) {
       const Label& label = labels[l];
-      placed.each_near(label.box, [&](std::uint32_t m) {
+      placed.each_near_item(l, [&](std::uint32_t m) {
         const Label& another = labels[m];
         if (m <= l || another.transition == label.transition) return;
         if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
@@ -620,9 +629,9 @@ class Finder {
       reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
                      std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
     }
+    // The states whose circles come near the stroke's box, as few do; then those the stroke
+    // itself comes near.
     Indices passed;
-    // Taken only when some circle comes near the stroke's box, as few do.
-    std::optional<Polyline> line;
     circle_index_.each_near(reach, [&](std::uint32_t s) {
       if (s == ends_[t][0] || s == ends_[t][1]) return;
       const Circle& circle = circles_[s];
@@ -631,17 +640,22 @@ class Finder {
       // An earlier cell of an end's name is not an end, but is left to duplicate-name.
       const std::string& name = map_.states[s].name;
       if (name == transition.from || name == transition.to) return;
-      if (!line) line = polyline(stroke);
-      for (std::size_t i = 1; i < line->count; ++i) {
-        if (nearer_than(circle.centre, line->points[i - 1], line->points[i], inside)) {
-          passed.push_back(s);
-          return;
-        }
-      }
+      passed.push_back(s);
     });
     if (passed.empty()) return;
     std::sort(passed.begin(), passed.end());
     passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
+    const Polyline line = polyline(stroke);
+    const auto missed = [&](std::uint64_t s) {
+      const Circle& circle = circles_[s];
+      const double inside = circle.radius - kGraze;
+      for (std::size_t i = 1; i < line.count; ++i) {
+        if (nearer_than(circle.centre, line.points[i - 1], line.points[i], inside)) return false;
+      }
+      return true;
+    };
+    passed.erase(std::remove_if(passed.begin(), passed.end(), missed), passed.end());
+    if (passed.empty()) return;
     std::string names;
     for (std::size_t i = 0; i < passed.size(); ++i) {
       if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
