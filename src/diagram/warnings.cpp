@@ -252,6 +252,10 @@ class Finder {
     // records are read once.
     each_state();
     each_transition();
+    // One index holds the circles and then the labels: what a label overlaps is found with one
+    // look at it, and what a stroke passes through with one look at the circles among it.
+    index_ = BoxIndex(boxes_);
+    through_state();
     // Overlapping transitions are found before label_overlap, which leaves out the pairs
     // found here.
     overlapping_transitions();
@@ -346,15 +350,14 @@ class Finder {
   void each_state() {
     const std::size_t count = map_.states.size();
     circles_.reserve(count);
-    std::vector<MapBox> boxes;
-    boxes.reserve(count);
+    boxes_.reserve(count + map_.transitions.size());
     for (std::uint64_t s = 0; s < count; ++s) {
       const MappedState& state = map_.states[s];
       circles_.push_back(Circle{state.centre, state.radius});
-      boxes.push_back(circle_box(state));
+      boxes_.push_back(circle_box(state));
       if (state.start && !start_) start_ = s;
       // What the state draws: its circle and its name.
-      MapBox drawn = boxes.back();
+      MapBox drawn = boxes_.back();
       bool wide = false;
       for (const std::uint64_t i : state.texts) {
         const MappedText* name = text(i);
@@ -375,11 +378,10 @@ class Finder {
                   s);
       }
     }
-    circle_index_ = BoxIndex(boxes);
   }
 
-  // Makes the checks of each transition alone and keeps its type and its labels' boxes for the
-  // checks of pairs.
+  // Makes the checks of each transition alone but the one of what its stroke passes through,
+  // and keeps its type and its labels' boxes for the checks of pairs.
   void each_transition() {
     const std::size_t count = map_.transitions.size();
     types_.reserve(count);
@@ -391,12 +393,12 @@ class Finder {
       if (!transition.label.empty()) {
         for (const std::uint64_t i : transition.texts) {
           if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
-            labels_.push_back(Label{t, label->box});
+            labels_.push_back(t);
+            boxes_.push_back(label->box);
           }
         }
       }
       clipped(t, transition);
-      if (transition.type != TransitionType::SelfArc) through_state(t, transition);
     }
   }
 
@@ -535,29 +537,24 @@ class Finder {
   }
 
   void label_overlap() {
-    const std::vector<Label>& labels = labels_;
-    std::vector<MapBox> boxes;
-    boxes.reserve(labels.size());
-    for (const Label& label : labels) boxes.push_back(label.box);
-    const BoxIndex placed(boxes);
-
+    const std::size_t circles = circles_.size();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
-    for (std::uint32_t l = 0; l < labels.size(); ++l) {
-      const Label& label = labels[l];
-      placed.each_near_item(l, [&](std::uint32_t m) {
-        const Label& another = labels[m];
-        if (m <= l || another.transition == label.transition) return;
-        if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
-          pairs.emplace_back(std::min(label.transition, another.transition),
-                             std::max(label.transition, another.transition));
+    for (std::uint32_t l = 0; l < labels_.size(); ++l) {
+      const std::uint32_t item = static_cast<std::uint32_t>(circles + l);
+      const std::uint64_t t = labels_[l];
+      const MapBox& box = boxes_[item];
+      index_.each_near_item(item, [&](std::uint32_t near) {
+        if (near < circles) {
+          const Circle& circle = circles_[near];
+          const double inside = circle.radius - kGraze;
+          if (inside > 0 && nearer_than(box, circle.centre, inside)) covers.emplace_back(t, near);
+          return;
         }
-      });
-      circle_index_.each_near(label.box, [&](std::uint32_t s) {
-        const Circle& circle = circles_[s];
-        const double inside = circle.radius - kGraze;
-        if (inside > 0 && nearer_than(label.box, circle.centre, inside)) {
-          covers.emplace_back(label.transition, s);
+        const std::uint64_t other_t = labels_[near - circles];
+        if (near <= item || other_t == t) return;
+        if (overlap(box, boxes_[near]) && !overlapping(t, other_t)) {
+          pairs.emplace_back(std::min(t, other_t), std::max(t, other_t));
         }
       });
     }
@@ -618,7 +615,13 @@ class Finder {
     add_transitions(WarningKind::Clipped, std::move(message), {t});
   }
 
-  void through_state(std::uint64_t t, const MappedTransition& transition) {
+  void through_state() {
+    for (std::uint64_t t = 0; t < types_.size(); ++t) {
+      if (types_[t] != TransitionType::SelfArc) through_state(t);
+    }
+  }
+
+  void through_state(std::uint64_t t) {
     if (t >= strokes_.size() || t >= ends_.size() || strokes_[t].count == 0) return;
     const Stroke& stroke = strokes_[t];
     // The curve lies within the box of its control points.
@@ -632,8 +635,9 @@ class Finder {
     // The states whose circles come near the stroke's box, as few do; then those the stroke
     // itself comes near.
     Indices passed;
-    circle_index_.each_near(reach, [&](std::uint32_t s) {
-      if (s == ends_[t][0] || s == ends_[t][1]) return;
+    const MappedTransition& transition = map_.transitions[t];
+    index_.each_near(reach, [&](std::uint32_t s) {
+      if (s >= circles_.size() || s == ends_[t][0] || s == ends_[t][1]) return;
       const Circle& circle = circles_[s];
       const double inside = circle.radius - kGraze;
       if (!(inside > 0 && nearer_than(reach, circle.centre, inside))) return;
@@ -771,22 +775,20 @@ class Finder {
   const std::vector<std::size_t>& kept_;  // for each state, the state its name stands for
   const std::vector<std::array<std::size_t, 2>>& ends_;
   const std::vector<Stroke>& strokes_;
-  // Each state's circle, in the order of the map's states, and their index.
+  // Each state's circle, in the order of the map's states.
   struct Circle {
     Point centre;
     double radius;
   };
   std::vector<Circle> circles_;
-  BoxIndex circle_index_;
   // The first state marked as the start, if any.
   std::optional<std::uint64_t> start_;
-  // Each transition's type, and the boxes of the labels drawn (an empty label draws none).
+  // Each transition's type, and the transition of each label drawn (an empty label draws none).
   std::vector<TransitionType> types_;
-  struct Label {
-    std::uint64_t transition;
-    MapBox box;
-  };
-  std::vector<Label> labels_;
+  std::vector<std::uint64_t> labels_;
+  // The boxes of the circles, then those of the labels, and their index.
+  std::vector<MapBox> boxes_;
+  BoxIndex index_;
   // Pairs of transitions on one path, the earlier first, and whether they run opposite ways.
   std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> overlapping_;
   // What each check found, kind by kind in the order of WarningKind.
