@@ -370,6 +370,7 @@ class Finder {
                   "the name " + quoted(state.name) + " is wider than its circle: shorten the name",
                   s);
       }
+      if (within_view(drawn)) continue;
       const std::string edges = edges_outside(drawn);
       if (!edges.empty()) {
         add_state(WarningKind::Clipped,
@@ -581,12 +582,18 @@ class Finder {
     }
   }
 
-  std::string edges_outside(const MapBox& box) const {
+  // Whether the box lies inside the view box, as nearly everything drawn does: tested here,
+  // where the checks of every part can inline it, before edges_outside says which edges it
+  // crosses.
+  bool within_view(const MapBox& box) const {
     const ViewBox& view = map_.view_box;
-    if (box.min_y >= view.y - kClipSlack && box.max_y <= view.y + view.height + kClipSlack &&
-        box.min_x >= view.x - kClipSlack && box.max_x <= view.x + view.width + kClipSlack) {
-      return {};
-    }
+    return box.min_y >= view.y - kClipSlack && box.max_y <= view.y + view.height + kClipSlack &&
+           box.min_x >= view.x - kClipSlack && box.max_x <= view.x + view.width + kClipSlack;
+  }
+
+  std::string edges_outside(const MapBox& box) const {
+    if (within_view(box)) return {};
+    const ViewBox& view = map_.view_box;
     std::vector<std::string_view> edges;
     if (box.min_y < view.y - kClipSlack) edges.push_back("top");
     if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
@@ -603,6 +610,7 @@ class Finder {
   }
 
   void clipped(std::uint64_t t, const MappedTransition& transition) {
+    if (within_view(transition.extent)) return;
     const std::string edges = edges_outside(transition.extent);
     if (edges.empty()) return;
     std::string message = described(t) + " is cut off at " + edges + ": ";
