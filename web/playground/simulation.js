@@ -28,6 +28,8 @@ export function attachSimulation(page) {
   let machine = null;
   let key = null;
   let pathData = '';
+  // The map's texts by their index among the root's children.
+  let textAt = new Map();
   // The run: the start, then one entry per event taken, each { event, states }.
   let steps = [];
 
@@ -40,6 +42,7 @@ export function attachSimulation(page) {
     machine = machineOf(inspection.map);
     const begin = inspection.svg.indexOf(' d="') + 4;
     pathData = inspection.svg.slice(begin, inspection.svg.indexOf('"', begin));
+    textAt = new Map(inspection.map.texts.map((text) => [text.index, text]));
     const sameMachine = machineKey(machine) === key;
     key = machineKey(machine);
     if (!page.simulating) return true;
@@ -162,7 +165,7 @@ export function attachSimulation(page) {
     const { map } = drawnFrom;
     const leaving = leavingNow();
     const onLabel = leaving.find((t) => map.transitions[t.index].texts.some((index) => {
-      const { box } = map.texts[index];
+      const { box } = textAt.get(index);
       return at.x >= box.minX - reach && at.x <= box.maxX + reach
         && at.y >= box.minY - reach && at.y <= box.maxY + reach;
     }));
