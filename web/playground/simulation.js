@@ -33,10 +33,11 @@ export function attachSimulation(page) {
   // The run: the start, then one entry per event taken, each { event, states }.
   let steps = [];
 
+  // Reads the machine of the inspection shown, once for each: only during a run, so that a page
+  // that does not run the machine pays nothing for it on each keystroke.
   function readMachine() {
     const inspection = page.inspection;
-    toggle.disabled = inspection === null;
-    if (inspection === drawnFrom) return false;
+    if (inspection === drawnFrom || inspection === null) return;
     drawnFrom = inspection;
     const previous = machine;
     machine = machineOf(inspection.map);
@@ -45,7 +46,6 @@ export function attachSimulation(page) {
     textAt = new Map(inspection.map.texts.map((text) => [text.index, text]));
     const sameMachine = machineKey(machine) === key;
     key = machineKey(machine);
-    if (!page.simulating) return true;
     if (sameMachine) {
       // Cells may have moved: the same names are other indices now.
       const cellOf = new Map(machine.states.map(({ name }, k) => [name, k]));
@@ -55,7 +55,6 @@ export function attachSimulation(page) {
     } else {
       steps = [{ event: null, states: startStates(machine) }];
     }
-    return true;
   }
 
   const statesNow = () => steps.at(-1)?.states ?? [];
@@ -113,7 +112,12 @@ export function attachSimulation(page) {
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = event;
-        button.addEventListener('click', () => take(event));
+        button.addEventListener('click', () => {
+          take(event);
+          // The buttons are made anew: keep the keyboard's place on this event, or go Back.
+          const same = [...events.children].find((other) => other.textContent === event);
+          (same ?? (back.disabled ? toggle : back)).focus();
+        });
         return button;
       }));
       trace.replaceChildren(...steps.slice(1).map(({ event, states: after }) => {
@@ -133,6 +137,7 @@ export function attachSimulation(page) {
   }
 
   function setSimulating(on) {
+    if (on) readMachine();
     page.simulating = on && machine !== null;
     toggle.setAttribute('aria-pressed', String(page.simulating));
     steps = page.simulating ? [{ event: null, states: startStates(machine) }] : [];
@@ -176,7 +181,10 @@ export function attachSimulation(page) {
   });
 
   page.onDrawn(() => {
-    if (readMachine() || page.simulating) show();
+    toggle.disabled = page.inspection === null;
+    if (!page.simulating) return;
+    readMachine();
+    show();
   });
-  readMachine();
+  toggle.disabled = page.inspection === null;
 }

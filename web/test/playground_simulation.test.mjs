@@ -146,6 +146,16 @@ describe('running the machine in the playground', { skip: missing ?? false, time
     now = await shown(page);
     assert.deepEqual([now.states, now.trace], [['s', 'p', 'x'], []]);
 
+    // From the keyboard, the focus stays on the event taken while it is offered.
+    await page.focus('#events button >> text="b"');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    now = await shown(page);
+    assert.deepEqual([now.states, now.trace], [['p'], ['b → p', 'b → p']]);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'b');
+    await page.click('#back');
+    await page.click('#back');
+
     // The transitions by index (see run_machines.mjs): 0 s→p ε, 2 x's loop a, 5 p's loop b,
     // 6 p→q a, 7 q→r b.
     const clicks = [
