@@ -6,7 +6,7 @@
 // When the text changes during a run, the run goes on if the machine is the same one (only its
 // layout or its text's spacing changed) and starts again at the start state otherwise.
 
-import { eventsFrom, machineKey, machineOf, runWord, startStates, step, verdictOf } from './run_machine.js';
+import { eventsFrom, isSilent, machineKey, machineOf, runWord, startStates, step, verdictOf } from './run_machine.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -96,8 +96,7 @@ export function attachSimulation(page) {
   // The transitions that can be taken from the current states by an event.
   function leavingNow() {
     const from = new Set(statesNow());
-    const offered = new Set(eventsFrom(machine, statesNow()));
-    return machine.transitions.filter((t) => from.has(t.from) && offered.has(t.event));
+    return machine.transitions.filter((t) => from.has(t.from) && !isSilent(t.event));
   }
 
   function show() {
