@@ -8,6 +8,7 @@
 
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
+import { attachSimulation } from './simulation.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
 
@@ -517,6 +518,7 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
+attachSimulation(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
