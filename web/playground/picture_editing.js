@@ -401,7 +401,7 @@ export function attachPictureEditing(page) {
     const point = doc && toDocument(event);
     if (!point) return;
     const hit = stateAt(doc.map, point);
-    press = { id: event.pointerId, x: event.clientX, y: event.clientY, moved: false, chosen: page.selected,
+    press = { id: event.pointerId, x: event.clientX, y: event.clientY, moved: false,
               state: hit?.index ?? null, link: hit?.rim ?? false, alt: event.altKey, text: doc.text };
     if (hit !== null) diagram.setPointerCapture(event.pointerId);
   });
@@ -462,21 +462,29 @@ export function attachPictureEditing(page) {
   diagram.addEventListener('pointerup', (event) => endPress(event, false));
   diagram.addEventListener('pointercancel', (event) => endPress(event, true));
 
+  // The choice as it was when the pointer went down: a click that finds it changed was taken
+  // by another part of the page.
+  let chosenAtPress = null;
+  diagram.addEventListener('pointerdown', () => {
+    chosenAtPress = page.selected;
+  }, { capture: true });
+
   diagram.addEventListener('click', (event) => {
     if (page.simulating || page.dragging) return;
-    const chosen = page.selected;
+    // Picking a part may put the focus in the editor, to show its source; the keys stay with the
+    // picture.
+    const keepFocus = () => {
+      if (document.activeElement === spec) diagram.focus({ preventScroll: true });
+    };
+    keepFocus();
+    setTimeout(keepFocus);
     const doc = current();
     const point = doc && toDocument(event);
-    setTimeout(() => {
-      // Picking a part may put the focus in the editor, to show its source; the keys stay with
-      // the picture.
-      if (document.activeElement === spec) diagram.focus({ preventScroll: true });
-      if (!point || page.selected !== chosen || doc.text !== spec.value) return;
-      const state = stateAt(doc.map, point, 0);
-      const label = state === null ? labelAt(doc.map, point) : null;
-      page.setSelected(state !== null ? { kind: 'state', index: state.index }
-        : label !== null ? { kind: 'transition', index: label } : null);
-    });
+    if (!point || page.selected !== chosenAtPress) return;
+    const state = stateAt(doc.map, point, 0);
+    const label = state === null ? labelAt(doc.map, point) : null;
+    page.setSelected(state !== null ? { kind: 'state', index: state.index }
+      : label !== null ? { kind: 'transition', index: label } : null);
   });
 
   diagram.addEventListener('dblclick', (event) => {
