@@ -50,14 +50,19 @@ export function attachPictureEditing(page) {
   };
 
   // The drawing and its text, when the text in the editor is the one drawn; edits wait while the
-  // text does not read.
+  // text does not read. The text's tree is made when an edit first needs it, not at each drawing.
   let parsed = { text: null, tree: null };
   function current() {
     const inspection = page.inspection;
     if (inspection === null || page.failure !== null || inspection.text !== spec.value) return null;
-    if (parsed.text !== inspection.text) parsed = { text: inspection.text, tree: parseWithSpans(inspection.text) };
-    if (parsed.tree === null) return null;
-    return { text: inspection.text, tree: parsed.tree, map: inspection.map };
+    return {
+      text: inspection.text,
+      map: inspection.map,
+      get tree() {
+        if (parsed.text !== inspection.text) parsed = { text: inspection.text, tree: parseWithSpans(inspection.text) };
+        return parsed.tree;
+      },
+    };
   }
 
   // What to choose once the edit has been drawn: a state by its cell, a transition by its index.
@@ -374,8 +379,11 @@ export function attachPictureEditing(page) {
     }
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     let done = true;
-    if (key in ARROWS) actions.move(...ARROWS[key]);
-    else if (key === 'Delete' || key === 'Backspace') actions.remove();
+    // Without a chosen state the arrow keys scroll the picture.
+    if (key in ARROWS) {
+      done = selectedState(current()) !== null;
+      if (done) actions.move(...ARROWS[key]);
+    } else if (key === 'Delete' || key === 'Backspace') actions.remove();
     else if (key === 'a' || key === 'A') actions.accepting();
     else if (key === 's' || key === 'S') actions.start();
     else if (key === 'n' || key === 'N') actions.addState();
