@@ -415,7 +415,15 @@ export function attachPictureEditing(page) {
   });
 
   diagram.addEventListener('pointermove', (event) => {
-    if (press === null || press.id !== event.pointerId || press.state === null) return;
+    if (press === null) {
+      // The pointer's shape tells a state's inside (to move it) from its rim (to draw from it).
+      const doc = page.simulating || event.buttons !== 0 ? null : current();
+      const point = doc && toDocument(event);
+      const hit = point ? stateAt(doc.map, point) : null;
+      diagram.style.cursor = hit === null ? '' : hit.rim ? 'crosshair' : 'move';
+      return;
+    }
+    if (press.id !== event.pointerId || press.state === null) return;
     if (!press.moved && Math.hypot(event.clientX - press.x, event.clientY - press.y) < DRAG_SLOP) return;
     const doc = current();
     const point = doc && doc.text === press.text && toDocument(event);

@@ -199,7 +199,7 @@ describe('editing in the picture', { skip: missing ?? false, timeout: 300_000 },
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('Delete, A and S on the chosen state', async () => {
+  test('Delete, A and S on the chosen state, each undone in one step', async () => {
     // [state's cell, key, the text after]
     const cases = [
       [[1, 1], 'Delete', worker.replace(workerGrid, '[["idle", null, "busy"]]')
@@ -213,9 +213,9 @@ describe('editing in the picture', { skip: missing ?? false, timeout: 300_000 },
     ];
     const page = await open();
     for (const [[row, column], key, expected] of cases) {
-      await put(page, worker);
       await page.mouse.click(...Object.values(await cell(page, row, column)));
       assert.equal(await drawn(page, () => page.keyboard.press(key)), expected, `${key} on (${row}, ${column})`);
+      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker, `${key} undone`);
     }
     assert.deepEqual(page.consoleErrors, []);
   });
