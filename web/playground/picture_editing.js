@@ -70,6 +70,7 @@ export function attachPictureEditing(page) {
 
   function apply(edits, choose = null) {
     if (edits.length === 0) return false;
+    say('');
     pending = choose;
     page.edit(edits);
     diagram.focus({ preventScroll: true });
