@@ -515,6 +515,9 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
   }
 });
 
+import { attachPictureEditing } from './picture_editing.js';
+attachPictureEditing(page);
+
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
