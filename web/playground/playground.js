@@ -8,6 +8,7 @@
 
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
+import { attachPictureEditing } from './picture_editing.js';
 import { attachSimulation } from './simulation.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
@@ -515,7 +516,6 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
   }
 });
 
-import { attachPictureEditing } from './picture_editing.js';
 attachPictureEditing(page);
 
 // ---------------------------------------------------------------------------------------------
