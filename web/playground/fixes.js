@@ -79,11 +79,17 @@ function straightToArc(text, node) {
   return edits;
 }
 
+const FIXABLE = new Set(['clipped', 'through-state', 'overlapping-transitions']);
+
+// Whether a warning of this kind may have a fix, before the text is read for one.
+export const mayFix = (kind) => FIXABLE.has(kind);
+
 // What to change for `warning` (as inspect gives it) in `text`, the text it was found in:
 // { label, edits } with the edits in increasing order, or null where no change is mechanical.
-export function fixFor(text, warning) {
-  if (!['clipped', 'through-state', 'overlapping-transitions'].includes(warning.kind)) return null;
-  const nodes = transitionNodes(parseWithSpans(text));
+// `root` is the text's tree, when the caller has it already.
+export function fixFor(text, warning, root = undefined) {
+  if (!FIXABLE.has(warning.kind)) return null;
+  const nodes = transitionNodes(root === undefined ? parseWithSpans(text) : root);
   if (nodes === null || warning.transitions.length === 0) return null;
   const found = warning.transitions.map((t) => nodes[t]);
   if (found.some((node) => node?.type !== 'object' && node?.type !== 'array')) return null;
