@@ -34,17 +34,15 @@ function valueOf(node, key, position) {
   return node.type === 'object' ? member(node, key)?.value ?? null : node.items[position] ?? null;
 }
 
-// The edit that turns a sweep or position value into the other one of its pair, or null; its
-// `other` is the name it writes.
+// The edit that turns a sweep or position value into the other one of its pair, or null.
 function otherChoice(value) {
-  if (value?.type === 'string' && value.value in OTHER) {
-    return { begin: value.begin, end: value.end, text: JSON.stringify(OTHER[value.value]),
-             other: OTHER[value.value] };
+  if (value?.type === 'string' && Object.hasOwn(OTHER, value.value)) {
+    return { begin: value.begin, end: value.end, text: JSON.stringify(OTHER[value.value]) };
   }
-  if (value?.type === 'object' && value.members.length === 1 && value.members[0].key in OTHER) {
+  if (value?.type === 'object' && value.members.length === 1
+      && Object.hasOwn(OTHER, value.members[0].key)) {
     const only = value.members[0];
-    return { begin: only.keyBegin, end: only.keyEnd, text: JSON.stringify(OTHER[only.key]),
-             other: OTHER[only.key] };
+    return { begin: only.keyBegin, end: only.keyEnd, text: JSON.stringify(OTHER[only.key]) };
   }
   return null;
 }
@@ -79,53 +77,48 @@ function straightToArc(text, node) {
   return edits;
 }
 
-const FIXABLE = new Set(['clipped', 'through-state', 'overlapping-transitions']);
-
-// Whether a warning of this kind may have a fix, before the text is read for one.
-export const mayFix = (kind) => FIXABLE.has(kind);
-
-// What to change for `warning` (as inspect gives it) in `text`, the text it was found in:
-// { label, edits } with the edits in increasing order, or null where no change is mechanical.
-// `root` is the text's tree, when the caller has it already.
-export function fixFor(text, warning, root = undefined) {
-  if (!FIXABLE.has(warning.kind)) return null;
-  const nodes = transitionNodes(root === undefined ? parseWithSpans(text) : root);
-  if (nodes === null || warning.transitions.length === 0) return null;
-  const found = warning.transitions.map((t) => nodes[t]);
-  if (found.some((node) => node?.type !== 'object' && node?.type !== 'array')) return null;
-  const types = found.map(typeOf);
-  const fix = (label, ...edits) => (edits.includes(null) ? null : {
-    label,
-    edits: edits.map(({ begin, end, text }) => ({ begin, end, text })).sort((a, b) => a.begin - b.begin),
-  });
-  const otherSide = (choice, key, what) => choice && fix(`Use "${key}": "${choice.other}"${what}`, choice);
-
-  if (warning.kind === 'clipped' || warning.kind === 'through-state') {
-    if (found.length !== 1) return null;
-    if (types[0] === 'arc') return otherSide(flipSweep(found[0]), 'sweep', '');
-    if (types[0] === 'straight' && warning.kind === 'through-state') {
-      const edits = straightToArc(text, found[0]);
-      return edits && fix('Draw it as an arc', ...edits);
-    }
-    return null;
-  }
-  // Two transitions on one path: an arrow and its reverse become arcs, which bow apart; of two
-  // arcs or two loops on one path, the second takes the other side.
-  if (found.length !== 2 || types[0] !== types[1]) return null;
+// What the fix of `warning` does, read from the drawing's map (inspect's `map`) alone: the label
+// of its button, or null where the advice needs the author's words (a label to shorten, two
+// labels to join).
+export function fixLabel(warning, map) {
+  const found = warning.transitions.map((t) => map.transitions[t]);
+  if (found.length === 0 || found.includes(undefined)) return null;
   const [first, second] = found;
-  if (types[0] === 'straight') {
-    const ends = (node) => (node.type === 'object'
-      ? [member(node, 'from')?.value.value, member(node, 'to')?.value.value]
-      : [node.items[1]?.value, node.items[2]?.value]);
-    const [from, to] = ends(first);
-    const [backFrom, backTo] = ends(second);
-    // The same arrow twice wants its labels joined, which is the author's to word.
-    if (from !== backTo || to !== backFrom || from === to) return null;
-    const there = straightToArc(text, first);
-    const back = straightToArc(text, second);
-    return there && back && fix('Draw both as arcs', ...there, ...back);
+  switch (warning.kind) {
+    case 'clipped':
+    case 'through-state':
+      if (found.length !== 1) return null;
+      if (first.type === 'arc') return 'Take the other sweep';
+      return first.type === 'straight' && warning.kind === 'through-state' ? 'Draw it as an arc' : null;
+    case 'overlapping-transitions':
+      // An arrow and its reverse become arcs, which bow apart; of two arcs or two loops on one
+      // path, the second takes the other side. The same arrow twice wants its labels joined.
+      if (found.length !== 2 || first.type !== second.type) return null;
+      if (first.type === 'arc') return 'Take the other sweep for the second';
+      if (first.type === 'self-arc') return 'Put the second loop on the other side';
+      return first.from === second.to && first.to === second.from && first.from !== first.to
+        ? 'Draw both as arcs' : null;
+    default:
+      return null;
   }
-  if (types[0] === 'arc') return otherSide(flipSweep(second), 'sweep', ' for the second');
-  if (types[0] === 'self-arc') return otherSide(flipPosition(second), 'position', ' for the second');
-  return null;
+}
+
+// The fix of `warning` in `text`, the text whose inspection gave `map` and the warning:
+// { label, edits } with the edits in increasing order, or null where there is none.
+export function fixFor(text, warning, map) {
+  const label = fixLabel(warning, map);
+  if (label === null) return null;
+  const nodes = transitionNodes(parseWithSpans(text));
+  const found = warning.transitions.map((t) => nodes?.[t]);
+  if (found.some((node) => node?.type !== 'object' && node?.type !== 'array')) return null;
+  const [first, second] = found;
+  const types = found.map(typeOf);
+  const expected = warning.transitions.map((t) => map.transitions[t].type);
+  if (types.some((type, i) => type !== expected[i])) return null;
+  const edits = types[0] === 'straight' ? found.flatMap((node) => straightToArc(text, node) ?? [null])
+    : types[0] === 'self-arc' ? [flipPosition(second)]
+      : [flipSweep(second ?? first)];
+  if (edits.includes(null)) return null;
+  return { label, edits: edits.map(({ begin, end, text: put }) => ({ begin, end, text: put }))
+    .sort((a, b) => a.begin - b.begin) };
 }

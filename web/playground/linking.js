@@ -11,8 +11,7 @@
 // Where a part is, is read from the map rather than from the document's one path: a state is
 // its circle; a transition is its label's box or a stroke a few pixels wide along its run.
 
-import { fixFor, mayFix } from './fixes.js';
-import { parseWithSpans } from './json_spans.js';
+import { fixFor, fixLabel } from './fixes.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 // How near the pointer must come to a transition's line, in screen pixels.
@@ -301,7 +300,6 @@ export function attachLinking(page) {
     if (key === listed) return;
     listed = key;
     const shown = warnings.slice(0, MAX_WARNINGS);
-    const root = shown.some((w) => mayFix(w.kind)) ? parseWithSpans(inspection.text) : null;
     const items = shown.map((warning, index) => {
       const item = document.createElement('li');
       item.tabIndex = 0;
@@ -310,12 +308,12 @@ export function attachLinking(page) {
       kind.className = 'kind';
       kind.textContent = warning.kind;
       item.append(kind, ` ${warning.message}`);
-      const fix = root === null ? null : fixFor(inspection.text, warning, root);
-      if (fix !== null) {
+      const label = fixLabel(warning, inspection.map);
+      if (label !== null) {
         const button = document.createElement('button');
         button.type = 'button';
         button.className = 'fix';
-        button.textContent = fix.label;
+        button.textContent = label;
         item.append(' ', button);
       }
       return item;
@@ -349,7 +347,7 @@ export function attachLinking(page) {
       page.select(warning.span);
       return;
     }
-    const fix = fixFor(spec.value, warning);
+    const fix = fixFor(spec.value, warning, page.inspection.map);
     if (fix !== null) page.edit(fix.edits);
   });
 

@@ -31,15 +31,15 @@ const twoRows = [['idle', null, 'busy'], [null, 'done']];
 
 const cases = [
   { name: 'an arc cut off at the top takes the other sweep',
-    kind: 'clipped', label: 'Use "sweep": "clockwise"',
+    kind: 'clipped', label: 'Take the other sweep',
     text: machine(twoRows, '  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "anti-clockwise"}'),
     fixed: machine(twoRows, '  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "clockwise"}') },
   { name: 'a sweep written as an object keeps its braces',
-    kind: 'clipped', label: 'Use "sweep": "clockwise"',
+    kind: 'clipped', label: 'Take the other sweep',
     text: machine(twoRows, '  {"sweep": {"anti-clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"}'),
     fixed: machine(twoRows, '  {"sweep": {"clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"}') },
   { name: 'an arc in the array form',
-    kind: 'clipped', label: 'Use "sweep": "anti-clockwise"',
+    kind: 'clipped', label: 'Take the other sweep',
     text: machine(twoRows, '  ["arc", "idle", "busy", "x", "clockwise"]'),
     fixed: machine(twoRows, '  ["arc", "idle", "busy", "x", "anti-clockwise"]') },
   { name: 'a straight arrow through a state becomes an arc, its sweep added after the last member',
@@ -63,15 +63,15 @@ const cases = [
     text: row(['locked', 'open'], '  {"type": "straight", "from": "locked", "to": "open", "label": "coin"},\n  ["straight", "open", "locked", "push"]'),
     fixed: row(['locked', 'open'], '  {"type": "arc", "from": "locked", "to": "open", "label": "coin", "sweep": "clockwise"},\n  ["arc", "open", "locked", "push", "clockwise"]') },
   { name: 'of an arc and the arc back on one curve, the second takes the first one\'s sweep',
-    kind: 'overlapping-transitions', label: 'Use "sweep": "clockwise" for the second',
+    kind: 'overlapping-transitions', label: 'Take the other sweep for the second',
     text: '[[[], ["a", "b"]], [], "a", [\n  ["arc", "a", "b", "x", "clockwise"],\n  ["arc", "b", "a", "y", "anti-clockwise"]\n]]',
     fixed: '[[[], ["a", "b"]], [], "a", [\n  ["arc", "a", "b", "x", "clockwise"],\n  ["arc", "b", "a", "y", "clockwise"]\n]]' },
   { name: 'the same arc twice: the second bows the other way',
-    kind: 'overlapping-transitions', label: 'Use "sweep": "clockwise" for the second',
+    kind: 'overlapping-transitions', label: 'Take the other sweep for the second',
     text: row(['a', 'b'], '  ["arc", "a", "b", "x", "anti-clockwise"],\n  {"type": "arc", "from": "a", "to": "b", "label": "y", "sweep": "anti-clockwise"}'),
     fixed: row(['a', 'b'], '  ["arc", "a", "b", "x", "anti-clockwise"],\n  {"type": "arc", "from": "a", "to": "b", "label": "y", "sweep": "clockwise"}') },
   { name: 'two loops on one side: the second moves to the other',
-    kind: 'overlapping-transitions', label: 'Use "position": "top" for the second',
+    kind: 'overlapping-transitions', label: 'Put the second loop on the other side',
     text: row(['a'], '  {"type": "self-arc", "state": "a", "label": "x", "position": "bottom"},\n  {"type": "self-arc", "state": "a", "label": "y", "position": {"bottom": {}}}'),
     fixed: row(['a'], '  {"type": "self-arc", "state": "a", "label": "x", "position": "bottom"},\n  {"type": "self-arc", "state": "a", "label": "y", "position": {"top": {}}}') },
 ];
@@ -82,7 +82,7 @@ test('each mechanical fix gives this text exactly, which draws without the warni
     assert.equal(before.error, undefined, name);
     const warning = before.warnings.find((w) => w.kind === kind);
     assert.ok(warning, `${name}: a ${kind} warning to fix (${JSON.stringify(before.warnings)})`);
-    const fix = fixFor(text, warning);
+    const fix = fixFor(text, warning, before.map);
     assert.equal(fix?.label, label, name);
     assert.equal(applied(text, fix.edits), fixed, name);
     const after = quillmap.inspect(fixed);
@@ -103,8 +103,9 @@ test('advice that needs the author\'s words has no fix', () => {
     { name: 'an unreachable state', kind: 'unreachable', text: row(['a', 'b'], '') },
   ];
   for (const { name, kind, text } of cases) {
-    const warning = quillmap.inspect(text).warnings.find((w) => w.kind === kind);
+    const { map, warnings } = quillmap.inspect(text);
+    const warning = warnings.find((w) => w.kind === kind);
     assert.ok(warning, `${name}: a ${kind} warning`);
-    assert.equal(fixFor(text, warning), null, name);
+    assert.equal(fixFor(text, warning, map), null, name);
   }
 });
