@@ -221,10 +221,10 @@ export function attachLinking(page) {
       if (pointer === null) return;
       const item = partAt(pointer.x, pointer.y);
       diagram.classList.toggle('qm-link-pointing', item !== null);
-      const now = hovered.parts[0];
-      if (hovered.span === null || item === null || now?.kind !== item.kind || now?.index !== item.index) {
-        point(item === null ? [] : [item], spanOf(item));
-      }
+      const [now, ...more] = hovered.parts;
+      const same = item === null ? now === undefined
+        : more.length === 0 && now?.kind === item.kind && now?.index === item.index;
+      if (!same) point(item === null ? [] : [item], spanOf(item));
     });
   });
   diagram.addEventListener('pointerleave', () => {
