@@ -9,6 +9,7 @@
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
 import { attachLinking } from './linking.js';
+import { attachSimulation } from './simulation.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
 
@@ -531,9 +532,10 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
+attachSimulation(page);
+attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
-attachLinking(page);
 setText(linked ?? examples[DEFAULT_EXAMPLE]);
 document.documentElement.dataset.ready = 'true';
