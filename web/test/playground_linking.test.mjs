@@ -120,6 +120,20 @@ describe('the playground\'s linking', { skip: missing ?? false, timeout: 300_000
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  test('a click while the machine runs chooses nothing', async () => {
+    const page = await open();
+    const busy = await onScreen(page, cell(0, 2));
+    await page.evaluate(() => document.getElementById('spec').setSelectionRange(0, 0));
+    await page.click('#simulate');
+    await page.mouse.click(busy.x, busy.y);
+    assert.deepEqual(await selection(page), { begin: 0, end: 0 });
+    assert.equal(await page.$$eval('#diagram text.qm-selected', (texts) => texts.length), 0);
+    await page.click('#simulate');
+    await page.mouse.click(busy.x, busy.y);
+    assert.deepEqual(await selection(page), stretch(worker, '"busy"'));
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
   test('moving the caret chooses the part whose source holds it', async () => {
     const page = await open();
     const cases = [
