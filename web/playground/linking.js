@@ -236,7 +236,7 @@ export function attachLinking(page) {
     if (page.simulating || page.dragging) return;
     const item = partAt(event.clientX, event.clientY);
     page.setSelected(item);
-    if (item !== null) page.select(spanOf(item));
+    if (item !== null) page.select(spanOf(item), { focus: false });
   });
 
   // ---------------------------------------------------------------------------------------------

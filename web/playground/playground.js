@@ -78,10 +78,12 @@ const page = {
     }
     if (selectAfter !== null) spec.setSelectionRange(selectAfter.begin, selectAfter.end);
   },
-  // Selects a span of the text (as inspect gives spans) and scrolls it into view.
-  select(span) {
+  // Selects a span of the text (as inspect gives spans) and scrolls it into view; the editor
+  // takes the focus unless `focus` is false (a part chosen in the picture keeps the keys there,
+  // so that Delete acts on the part and not on the selected text).
+  select(span, { focus = true } = {}) {
     if (!span) return;
-    spec.focus();
+    if (focus) spec.focus();
     spec.setSelectionRange(span.begin, span.end);
     scrollToLine(span.line);
   },

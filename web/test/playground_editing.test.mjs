@@ -40,7 +40,8 @@ describe('editing in the picture', { skip: missing ?? false, timeout: 300_000 },
 
   // The playground with `text` in its editor, drawn.
   async function open(text = worker) {
-    const page = await openPage(browser, { viewport: { width: 1600, height: 1000 } });
+    // Tall enough that every cell these machines use is on the screen beside the page's controls.
+    const page = await openPage(browser, { viewport: { width: 1600, height: 1200 } });
     await page.goto(`${origin}/playground/`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
     await page.evaluate(() => {

@@ -107,7 +107,8 @@ describe('the playground\'s linking', { skip: missing ?? false, timeout: 300_000
                        { texts: text, paths: 1, runs: true, marks: 1 }, name);
       await page.mouse.click(point.x, point.y);
       assert.deepEqual(await selection(page), span, name);
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'spec', name);
+      // The picture keeps the keys, so that Delete acts on the chosen part.
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'spec', name);
       assert.deepEqual((await highlighted(page, 'qm-selected', 'qm-link-selected')).texts, text, name);
       await page.mouse.move(1, 1);
       await page.waitForFunction(() => document.querySelector('#diagram .qm-hover') === null);
