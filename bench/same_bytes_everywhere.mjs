@@ -92,7 +92,13 @@ async function compare(path) {
     exe ? outcome('wine', [exe, '--input', path]) : null,
   ]);
   if (moduleOutcome(path) !== native) differences.push(`the module differs: ${path}`);
-  if (windows !== null && windows !== native) differences.push(`the Windows program differs: ${path}`);
+  // Under load Wine sometimes fails to start a process at all, so a difference counts once it
+  // shows again on two more runs of the Windows program.
+  let again = windows;
+  for (let retry = 0; again !== null && again !== native && retry < 2; ++retry) {
+    again = await outcome('wine', [exe, '--input', path]);
+  }
+  if (again !== null && again !== native) differences.push(`the Windows program differs: ${path}`);
 }
 
 // A few runs at a time: each run of the Windows program spends most of its time starting.

@@ -153,7 +153,7 @@ void append_render(std::string& out, const TextItem& item) {
   *end++ = '>';
   out.append(buffer, end);
   append_escaped(out, item.text);
-  out += "</text>";
+  out += std::string_view("</text>");
 }
 
 std::string render(const TextItem& item) {
@@ -254,20 +254,22 @@ void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watc
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
-  const std::size_t data_start = out.size();
-  PathDataWriter path_data(out);
-  Traversal::each(svg.paths, [&](const auto& instruction) {
-    if constexpr (std::is_same_v<std::decay_t<Watch>, Unwatched>) {
-      path_data(scaling.instruction(instruction));
-    } else {
+  if constexpr (std::is_same_v<std::decay_t<Watch>, Unwatched>) {
+    PathDataWriter path_data(out);
+    Traversal::each(svg.paths,
+                    [&](const auto& instruction) { path_data(scaling.instruction(instruction)); });
+  } else {
+    const std::size_t data_start = out.size();
+    PathDataWriter path_data(out);
+    Traversal::each(svg.paths, [&](const auto& instruction) {
       const auto scaled = scaling.instruction(instruction);
       // Every instruction after the first follows its one-space separator.
       const std::size_t at = out.size() - data_start;
       path_data(scaled);
       watch.instruction(PathInstruction(scaled), at == 0 ? 0 : at + 1);
-    }
-  });
-  watch.path_end(out.size() - data_start);
+    });
+    watch.path_end(out.size() - data_start);
+  }
   out += "\"/>";
   Traversal::each(svg.texts, [&](const TextItem& item) { append_render(out, scaling.item(item)); });
   out += "</svg>";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -59,6 +60,12 @@ bool finite(const MapBox& box) {
          std::isfinite(box.max_y);
 }
 
+// The box of both: each side the farther of the two.
+MapBox united(const MapBox& a, const MapBox& b) {
+  return MapBox{std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y),
+                std::max(a.max_x, b.max_x), std::max(a.max_y, b.max_y)};
+}
+
 MapBox circle_box(const MappedState& state) {
   return MapBox{state.centre.x - state.radius, state.centre.y - state.radius,
                 state.centre.x + state.radius, state.centre.y + state.radius};
@@ -106,12 +113,22 @@ format::Sweep other(format::Sweep sweep) {
                                            : format::Sweep::Clockwise;
 }
 
-// The stroke as a line of points: a cubic taken at even steps of its parameter.
-std::vector<Point> polyline(const Stroke& stroke) {
-  if (stroke.count != 4) return {stroke.points.begin(), stroke.points.begin() + 2};
+// The stroke as a line of points: a straight arrow's two ends, or a cubic taken at even steps
+// of its parameter.
+struct Polyline {
+  std::array<Point, kCurveSteps + 1> points;
+  std::size_t count = 0;
+};
+
+Polyline polyline(const Stroke& stroke) {
+  Polyline line;
+  if (stroke.count != 4) {
+    line.points[0] = stroke.points[0];
+    line.points[1] = stroke.points[1];
+    line.count = 2;
+    return line;
+  }
   const auto [p0, p1, p2, p3] = stroke.points;
-  std::vector<Point> points;
-  points.reserve(kCurveSteps + 1);
   for (int i = 0; i <= kCurveSteps; ++i) {
     const double t = i / static_cast<double>(kCurveSteps);
     const double u = 1 - t;
@@ -119,18 +136,21 @@ std::vector<Point> polyline(const Stroke& stroke) {
     const double b = 3 * u * u * t;
     const double e = 3 * u * t * t;
     const double f = t * t * t;
-    points.push_back(Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x,
-                           a * p0.y + b * p1.y + e * p2.y + f * p3.y});
+    line.points[line.count++] = Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x,
+                                      a * p0.y + b * p1.y + e * p2.y + f * p3.y};
   }
-  return points;
+  return line;
 }
 
 // Boxes by the squares of a grid they touch, so that what lies near a box is found without
 // comparing every pair. The squares cover the boxes' extent, as many as about twice the boxes
 // (and never smaller than half the distance between two states), each listing its boxes in
-// one array.
+// one array. Items and the counts of the squares are 32 bits: the index holds the circles or
+// the labels of one drawing.
 class BoxIndex {
  public:
+  BoxIndex() = default;
+
   explicit BoxIndex(const std::vector<MapBox>& boxes) {
     std::size_t placed = 0;
     for (const MapBox& box : boxes) {
@@ -148,15 +168,18 @@ class BoxIndex {
     per_side_ = 1 / side_;
     columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
     rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
+    // The squares each box touches are found once, for the second pass and for each_near_item.
+    touched_.reserve(boxes.size());
     starts_.assign(columns_ * rows_ + 1, 0);
     for (const MapBox& box : boxes) {
-      each_square(box, [&](std::size_t square) { ++starts_[square + 1]; });
+      touched_.push_back(squares(box));
+      each_square(touched_.back(), [&](std::size_t square) { ++starts_[square + 1]; });
     }
     for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
     items_.resize(starts_.back());
-    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
     for (std::uint32_t item = 0; item < boxes.size(); ++item) {
-      each_square(boxes[item], [&](std::size_t square) { items_[next[square]++] = item; });
+      each_square(touched_[item], [&](std::size_t square) { items_[next[square]++] = item; });
     }
   }
 
@@ -164,25 +187,43 @@ class BoxIndex {
   // once when their boxes share more than one square with it.
   template <class Visit>
   void each_near(const MapBox& box, Visit&& visit) const {
-    each_square(box, [&](std::size_t square) {
-      for (std::size_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
+    each_square(squares(box), [&](std::size_t square) {
+      for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
+    });
+  }
+
+  // The same for the box of an item of the index.
+  template <class Visit>
+  void each_near_item(std::uint32_t item, Visit&& visit) const {
+    if (item >= touched_.size()) return;
+    each_square(touched_[item], [&](std::size_t square) {
+      for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
     });
   }
 
  private:
-  template <class Visit>
-  void each_square(const MapBox& box, Visit&& visit) const {
-    if (columns_ == 0 || !finite(box)) return;
+  // The columns x0 to x1 and the rows y0 to y1 a box touches; none (x0 > x1) for a box that
+  // is not finite or an index of no boxes.
+  struct Squares {
+    std::uint32_t x0 = 1, x1 = 0, y0 = 1, y1 = 0;
+  };
+
+  Squares squares(const MapBox& box) const {
+    if (columns_ == 0 || !finite(box)) return {};
     const auto clamped = [](double v, std::size_t count) {
-      return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
+      return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
     };
     // Any increasing function of the coordinate places the boxes consistently.
-    const std::size_t x0 = clamped((box.min_x - whole_.min_x) * per_side_, columns_);
-    const std::size_t x1 = clamped((box.max_x - whole_.min_x) * per_side_, columns_);
-    const std::size_t y0 = clamped((box.min_y - whole_.min_y) * per_side_, rows_);
-    const std::size_t y1 = clamped((box.max_y - whole_.min_y) * per_side_, rows_);
-    for (std::size_t y = y0; y <= y1; ++y) {
-      for (std::size_t x = x0; x <= x1; ++x) visit(y * columns_ + x);
+    return Squares{clamped((box.min_x - whole_.min_x) * per_side_, columns_),
+                   clamped((box.max_x - whole_.min_x) * per_side_, columns_),
+                   clamped((box.min_y - whole_.min_y) * per_side_, rows_),
+                   clamped((box.max_y - whole_.min_y) * per_side_, rows_)};
+  }
+
+  template <class Visit>
+  void each_square(const Squares& touched, Visit&& visit) const {
+    for (std::size_t y = touched.y0; y <= touched.y1; ++y) {
+      for (std::size_t x = touched.x0; x <= touched.x1; ++x) visit(y * columns_ + x);
     }
   }
 
@@ -191,16 +232,10 @@ class BoxIndex {
   double per_side_ = 1 / kBucket;
   std::size_t columns_ = 0;
   std::size_t rows_ = 0;
-  std::vector<std::size_t> starts_;
+  std::vector<Squares> touched_;  // for each item
+  std::vector<std::uint32_t> starts_;
   std::vector<std::uint32_t> items_;
 };
-
-std::vector<MapBox> circle_boxes(const DrawingMap& map) {
-  std::vector<MapBox> boxes;
-  boxes.reserve(map.states.size());
-  for (const MappedState& state : map.states) boxes.push_back(circle_box(state));
-  return boxes;
-}
 
 class Finder {
  public:
@@ -209,20 +244,23 @@ class Finder {
         map_(map),
         kept_(facts.kept),
         ends_(facts.ends),
-        strokes_(facts.strokes),
-        circles_(circle_boxes(map)) {}
+        strokes_(facts.strokes) {}
 
   std::vector<Warning> run() {
-    name_overflow();
-    label_over_loop();
+    // One pass over the states and one over the transitions make the checks of a single part
+    // and gather what the checks of pairs read into small arrays, so that the map's large
+    // records are read once.
+    each_state();
+    each_transition();
+    // One index holds the circles and then the labels: what a label overlaps is found with one
+    // look at it, and what a stroke passes through with one look at the circles among it.
+    index_ = BoxIndex(boxes_);
+    through_state();
     // Overlapping transitions are found before label_overlap, which leaves out the pairs
     // found here.
     overlapping_transitions();
     label_overlap();
-    clipped();
-    through_state();
     duplicate_name();
-    unreachable();
     // Each check adds its own in the order of their transitions and then their states, but
     // for the labels' two checks and the groups of names, whose lists are sorted here.
     const auto before = [](const Warning& a, const Warning& b) {
@@ -237,11 +275,15 @@ class Finder {
       }
       total += list.size();
     }
+    // The unreachable states, the last kind and often most of the warnings, are written
+    // straight into the result.
+    const std::vector<bool> reached = reached_states();
     std::vector<Warning> all;
-    all.reserve(total);
+    all.reserve(total + unreached_count(reached));
     for (std::vector<Warning>& list : found_) {
       std::move(list.begin(), list.end(), std::back_inserter(all));
     }
+    unreachable(reached, all);
     return all;
   }
 
@@ -303,39 +345,77 @@ class Finder {
         Warning{kind, std::move(message), span, std::move(states), std::move(transitions)});
   }
 
-  void name_overflow() {
-    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
+  // Keeps each state's circle for the checks of what lies near it, and finds the names wider
+  // than their circles or cut off at the picture's edges.
+  void each_state() {
+    const std::size_t count = map_.states.size();
+    circles_.reserve(count);
+    boxes_.reserve(count + map_.transitions.size());
+    for (std::uint64_t s = 0; s < count; ++s) {
       const MappedState& state = map_.states[s];
-      for (const std::uint64_t t : state.texts) {
-        const MappedText* name = text(t);
-        if (name == nullptr || !(width(name->box) > kNameWidthPerDiameter * 2 * state.radius)) {
-          continue;
-        }
+      circles_.push_back(Circle{state.centre, state.radius});
+      boxes_.push_back(circle_box(state));
+      if (state.start && !start_) start_ = s;
+      // What the state draws: its circle and its name.
+      MapBox drawn = boxes_.back();
+      bool wide = false;
+      for (const std::uint64_t i : state.texts) {
+        const MappedText* name = text(i);
+        if (name == nullptr) continue;
+        wide = wide || width(name->box) > kNameWidthPerDiameter * 2 * state.radius;
+        drawn = united(drawn, name->box);
+      }
+      if (wide) {
         add_state(WarningKind::NameOverflow,
                   "the name " + quoted(state.name) + " is wider than its circle: shorten the name",
                   s);
-        break;
+      }
+      if (within_view(drawn)) continue;
+      const std::string edges = edges_outside(drawn);
+      if (!edges.empty()) {
+        add_state(WarningKind::Clipped,
+                  "the name " + quoted(state.name) + " is cut off at " + edges +
+                      ": shorten the name",
+                  s);
       }
     }
   }
 
-  void label_over_loop() {
-    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
+  // Makes the checks of each transition alone but the one of what its stroke passes through,
+  // and keeps its type and its labels' boxes for the checks of pairs.
+  void each_transition() {
+    const std::size_t count = map_.transitions.size();
+    types_.reserve(count);
+    labels_.reserve(count);
+    for (std::uint64_t t = 0; t < count; ++t) {
       const MappedTransition& transition = map_.transitions[t];
-      if (transition.type != TransitionType::SelfArc) continue;
-      const auto* at = ends(t);
-      if (at == nullptr) continue;
-      const std::uint64_t s = (*at)[0];
-      const double loop = 2 * kLoopRadiusPerStateRadius * map_.states[s].radius;
-      for (const std::uint64_t i : transition.texts) {
-        const MappedText* label = text(i);
-        if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
-        add_transitions(WarningKind::LabelOverLoop,
-                        "the label " + quoted(transition.label) + " is much wider than " +
-                            described(t) + ": shorten the label",
-                        {t}, {s});
-        break;
+      types_.push_back(transition.type);
+      if (transition.type == TransitionType::SelfArc) label_over_loop(t, transition);
+      if (!transition.label.empty()) {
+        for (const std::uint64_t i : transition.texts) {
+          if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
+            labels_.push_back(t);
+            boxes_.push_back(label->box);
+          }
+        }
       }
+      clipped(t, transition);
+    }
+  }
+
+  void label_over_loop(std::uint64_t t, const MappedTransition& transition) {
+    const auto* at = ends(t);
+    if (at == nullptr) return;
+    const std::uint64_t s = (*at)[0];
+    const double loop = 2 * kLoopRadiusPerStateRadius * circles_[s].radius;
+    for (const std::uint64_t i : transition.texts) {
+      const MappedText* label = text(i);
+      if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
+      add_transitions(WarningKind::LabelOverLoop,
+                      "the label " + quoted(transition.label) + " is much wider than " +
+                          described(t) + ": shorten the label",
+                      {t}, {s});
+      return;
     }
   }
 
@@ -458,41 +538,24 @@ class Finder {
   }
 
   void label_overlap() {
-    struct Label {
-      std::uint64_t transition;
-      MapBox box;
-    };
-    std::vector<Label> labels;
-    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
-      if (map_.transitions[t].label.empty()) continue;
-      for (const std::uint64_t i : map_.transitions[t].texts) {
-        if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
-          labels.push_back(Label{t, label->box});
-        }
-      }
-    }
-    std::vector<MapBox> boxes;
-    boxes.reserve(labels.size());
-    for (const Label& label : labels) boxes.push_back(label.box);
-    const BoxIndex placed(boxes);
-
+    const std::size_t circles = circles_.size();
     std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
-    for (std::uint32_t l = 0; l < labels.size(); ++l) {
-      const Label& label = labels[l];
-      placed.each_near(label.box, [&](std::uint32_t m) {
-        const Label& another = labels[m];
-        if (m <= l || another.transition == label.transition) return;
-        if (overlap(label.box, another.box) && !overlapping(label.transition, another.transition)) {
-          pairs.emplace_back(std::min(label.transition, another.transition),
-                             std::max(label.transition, another.transition));
+    for (std::uint32_t l = 0; l < labels_.size(); ++l) {
+      const std::uint32_t item = static_cast<std::uint32_t>(circles + l);
+      const std::uint64_t t = labels_[l];
+      const MapBox& box = boxes_[item];
+      index_.each_near_item(item, [&](std::uint32_t near) {
+        if (near < circles) {
+          const Circle& circle = circles_[near];
+          const double inside = circle.radius - kGraze;
+          if (inside > 0 && nearer_than(box, circle.centre, inside)) covers.emplace_back(t, near);
+          return;
         }
-      });
-      circles_.each_near(label.box, [&](std::uint32_t s) {
-        const MappedState& state = map_.states[s];
-        const double inside = state.radius - kGraze;
-        if (inside > 0 && nearer_than(label.box, Point{state.centre.x, state.centre.y}, inside)) {
-          covers.emplace_back(label.transition, s);
+        const std::uint64_t other_t = labels_[near - circles];
+        if (near <= item || other_t == t) return;
+        if (overlap(box, boxes_[near]) && !overlapping(t, other_t)) {
+          pairs.emplace_back(std::min(t, other_t), std::max(t, other_t));
         }
       });
     }
@@ -519,12 +582,18 @@ class Finder {
     }
   }
 
-  std::string edges_outside(const MapBox& box) const {
+  // Whether the box lies inside the view box, as nearly everything drawn does: tested here,
+  // where the checks of every part can inline it, before edges_outside says which edges it
+  // crosses.
+  bool within_view(const MapBox& box) const {
     const ViewBox& view = map_.view_box;
-    if (box.min_y >= view.y - kClipSlack && box.max_y <= view.y + view.height + kClipSlack &&
-        box.min_x >= view.x - kClipSlack && box.max_x <= view.x + view.width + kClipSlack) {
-      return {};
-    }
+    return box.min_y >= view.y - kClipSlack && box.max_y <= view.y + view.height + kClipSlack &&
+           box.min_x >= view.x - kClipSlack && box.max_x <= view.x + view.width + kClipSlack;
+  }
+
+  std::string edges_outside(const MapBox& box) const {
+    if (within_view(box)) return {};
+    const ViewBox& view = map_.view_box;
     std::vector<std::string_view> edges;
     if (box.min_y < view.y - kClipSlack) edges.push_back("top");
     if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
@@ -540,87 +609,77 @@ class Finder {
     return out;
   }
 
-  void clipped() {
-    for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
-      const MappedState& state = map_.states[s];
-      MapBox drawn = circle_box(state);
-      for (const std::uint64_t i : state.texts) {
-        if (const MappedText* name = text(i)) {
-          drawn = MapBox{
-              std::min(drawn.min_x, name->box.min_x), std::min(drawn.min_y, name->box.min_y),
-              std::max(drawn.max_x, name->box.max_x), std::max(drawn.max_y, name->box.max_y)};
-        }
-      }
-      const std::string edges = edges_outside(drawn);
-      if (edges.empty()) continue;
-      add_state(WarningKind::Clipped,
-                "the name " + quoted(state.name) + " is cut off at " + edges + ": shorten the name",
-                s);
+  void clipped(std::uint64_t t, const MappedTransition& transition) {
+    if (within_view(transition.extent)) return;
+    const std::string edges = edges_outside(transition.extent);
+    if (edges.empty()) return;
+    std::string message = described(t) + " is cut off at " + edges + ": ";
+    if (const format::Arc* arc = arc_at(t)) {
+      message += other_sweep_advice(*arc);
+      if (edges.find("top") != std::string::npos) message += ", or add an empty row above the states";
+    } else {
+      message += "shorten the label";
     }
-    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
-      const MappedTransition& transition = map_.transitions[t];
-      const std::string edges = edges_outside(transition.extent);
-      if (edges.empty()) continue;
-      std::string message = described(t) + " is cut off at " + edges + ": ";
-      if (const format::Arc* arc = arc_at(t)) {
-        message += other_sweep_advice(*arc);
-        if (edges.find("top") != std::string::npos)
-          message += ", or add an empty row above the states";
-      } else {
-        message += "shorten the label";
-      }
-      add_transitions(WarningKind::Clipped, std::move(message), {t});
-    }
+    add_transitions(WarningKind::Clipped, std::move(message), {t});
   }
 
   void through_state() {
-    for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
-      const MappedTransition& transition = map_.transitions[t];
-      if (transition.type == TransitionType::SelfArc) continue;
-      if (t >= strokes_.size() || t >= ends_.size() || strokes_[t].count == 0) continue;
-      const Stroke& line = strokes_[t];
-      // The curve lies within the box of its control points.
-      const Point first = line.points[0];
-      MapBox reach{first.x, first.y, first.x, first.y};
-      for (std::size_t i = 1; i < line.count; ++i) {
-        const Point p = line.points[i];
-        reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
-                       std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
-      }
-      Indices passed;
-      std::vector<Point> points;
-      circles_.each_near(reach, [&](std::uint32_t s) {
-        if (s == ends_[t][0] || s == ends_[t][1]) return;
-        const MappedState& state = map_.states[s];
-        const Point centre{state.centre.x, state.centre.y};
-        const double inside = state.radius - kGraze;
-        if (!(inside > 0 && nearer_than(reach, centre, inside))) return;
-        // An earlier cell of an end's name is not an end, but is left to duplicate-name.
-        if (state.name == transition.from || state.name == transition.to) return;
-        if (points.empty()) points = polyline(line);
-        for (std::size_t i = 1; i < points.size(); ++i) {
-          if (nearer_than(centre, points[i - 1], points[i], inside)) {
-            passed.push_back(s);
-            return;
-          }
-        }
-      });
-      if (passed.empty()) continue;
-      std::sort(passed.begin(), passed.end());
-      passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
-      std::string names;
-      for (std::size_t i = 0; i < passed.size(); ++i) {
-        if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
-        names += quoted(map_.states[passed[i]].name);
-      }
-      std::string message = described(t) + " passes through " + names + ": ";
-      if (const format::Arc* arc = arc_at(t)) {
-        message += other_sweep_advice(*arc);
-      } else {
-        message += "use an arc with \"sweep\": \"clockwise\"";
-      }
-      add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed));
+    for (std::uint64_t t = 0; t < types_.size(); ++t) {
+      if (types_[t] != TransitionType::SelfArc) through_state(t);
     }
+  }
+
+  void through_state(std::uint64_t t) {
+    if (t >= strokes_.size() || t >= ends_.size() || strokes_[t].count == 0) return;
+    const Stroke& stroke = strokes_[t];
+    // The curve lies within the box of its control points.
+    const Point first = stroke.points[0];
+    MapBox reach{first.x, first.y, first.x, first.y};
+    for (std::size_t i = 1; i < stroke.count; ++i) {
+      const Point p = stroke.points[i];
+      reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
+                     std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
+    }
+    // The states whose circles come near the stroke's box, as few do; then those the stroke
+    // itself comes near.
+    Indices passed;
+    const MappedTransition& transition = map_.transitions[t];
+    index_.each_near(reach, [&](std::uint32_t s) {
+      if (s >= circles_.size() || s == ends_[t][0] || s == ends_[t][1]) return;
+      const Circle& circle = circles_[s];
+      const double inside = circle.radius - kGraze;
+      if (!(inside > 0 && nearer_than(reach, circle.centre, inside))) return;
+      // An earlier cell of an end's name is not an end, but is left to duplicate-name.
+      const std::string& name = map_.states[s].name;
+      if (name == transition.from || name == transition.to) return;
+      passed.push_back(s);
+    });
+    if (passed.empty()) return;
+    std::sort(passed.begin(), passed.end());
+    passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
+    const Polyline line = polyline(stroke);
+    const auto missed = [&](std::uint64_t s) {
+      const Circle& circle = circles_[s];
+      const double inside = circle.radius - kGraze;
+      for (std::size_t i = 1; i < line.count; ++i) {
+        if (nearer_than(circle.centre, line.points[i - 1], line.points[i], inside)) return false;
+      }
+      return true;
+    };
+    passed.erase(std::remove_if(passed.begin(), passed.end(), missed), passed.end());
+    if (passed.empty()) return;
+    std::string names;
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+      if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
+      names += quoted(map_.states[passed[i]].name);
+    }
+    std::string message = described(t) + " passes through " + names + ": ";
+    if (const format::Arc* arc = arc_at(t)) {
+      message += other_sweep_advice(*arc);
+    } else {
+      message += "use an arc with \"sweep\": \"clockwise\"";
+    }
+    add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed));
   }
 
   void duplicate_name() {
@@ -653,18 +712,18 @@ class Finder {
     }
   }
 
-  void unreachable() {
+  // Which states a path from the start reaches; none without a start.
+  std::vector<bool> reached_states() const {
+    std::vector<bool> reached(map_.states.size(), false);
+    if (!start_) return reached;
     // The start marker points at the cell its name stands for.
-    const auto start_cell = std::find_if(map_.states.begin(), map_.states.end(),
-                                         [](const MappedState& state) { return state.start; });
-    if (start_cell == map_.states.end()) return;
-    std::uint64_t start = static_cast<std::uint64_t>(start_cell - map_.states.begin());
+    std::uint64_t start = *start_;
     if (start < kept_.size()) start = kept_[start];
     // Each state's successors, listed together: `first[s]` to `first[s + 1]` in `to`.
     std::vector<std::uint64_t> first(map_.states.size() + 1, 0);
     const auto each_edge = [&](auto&& visit) {
-      for (std::uint64_t t = 0; t < map_.transitions.size(); ++t) {
-        if (map_.transitions[t].type == TransitionType::SelfArc) continue;
+      for (std::uint64_t t = 0; t < types_.size(); ++t) {
+        if (types_[t] == TransitionType::SelfArc) continue;
         if (t < ends_.size()) visit(ends_[t][0], ends_[t][1]);
       }
     };
@@ -674,7 +733,6 @@ class Finder {
     std::vector<std::uint64_t> fill(first.begin(), first.end() - 1);
     each_edge([&](std::uint64_t from, std::uint64_t end) { to[fill[from]++] = end; });
 
-    std::vector<bool> reached(map_.states.size(), false);
     std::vector<std::uint64_t> next{start};
     reached[start] = true;
     while (!next.empty()) {
@@ -687,21 +745,36 @@ class Finder {
         }
       }
     }
+    return reached;
+  }
+
+  // An earlier cell of a repeated name is reported as such, not as unreachable as well.
+  bool unreachable(const std::vector<bool>& reached, std::uint64_t s) const {
+    return start_ && !reached[s] && kept_[s] == s;
+  }
+
+  std::size_t unreached_count(const std::vector<bool>& reached) const {
+    std::size_t count = 0;
+    for (std::uint64_t s = 0; s < reached.size(); ++s) count += unreachable(reached, s);
+    return count;
+  }
+
+  void unreachable(const std::vector<bool>& reached, std::vector<Warning>& out) const {
+    if (!start_) return;
     // A machine can leave most of its states unreached: each message is written once into
     // its own buffer.
     const std::string opening =
         "no transition leads from the start " + quoted(map_.start.state) + " to '";
     constexpr std::string_view kClosing = "': add one, or remove the state";
     for (std::uint64_t s = 0; s < map_.states.size(); ++s) {
-      // An earlier cell of a repeated name is reported as such, not as unreachable as well.
-      if (reached[s] || kept_[s] != s) continue;
-      const std::string& name = map_.states[s].name;
+      if (!unreachable(reached, s)) continue;
+      const MappedState& state = map_.states[s];
       std::string message;
-      message.reserve(opening.size() + name.size() + kClosing.size());
+      message.reserve(opening.size() + state.name.size() + kClosing.size());
       message += opening;
-      format::append_escaping_controls(message, name);
+      format::append_escaping_controls(message, state.name);
       message += kClosing;
-      add_state(WarningKind::Unreachable, std::move(message), s);
+      out.push_back(Warning{WarningKind::Unreachable, std::move(message), state.span, {s}, {}});
     }
   }
 
@@ -710,7 +783,20 @@ class Finder {
   const std::vector<std::size_t>& kept_;  // for each state, the state its name stands for
   const std::vector<std::array<std::size_t, 2>>& ends_;
   const std::vector<Stroke>& strokes_;
-  BoxIndex circles_;
+  // Each state's circle, in the order of the map's states.
+  struct Circle {
+    Point centre;
+    double radius;
+  };
+  std::vector<Circle> circles_;
+  // The first state marked as the start, if any.
+  std::optional<std::uint64_t> start_;
+  // Each transition's type, and the transition of each label drawn (an empty label draws none).
+  std::vector<TransitionType> types_;
+  std::vector<std::uint64_t> labels_;
+  // The boxes of the circles, then those of the labels, and their index.
+  std::vector<MapBox> boxes_;
+  BoxIndex index_;
   // Pairs of transitions on one path, the earlier first, and whether they run opposite ways.
   std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> overlapping_;
   // What each check found, kind by kind in the order of WarningKind.

@@ -8,6 +8,9 @@
 
 import { createQuillmap } from '../quillmap.js';
 import { examples } from './examples.js';
+import { attachPictureEditing } from './picture_editing.js';
+import { attachLinking } from './linking.js';
+import { attachSimulation } from './simulation.js';
 import { showDocument } from './shown_document.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
@@ -78,10 +81,12 @@ const page = {
     }
     if (selectAfter !== null) spec.setSelectionRange(selectAfter.begin, selectAfter.end);
   },
-  // Selects a span of the text (as inspect gives spans) and scrolls it into view.
-  select(span) {
+  // Selects a span of the text (as inspect gives spans) and scrolls it into view; the editor
+  // takes the focus unless `focus` is false (a part chosen in the picture keeps the keys there,
+  // so that Delete acts on the part and not on the selected text).
+  select(span, { focus = true } = {}) {
     if (!span) return;
-    spec.focus();
+    if (focus) spec.focus();
     spec.setSelectionRange(span.begin, span.end);
     scrollToLine(span.line);
   },
@@ -182,8 +187,18 @@ function scrollToLine(line) {
   paintLineNumbers();
 }
 
-// The named line of the text, with a caret under the named column.
-function showExcerpt(text, line, column) {
+// The named line of the text, with a caret under the named column, or carets under the fault's
+// span on that line when the reader gives one.
+function showExcerpt(text, line, column, span = null) {
+  if (span !== null) {
+    const start = text.lastIndexOf('\n', span.begin - 1) + 1;
+    const end = text.indexOf('\n', span.begin);
+    const lineEnd = end < 0 ? text.length : end;
+    const under = Math.max(1, Math.min(span.end, lineEnd) - span.begin);
+    excerpt.textContent = `${String(span.line).padStart(4)} | ${text.slice(start, lineEnd)}\n`
+      + `     | ${' '.repeat(span.begin - start)}${'^'.repeat(under)}`;
+    return;
+  }
   if (line === null) {
     excerpt.textContent = '';
     return;
@@ -257,10 +272,13 @@ function draw() {
       page.failure = { text, error: result.error };
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed.
-      const { message, line, column } = result.error;
+      // The fault's span may stand a line before the place the reader stopped at, which the
+      // message names: the excerpt and the marked line show the span.
+      const { message, column, span } = result.error;
+      const line = span?.line ?? result.error.line;
       error.textContent = message;
       diagram.classList.toggle('stale', drawn !== null);
-      showExcerpt(text, line, column);
+      showExcerpt(text, line, column, span ?? null);
       markLine(line);
       if (line !== null) scrollToLine(line);
     }
@@ -517,9 +535,13 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
   }
 });
 
+attachPictureEditing(page);
+
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
+attachSimulation(page);
+attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';

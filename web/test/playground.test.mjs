@@ -81,6 +81,18 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     return page.evaluate(() => window.lastDrawing.detail);
   }
 
+  // The shown document without what the page draws over it (its overlay and the classes of
+  // its highlights), which is the program's document.
+  const shownDocument = (page) => page.evaluate(() => {
+    const svg = document.querySelector('#diagram svg').cloneNode(true);
+    svg.querySelector(':scope > g[data-qm-overlay]')?.remove();
+    for (const text of svg.querySelectorAll('[class*="qm-"]')) {
+      text.classList.remove(...[...text.classList].filter((name) => name.startsWith('qm-')));
+      if (text.classList.length === 0) text.removeAttribute('class');
+    }
+    return svg.outerHTML;
+  });
+
   // The playground's link to `text`, made as the page makes it.
   const linkTo = (text) => `${origin}/playground/#m=${deflateRawSync(text).toString('base64url')}`;
 
@@ -156,7 +168,7 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     await afterDrawing(page, () => page.keyboard.type('ne'));
     const good = await page.inputValue('#spec');
     assert.match(good, /"label": "gone"/);
-    assert.equal(await page.innerHTML('#diagram'), await page.evaluate((svg) => {
+    assert.equal(await shownDocument(page), await page.evaluate((svg) => {
       const template = document.createElement('template');
       template.innerHTML = svg;
       return template.innerHTML;
@@ -167,14 +179,18 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.equal(drawn.ok, false);
     const bad = await page.inputValue('#spec');
     const expected = program(bad).message;
-    const [, line, column] = /^Malformed machine specification: trailing comma at line (\d+) column (\d+)$/
-        .exec(expected);
+    // The message names the place the reader stopped at, the line after the comma; the marked
+    // line and the excerpt show the comma itself.
+    assert.match(expected, /^Malformed machine specification: trailing comma at line 10 column 3$/);
+    const comma = bad.indexOf('"type": "straight"},') + '"type": "straight"}'.length;
+    const line = String(bad.slice(0, comma).split('\n').length);
+    const column = comma - bad.lastIndexOf('\n', comma - 1);
     assert.equal(await page.textContent('#error'), expected);
     assert.deepEqual(await page.$$eval('#lines .error-line', (marked) => marked.map((m) => m.textContent)),
                      [line]);
     const excerpt = (await page.textContent('#error-excerpt')).split('\n');
     assert.equal(excerpt[0], `${line.padStart(4)} | ${bad.split('\n')[line - 1]}`);
-    assert.equal(excerpt[1].indexOf('^'), '     | '.length + Number(column) - 1);
+    assert.equal(excerpt[1].indexOf('^'), '     | '.length + column - 1);
     // The last good diagram stays, dimmed.
     assert.match(await page.innerHTML('#diagram'), />gone</);
     assert.equal(await page.getAttribute('#diagram', 'class'), 'stale');
@@ -265,7 +281,7 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.match(link, /#m=[\w-]+$/);
     const again = await open(link);
     assert.equal(await again.inputValue('#spec'), text);
-    assert.equal(await again.innerHTML('#diagram'), await page.innerHTML('#diagram'));
+    assert.equal(await shownDocument(again), await shownDocument(page));
     assert.deepEqual(again.consoleErrors, []);
   });
 

@@ -1,0 +1,372 @@
+// Linking the picture and the text both ways, and the reader's faults and the drawing's
+// warnings shown where they are.
+//
+// Pointing at a state, a transition or the start arrow in the picture highlights it there and
+// marks its source in the editor; a click selects the source. Moving the caret in the editor
+// chooses the part whose source holds it. Highlights are paths in the page's overlay, made from
+// the part's own runs of the document's path data, and classes on its texts: `qm-hover` for what
+// is pointed at, `qm-selected` for what is chosen. The document string itself is never touched,
+// so what is downloaded or copied carries none of it.
+//
+// Where a part is, is read from the map rather than from the document's one path: a state is
+// its circle; a transition is its label's box or a stroke a few pixels wide along its run.
+
+import { fixFor, fixLabel } from './fixes.js';
+
+const SVG = 'http://www.w3.org/2000/svg';
+// How near the pointer must come to a transition's line, in screen pixels.
+const REACH = 6;
+// The most warnings the list shows; a large machine may have thousands.
+const MAX_WARNINGS = 100;
+// The most lines of a long span the editor marks.
+const MAX_MARKED_LINES = 200;
+
+export function attachLinking(page) {
+  const { spec, diagram } = page;
+  const marks = document.getElementById('source-marks');
+  const list = document.getElementById('warnings');
+  const selectFault = document.getElementById('error-select');
+
+  // What is pointed at (in the picture or in the warnings' list): parts, and a span to mark in
+  // the editor.
+  let hovered = { parts: [], span: null };
+  // The shown elements this part has classed, to unclass them again.
+  let classed = [];
+  // The document's path data, found once per inspection.
+  let pathData = { svg: null, d: '' };
+  // The warnings the list shows, as a key to tell a changed list from the same one.
+  let listed = null;
+
+  const partOf = (map, { kind, index }) => (kind === 'state' ? map.states[index]
+    : kind === 'transition' ? map.transitions[index] : kind === 'start' ? map.start : undefined);
+
+  // The boxes of the document's texts by their index among the root's children.
+  let textBoxes = { map: null, boxes: new Map() };
+  function boxesOf(inspection) {
+    if (textBoxes.map !== inspection.map) {
+      textBoxes = { map: inspection.map, boxes: new Map(inspection.map.texts.map((t) => [t.index, t.box])) };
+    }
+    return textBoxes.boxes;
+  }
+
+  function dataOf(inspection) {
+    if (pathData.svg !== inspection.svg) {
+      const at = inspection.svg.indexOf('<path d="') + '<path d="'.length;
+      pathData = { svg: inspection.svg, d: inspection.svg.slice(at, inspection.svg.indexOf('"', at)) };
+    }
+    return pathData.d;
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // Highlights in the picture.
+  // ---------------------------------------------------------------------------------------------
+  function paint() {
+    for (const element of classed) element.classList.remove('qm-hover', 'qm-selected');
+    classed = [];
+    const svg = page.shownSvg();
+    const drawnOver = svg?.querySelector(':scope > g[data-qm-overlay]');
+    for (const old of drawnOver?.querySelectorAll(':scope > .qm-link-hover, :scope > .qm-link-selected') ?? []) {
+      old.remove();
+    }
+    const inspection = page.inspection;
+    if (inspection === null || page.failure !== null || svg === null) return;
+    if (page.selected === null && hovered.parts.length === 0) return;
+    const layer = page.overlay();
+    const d = dataOf(inspection);
+    const draw = (item, name, path) => {
+      const part = item && partOf(inspection.map, item);
+      if (!part) return;
+      const highlight = document.createElementNS(SVG, 'path');
+      highlight.setAttribute('d', d.slice(part.path.begin, part.path.end));
+      highlight.setAttribute('class', path);
+      layer.append(highlight);
+      for (const index of part.texts) {
+        const text = svg.children[index];
+        if (text?.localName !== 'text') continue;
+        text.classList.add(name);
+        classed.push(text);
+      }
+    };
+    draw(page.selected, 'qm-selected', 'qm-link-selected');
+    for (const item of hovered.parts) draw(item, 'qm-hover', 'qm-link-hover');
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The source marked in the editor: boxes over the span's stretch of each line, laid over the
+  // textarea, which cannot colour part of its text.
+  // ---------------------------------------------------------------------------------------------
+  let measure = null;
+  function widthOf(line) {
+    if (measure === null) measure = document.createElement('canvas').getContext('2d');
+    const style = getComputedStyle(spec);
+    measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+    const tab = Number(style.tabSize) || 8;
+    let expanded = '';
+    for (const c of line) expanded += c === '\t' ? ' '.repeat(tab - (expanded.length % tab)) : c;
+    return measure.measureText(expanded).width;
+  }
+
+  function paintMarks() {
+    marks.replaceChildren();
+    const span = hovered.span;
+    const text = spec.value;
+    if (span === null || page.inspection?.text !== text || span.end > text.length) return;
+    const style = getComputedStyle(spec);
+    const height = parseFloat(style.lineHeight) || 18;
+    const padLeft = parseFloat(style.paddingLeft) || 0;
+    const padTop = parseFloat(style.paddingTop) || 0;
+    marks.style.left = `${spec.offsetLeft + spec.clientLeft}px`;
+    marks.style.top = `${spec.offsetTop + spec.clientTop}px`;
+    marks.style.width = `${spec.clientWidth}px`;
+    marks.style.height = `${spec.clientHeight}px`;
+    let line = 0;
+    for (let at = text.indexOf('\n'); at >= 0 && at < span.begin; at = text.indexOf('\n', at + 1)) ++line;
+    let start = text.lastIndexOf('\n', span.begin - 1) + 1;
+    let from = span.begin;
+    for (let n = 0; n < MAX_MARKED_LINES; ++n, ++line) {
+      const lineEnd = text.indexOf('\n', from);
+      const to = Math.min(span.end, lineEnd < 0 ? text.length : lineEnd);
+      const top = padTop + line * height - spec.scrollTop;
+      if (top > spec.clientHeight) break;
+      if (top + height >= 0 && to > from) {
+        const left = padLeft + widthOf(text.slice(start, from)) - spec.scrollLeft;
+        const box = document.createElement('span');
+        box.style.cssText = `left:${left}px;top:${top}px;height:${height}px;`
+          + `width:${widthOf(text.slice(start, to)) - widthOf(text.slice(start, from))}px`;
+        marks.append(box);
+      }
+      if (lineEnd < 0 || lineEnd >= span.end) break;
+      start = from = lineEnd + 1;
+    }
+  }
+
+  function point(parts, span) {
+    hovered = { parts, span };
+    paint();
+    paintMarks();
+  }
+
+  // ---------------------------------------------------------------------------------------------
+  // The picture: what the pointer is on.
+  // ---------------------------------------------------------------------------------------------
+  let probe = null;
+  // Whether the document point p is on `run` of the path data, within `reach` units.
+  function onStroke(d, run, p, reach) {
+    const layer = page.overlay();
+    if (probe === null) {
+      probe = document.createElementNS(SVG, 'path');
+      probe.setAttribute('class', 'qm-link-probe');
+    }
+    if (probe.parentNode !== layer) layer.prepend(probe);
+    probe.setAttribute('d', d.slice(run.begin, run.end));
+    probe.setAttribute('stroke-width', String(2 * reach));
+    return probe.isPointInStroke(p);
+  }
+
+  const inside = (box, p, slack) => p.x >= box.minX - slack && p.x <= box.maxX + slack
+    && p.y >= box.minY - slack && p.y <= box.maxY + slack;
+
+  // The part under the client point (x, y), or null.
+  function partAt(x, y) {
+    const inspection = page.inspection;
+    const svg = page.shownSvg();
+    if (inspection === null || page.failure !== null || svg === null) return null;
+    const screen = svg.getScreenCTM();
+    if (screen === null) return null;
+    const p = new DOMPoint(x, y).matrixTransform(screen.inverse());
+    const reach = REACH / (Math.hypot(screen.a, screen.b) || 1);
+    const { map } = inspection;
+    // A state is everything inside its circle, where lines end.
+    let nearest = null;
+    let best = Infinity;
+    map.states.forEach((state, index) => {
+      const distance = Math.hypot(p.x - state.centre.x, p.y - state.centre.y);
+      if (distance <= state.radius && distance < best) {
+        best = distance;
+        nearest = { kind: 'state', index };
+      }
+    });
+    if (nearest !== null) return nearest;
+    // Then labels and lines, the last drawn first, as they lie over the earlier ones.
+    const boxes = boxesOf(inspection);
+    const labelled = (part) => part.texts.some((i) => {
+      const box = boxes.get(i);
+      return box !== undefined && box.maxX > box.minX && inside(box, p, 1);
+    });
+    for (let index = map.transitions.length - 1; index >= 0; --index) {
+      if (labelled(map.transitions[index])) return { kind: 'transition', index };
+    }
+    const d = dataOf(inspection);
+    for (let index = map.transitions.length - 1; index >= 0; --index) {
+      const transition = map.transitions[index];
+      if (inside(transition.extent, p, reach) && onStroke(d, transition.path, p, reach)) {
+        return { kind: 'transition', index };
+      }
+    }
+    if (map.start.path.end > map.start.path.begin && onStroke(d, map.start.path, p, reach)) {
+      return { kind: 'start' };
+    }
+    return null;
+  }
+
+  const spanOf = (item) => (item && page.inspection ? partOf(page.inspection.map, item)?.span ?? null : null);
+
+  let pointer = null;
+  let pointerFrame = 0;
+  diagram.addEventListener('pointermove', (event) => {
+    pointer = { x: event.clientX, y: event.clientY };
+    if (pointerFrame !== 0) return;
+    pointerFrame = requestAnimationFrame(() => {
+      pointerFrame = 0;
+      if (pointer === null) return;
+      const item = partAt(pointer.x, pointer.y);
+      diagram.classList.toggle('qm-link-pointing', item !== null);
+      const [now, ...more] = hovered.parts;
+      const same = item === null ? now === undefined
+        : more.length === 0 && now?.kind === item.kind && now?.index === item.index;
+      if (!same) point(item === null ? [] : [item], spanOf(item));
+    });
+  });
+  diagram.addEventListener('pointerleave', () => {
+    pointer = null;
+    diagram.classList.remove('qm-link-pointing');
+    point([], null);
+  });
+  diagram.addEventListener('click', (event) => {
+    if (page.simulating || page.dragging) return;
+    const item = partAt(event.clientX, event.clientY);
+    page.setSelected(item);
+    if (item !== null) page.select(spanOf(item), { focus: false });
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // The editor: the part whose source holds the caret, the innermost where spans nest.
+  // ---------------------------------------------------------------------------------------------
+  function partAtCaret() {
+    const inspection = page.inspection;
+    if (inspection === null || page.failure !== null || inspection.text !== spec.value) return undefined;
+    const caret = spec.selectionStart;
+    let found = null;
+    let size = Infinity;
+    const consider = (span, item) => {
+      if (span && span.begin <= caret && caret <= span.end && span.end - span.begin < size) {
+        size = span.end - span.begin;
+        found = item;
+      }
+    };
+    inspection.map.states.forEach((state, index) => consider(state.span, { kind: 'state', index }));
+    inspection.map.transitions.forEach((t, index) => consider(t.span, { kind: 'transition', index }));
+    consider(inspection.map.start.span, { kind: 'start' });
+    return found;
+  }
+
+  function followCaret() {
+    if (document.activeElement !== spec) return;
+    const item = partAtCaret();
+    if (item !== undefined) page.setSelected(item);
+  }
+  document.addEventListener('selectionchange', followCaret);
+  for (const type of ['select', 'keyup', 'mouseup', 'focus']) spec.addEventListener(type, followCaret);
+  spec.addEventListener('scroll', paintMarks);
+  spec.addEventListener('input', () => {
+    if (hovered.span !== null) point(hovered.parts, null);
+  });
+  new ResizeObserver(paintMarks).observe(spec);
+
+  page.onSelected(paint);
+
+  // ---------------------------------------------------------------------------------------------
+  // The reader's fault: the button that selects its span.
+  // ---------------------------------------------------------------------------------------------
+  selectFault.addEventListener('click', () => page.select(page.failure?.error.span ?? null));
+
+  // ---------------------------------------------------------------------------------------------
+  // The warnings, under the picture.
+  // ---------------------------------------------------------------------------------------------
+  function warningParts(warning) {
+    return [...warning.states.map((index) => ({ kind: 'state', index })),
+            ...warning.transitions.map((index) => ({ kind: 'transition', index }))];
+  }
+
+  function listWarnings() {
+    const inspection = page.inspection;
+    const failed = page.failure !== null;
+    list.classList.toggle('stale', failed);
+    for (const button of list.querySelectorAll('button')) button.disabled = failed;
+    if (failed) return;
+    const warnings = inspection?.warnings ?? [];
+    const key = JSON.stringify(warnings.map(({ kind, message, states, transitions }) =>
+      [kind, message, states, transitions]));
+    if (key === listed) return;
+    listed = key;
+    const shown = warnings.slice(0, MAX_WARNINGS);
+    const items = shown.map((warning, index) => {
+      const item = document.createElement('li');
+      item.tabIndex = 0;
+      item.dataset.index = String(index);
+      const kind = document.createElement('span');
+      kind.className = 'kind';
+      kind.textContent = warning.kind;
+      item.append(kind, ` ${warning.message}`);
+      const label = fixLabel(warning, inspection.map);
+      if (label !== null) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'fix';
+        button.textContent = label;
+        item.append(' ', button);
+      }
+      return item;
+    });
+    if (warnings.length > shown.length) {
+      const more = document.createElement('li');
+      more.className = 'more';
+      more.textContent = `and ${(warnings.length - shown.length).toLocaleString('en-US')} more`;
+      items.push(more);
+    }
+    list.replaceChildren(...items);
+  }
+
+  // The warning an event in the list is about, from the inspection now shown.
+  const warningAt = (target) => {
+    const item = target.closest?.('li[data-index]');
+    return item ? page.inspection?.warnings[Number(item.dataset.index)] ?? null : null;
+  };
+  const pointWarning = (event) => {
+    const warning = page.failure === null ? warningAt(event.target) : null;
+    point(warning ? warningParts(warning) : [], warning?.span ?? null);
+  };
+  list.addEventListener('pointerover', pointWarning);
+  list.addEventListener('focusin', pointWarning);
+  list.addEventListener('pointerleave', () => point([], null));
+  list.addEventListener('focusout', () => point([], null));
+  list.addEventListener('click', (event) => {
+    const warning = warningAt(event.target);
+    if (warning === null || page.failure !== null) return;
+    if (event.target.closest('button.fix') === null) {
+      page.select(warning.span);
+      return;
+    }
+    const fix = fixFor(spec.value, warning, page.inspection.map);
+    if (fix !== null) page.edit(fix.edits);
+  });
+
+  // ---------------------------------------------------------------------------------------------
+  // After each reading of the text: the caret's part again, the highlights, the fault's button
+  // and the warnings.
+  // ---------------------------------------------------------------------------------------------
+  page.onDrawn(() => {
+    const item = document.activeElement === spec ? partAtCaret() : undefined;
+    if (item !== undefined) {
+      page.setSelected(item);
+    } else if (page.selected !== null && page.inspection !== null
+               && !partOf(page.inspection.map, page.selected)) {
+      page.setSelected(null);
+    }
+    if (page.failure !== null) hovered = { parts: [], span: null };
+    paint();
+    paintMarks();
+    selectFault.hidden = !page.failure?.error.span;
+    listWarnings();
+  });
+}

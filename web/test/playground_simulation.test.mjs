@@ -1,0 +1,221 @@
+// Running the machine in the playground, in headless Chromium: words through the page give the
+// verdicts, marked states and steps the run module's table expects; events are taken from the
+// buttons and from clicks on the picture; Back undoes a step; the text is never changed, and
+// the downloaded document carries no mark. Skipped without a browser, except with CI=true.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
+import { loadQuillmap, packageDir, scratchDir } from './support.mjs';
+import { nondeterministic, runs } from './run_machines.mjs';
+
+const work = scratchDir();
+const quillmap = await loadQuillmap();
+
+// What the page should mark for `names` in the drawing of `text`: the indices of the names'
+// texts among the root's children (a name in several cells is marked at its last cell only),
+// and the path data of their circles.
+function marksFor(text, names) {
+  const { svg, map } = quillmap.inspect(text);
+  const data = /<path d="([^"]*)"/.exec(svg)[1];
+  const cells = names.map((name) => map.states.findLastIndex((state) => state.name === name));
+  return {
+    texts: cells.flatMap((k) => map.states[k].texts).sort((a, b) => a - b),
+    d: cells.map((k) => data.slice(map.states[k].path.begin, map.states[k].path.end)).join(' '),
+  };
+}
+
+const missing = await missingBrowser();
+if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+
+describe('running the machine in the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let browser, server, origin;
+
+  before(async () => {
+    ({ server, origin } = await serveFolder(packageDir));
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
+
+  async function open() {
+    const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
+    await page.goto(`${origin}/playground/`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    await page.evaluate(() => {
+      const spec = document.getElementById('spec');
+      document.getElementById('diagram').addEventListener('quillmap:drawn', () => {
+        window.lastDrawn = spec.value;
+      });
+    });
+    return page;
+  }
+
+  // Puts `text` in the editor and waits until the page has drawn it.
+  async function draw(page, text) {
+    await page.fill('#spec', text);
+    await page.waitForFunction((text) => window.lastDrawn === text, text, { timeout: 20_000 });
+  }
+
+  // What the page shows of the run.
+  const shown = (page) => page.evaluate(() => {
+    const svg = document.querySelector('#diagram svg');
+    const children = [...svg.children];
+    return {
+      verdict: document.getElementById('verdict').textContent,
+      states: [...svg.querySelectorAll(':scope > text.qm-active')].map((text) => text.textContent),
+      texts: [...svg.querySelectorAll(':scope > text.qm-active')].map((text) => children.indexOf(text)),
+      d: [...svg.querySelectorAll('g[data-qm-overlay] > path.qm-active')].map((path) => path.getAttribute('d')),
+      events: [...document.querySelectorAll('#events button')].map((button) => button.textContent),
+      trace: [...document.querySelectorAll('#trace > li')].map((item) => item.textContent),
+    };
+  });
+
+  async function runWord(page, word) {
+    await page.fill('#word', word);
+    await page.press('#word', 'Enter');
+    return shown(page);
+  }
+
+  // A point on the line of transition `index` (at `along` of its length), or the middle of its
+  // label, in the page's coordinates.
+  const pointOn = (page, index, along) => page.evaluate(({ index, along }) => {
+    const svg = document.querySelector('#diagram svg');
+    const { map, svg: text } = window.quillmapInspection;
+    const transition = map.transitions[index];
+    const matrix = svg.getScreenCTM();
+    let point;
+    if (along === 'label') {
+      const box = svg.children[transition.texts[0]].getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    }
+    const data = /<path d="([^"]*)"/.exec(text)[1].slice(transition.path.begin, transition.path.end);
+    const path = document.createElementNS('http://www.w3.org/2000/svg', 'path');
+    path.setAttribute('d', data);
+    svg.append(path);
+    point = path.getPointAtLength(path.getTotalLength() * along).matrixTransform(matrix);
+    path.remove();
+    return { x: point.x, y: point.y };
+  }, { index, along });
+
+  test('words through the page give the verdict, the marked states and the steps', async () => {
+    const page = await open();
+    for (const { name, text, words } of runs) {
+      await draw(page, text);
+      if (await page.getAttribute('#simulate', 'aria-pressed') !== 'true') await page.click('#simulate');
+      for (const { word, verdict, states, steps } of words) {
+        const got = await runWord(page, word);
+        const marks = marksFor(text, states);
+        const at = `${name}: ${JSON.stringify(word)}`;
+        assert.deepEqual({ verdict: got.verdict, states: got.states, steps: got.trace.length },
+                         { verdict, states, steps }, at);
+        assert.deepEqual(got.texts, marks.texts, at);
+        assert.deepEqual(got.d, marks.d === '' ? [] : [marks.d], at);
+      }
+      assert.equal(await page.inputValue('#spec'), text, name);
+    }
+    assert.equal(await page.getAttribute('#simulate', 'aria-pressed'), 'true');
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('events from the buttons and the picture, Back, and a text and document left as they were', async () => {
+    const page = await open();
+    await draw(page, nondeterministic);
+    await page.evaluate(() => {
+      const spec = document.getElementById('spec');
+      // The test reads the map as the page's own inspection would give it.
+      return import('../quillmap.js').then(async ({ createQuillmap }) => {
+        window.quillmapInspection = (await createQuillmap()).inspect(spec.value);
+      });
+    });
+    await page.click('#simulate');
+    let now = await shown(page);
+    assert.deepEqual([now.verdict, now.states, now.events, now.trace],
+                     ['accepted', ['s', 'p', 'x'], ['a', 'b'], []]);
+    assert.equal(await page.isDisabled('#back'), true);
+
+    await page.click('#events button >> text="a"');
+    now = await shown(page);
+    assert.deepEqual([now.states, now.trace], [['p', 'q', 'x'], ['a → p, q, x']]);
+    await page.click('#back');
+    now = await shown(page);
+    assert.deepEqual([now.states, now.trace], [['s', 'p', 'x'], []]);
+
+    // From the keyboard, the focus stays on the event taken while it is offered.
+    await page.focus('#events button >> text="b"');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Space');
+    now = await shown(page);
+    assert.deepEqual([now.states, now.trace], [['p'], ['b → p', 'b → p']]);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'b');
+    await page.click('#back');
+    await page.click('#back');
+
+    // The transitions by index (see run_machines.mjs): 0 s→p ε, 2 x's loop a, 5 p's loop b,
+    // 6 p→q a, 7 q→r b.
+    const clicks = [
+      { on: [7, 0.3], states: ['s', 'p', 'x'], why: 'q→r does not leave a current state' },
+      { on: [0, 0.3], states: ['s', 'p', 'x'], why: 'ε is taken without input' },
+      { on: [6, 0.3], states: ['p', 'q', 'x'], why: 'p→q takes a, from every current state' },
+      { on: [7, 'label'], states: ['p', 'r'], why: 'the label of q→r takes b' },
+      { on: [2, 'label'], states: ['p', 'r'], why: 'x is no longer current' },
+      { on: [5, 0.5], states: ['p'], why: 'p\'s loop takes b' },
+    ];
+    for (const { on: [index, along], states, why } of clicks) {
+      const { x, y } = await pointOn(page, index, along);
+      await page.mouse.click(x, y);
+      assert.deepEqual((await shown(page)).states, states, why);
+    }
+    assert.deepEqual((await shown(page)).trace, ['a → p, q, x', 'b → p, r', 'b → p']);
+    await page.click('#back');
+    now = await shown(page);
+    assert.deepEqual([now.verdict, now.states, now.trace.length], ['accepted', ['p', 'r'], 2]);
+
+    // While the page marks the run, the text is the one drawn and the download the program's.
+    assert.equal(await page.inputValue('#spec'), nondeterministic);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
+    const file = join(work, 'run.svg');
+    await download.saveAs(file);
+    assert.equal(readFileSync(file, 'utf8'), quillmap.standalone(quillmap.render(nondeterministic).svg));
+
+    // Off, the run leaves no mark and its controls go.
+    await page.click('#simulate');
+    assert.equal(await page.getAttribute('#simulate', 'aria-pressed'), 'false');
+    assert.equal(await page.$$eval('#diagram .qm-active, #diagram .qm-leaving', (marks) => marks.length), 0);
+    assert.equal(await page.isVisible('#word'), false);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a change of the text keeps the run while the machine is the same, and restarts it otherwise', async () => {
+    const page = await open();
+    const text = runs[0].text;
+    await draw(page, text);
+    await page.click('#simulate');
+    assert.deepEqual((await runWord(page, '10')).states, ['r2']);
+
+    // Spacing and layout alone: the same machine, the run goes on (at r2's new cell).
+    const moved = text.replace('[[], ["r0", "r1", "r2"]]', '[["r2", "r1", "r0"]]');
+    await draw(page, moved.replaceAll('\n  ', '\n\t'));
+    let now = await shown(page);
+    assert.deepEqual([now.states, now.texts, now.trace], [['r2'], marksFor(moved, ['r2']).texts,
+                                                         ['1 → r1', '0 → r2']]);
+
+    // Another machine: the run starts again.
+    const other = text.replace('"accept": ["r0"]', '"accept": ["r2"]');
+    await draw(page, other);
+    now = await shown(page);
+    assert.deepEqual([now.verdict, now.states, now.trace], ['rejected', ['r0'], []]);
+
+    // A text that does not read leaves the run on the last drawing.
+    await page.click('#events button >> text="1"');
+    await draw(page, `${other},`);
+    now = await shown(page);
+    assert.deepEqual([now.states, now.trace], [['r1'], ['1 → r1']]);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+});
