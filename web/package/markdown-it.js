@@ -1,5 +1,7 @@
 // quillmap for markdown-it: fenced blocks whose info string starts with the word quillmap are
-// rendered as the diagram of the machine they hold, wrapped in <figure class="quillmap">.
+// rendered as the diagram of the machine they hold, wrapped in <figure class="quillmap">: its
+// style sheet scoped to the figure's own id, and named and described for readers who cannot see
+// it (the fence's title="..." names it in place of the machine's summary).
 //
 //   import MarkdownIt from 'markdown-it';
 //   import { createQuillmap } from 'quillmap';
@@ -7,7 +9,9 @@
 //
 //   const md = new MarkdownIt().use(quillmapFence, { quillmap: await createQuillmap() });
 
-import { blockFailure, errorBoxHtml, figureHtml, quillmapInfo, placedMessage } from './markdown.js';
+import {
+  blockFailure, errorBoxHtml, figureHtml, figureId, quillmapInfo, placedMessage,
+} from './markdown.js';
 
 // How many characters of each source line of a block's content the parser took off in front
 // (a fence's indent, a block quote's marks), so that a column can be given in the source.
@@ -37,9 +41,18 @@ export function quillmapFence(md, options = {}) {
     ((tokens, idx, opts, env, self) => self.renderToken(tokens, idx, opts));
   md.renderer.rules.fence = (tokens, idx, opts, env, self) => {
     const token = tokens[idx];
-    if (quillmapInfo(token.info) === null) return fallback(tokens, idx, opts, env, self);
-    const result = quillmap.render(token.content);
-    if (result.svg !== undefined) return `${figureHtml(result.svg)}\n`;
+    const info = quillmapInfo(token.info);
+    if (info === null) return fallback(tokens, idx, opts, env, self);
+    const result = quillmap.inspect(token.content);
+    if (result.svg !== undefined) {
+      // The figure's number in the page, for an id of its own there.
+      let number = 0;
+      for (let k = 0; k <= idx; k++) {
+        if (tokens[k].type === 'fence' && quillmapInfo(tokens[k].info) !== null) number++;
+      }
+      const id = figureId(result.svg, number);
+      return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
+    }
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
     const report = blockFailure(file, fenceLine,
       placedMessage(result.error, fenceLine, token.meta?.quillmapRemoved));

@@ -18,10 +18,17 @@ import { loadQuillmap, packageDir, scratchDir, sourceDir } from './support.mjs';
 
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const quillmap = await loadQuillmap();
-const { folderNameFault, isDeviceName } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+const { describedSvg, folderNameFault, isDeviceName, textAlternative } =
+  await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'utf8');
-const drawing = (name) => quillmap.standalone(quillmap.render(machine(name)).svg);
+// The file that --files writes for a block named `id` drawing the example `name`, and the
+// text of its image link.
+const drawing = (name, id) => {
+  const { svg, map } = quillmap.inspect(machine(name));
+  return describedSvg(quillmap.standalone(svg), map, { id });
+};
+const alt = (name) => textAlternative(quillmap.inspect(machine(name)).map).name;
 const pageOf = (example, info = '') => `# Page\n\n\`\`\`quillmap${info}\n${machine(example)}\`\`\`\n`;
 
 // A fresh folder holding page.md, a page of one turnstile named door.
@@ -136,7 +143,7 @@ test('a symbolic link in a figure\'s place is replaced by the figure, not writte
   assert.equal(result.status, 0, result.stderr);
   assert.equal(readFileSync(join(work, 'elsewhere.txt'), 'utf8'), 'not a figure');
   assert.equal(lstatSync(join(folder, 'door.svg')).isFile(), true);
-  assert.equal(readFileSync(join(folder, 'door.svg'), 'utf8'), drawing('turnstile'));
+  assert.equal(readFileSync(join(folder, 'door.svg'), 'utf8'), drawing('turnstile', 'door'));
 });
 
 test('pages sharing a folder of figures each write to a folder of their own', () => {
@@ -146,10 +153,10 @@ test('pages sharing a folder of figures each write to a folder of their own', ()
   for (const [page, example] of [['one', 'turnstile'], ['two', 'traffic_light']]) {
     const result = run(work, ['--files', 'img', `${page}.md`]);
     assert.equal(result.status, 0, result.stderr);
-    assert.equal(result.stdout.toString(), `# Page\n\n![quillmap-1](img/${page}/quillmap-1.svg)\n`);
+    assert.equal(result.stdout.toString(), `# Page\n\n![${alt(example)}](img/${page}/quillmap-1.svg)\n`);
   }
-  assert.equal(readFileSync(join(work, 'img', 'one', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
-  assert.equal(readFileSync(join(work, 'img', 'two', 'quillmap-1.svg'), 'utf8'), drawing('traffic_light'));
+  assert.equal(readFileSync(join(work, 'img', 'one', 'quillmap-1.svg'), 'utf8'), drawing('turnstile', 'quillmap-1'));
+  assert.equal(readFileSync(join(work, 'img', 'two', 'quillmap-1.svg'), 'utf8'), drawing('traffic_light', 'quillmap-1'));
 });
 
 test('a page of the same name from elsewhere is refused its namesake\'s folder of figures', () => {
@@ -170,7 +177,7 @@ test('a page of the same name from elsewhere is refused its namesake\'s folder o
   }
   assert.deepEqual(readdirSync(join(work, 'img', 'index')).sort(), ['.quillmap-page', 'quillmap-1.svg']);
   assert.equal(readFileSync(join(work, 'img', 'index', '.quillmap-page'), 'utf8'), '../../a/index.md\n');
-  assert.equal(readFileSync(join(work, 'img', 'index', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
+  assert.equal(readFileSync(join(work, 'img', 'index', 'quillmap-1.svg'), 'utf8'), drawing('turnstile', 'quillmap-1'));
 });
 
 let MarkdownIt = null;
@@ -187,10 +194,10 @@ test('a link to a figure is percent-encoded, and Markdown reads it as an image o
   const result = run(work, ['--files', `${dir}//`, 'my page.md']);
   assert.equal(result.status, 0, result.stderr);
   const link = 'my%20figs%20%281%29%26%23%C3%BC/my%20page/door.svg';
-  assert.equal(result.stdout.toString(), `# Page\n\n![door](${link})\n`);
+  assert.equal(result.stdout.toString(), `# Page\n\n![${alt('turnstile')}](${link})\n`);
   assert.equal(existsSync(join(work, dir, 'my page', 'door.svg')), true);
   if (MarkdownIt === null) return;
-  assert.match(new MarkdownIt().render(result.stdout.toString()), new RegExp(`<img src="${link}" alt="door">`));
+  assert.match(new MarkdownIt().render(result.stdout.toString()), new RegExp(`<img src="${link}" alt="${alt('turnstile')}">`));
 });
 
 test('Windows device names name no file and no folder, in any case and with any extension', () => {

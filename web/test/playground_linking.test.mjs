@@ -7,12 +7,14 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { loadQuillmap, sourceDir } from './support.mjs';
+import { loadQuillmap, packageDir, sourceDir } from './support.mjs';
 
 const quillmap = await loadQuillmap();
+const { inlineSvg } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 const worker = readFileSync(join(sourceDir, 'examples', 'worker.json'), 'utf8');
 
 // The centre of grid cell (row, column) in the document's units.
@@ -238,7 +240,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('the downloaded and the copied document are render\'s, whatever is highlighted', async () => {
+  test('the downloaded and the copied document are render\'s (inline, for the copy), whatever is highlighted', async () => {
     const page = await open();
     const text = worker.replace('"clockwise"', '"anti-clockwise"');
     await afterDrawing(page, () => page.fill('#spec', text));
@@ -260,7 +262,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     assert.equal(readFileSync(await download.path(), 'utf8'), quillmap.standalone(rendered));
     await page.click('#copy-inline');
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), rendered);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), inlineSvg(rendered, quillmap.inspect(text).map));
     assert.deepEqual(page.consoleErrors, []);
   });
 });
