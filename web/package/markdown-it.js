@@ -8,6 +8,9 @@
 //   import { quillmapFence } from 'quillmap/markdown-it';
 //
 //   const md = new MarkdownIt().use(quillmapFence, { quillmap: await createQuillmap() });
+//
+// The figures' ids are quillmap-N-HASH, N counting the figures of one rendering; a page made of
+// several renderings (a list of posts) gives each its own { idPrefix: 'post-3' }.
 
 import {
   blockFailure, errorBoxHtml, figureHtml, figureId, quillmapInfo, placedMessage,
@@ -23,7 +26,7 @@ function removedInFront(sourceLines, firstLine, content) {
 }
 
 export function quillmapFence(md, options = {}) {
-  const { quillmap, keepGoing = false, file = '<markdown>' } = options;
+  const { quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap' } = options;
   if (typeof quillmap?.render !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
   }
@@ -50,7 +53,7 @@ export function quillmapFence(md, options = {}) {
       for (let k = 0; k <= idx; k++) {
         if (tokens[k].type === 'fence' && quillmapInfo(tokens[k].info) !== null) number++;
       }
-      const id = figureId(result.svg, number);
+      const id = figureId(result.svg, number, idPrefix);
       return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
     }
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;

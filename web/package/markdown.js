@@ -293,9 +293,10 @@ function textHash(text) {
 }
 
 // The id of a figure in a page: from what it draws and, for a page of several, its number
-// there, so that the same page gives the same ids and no two figures of it share one.
-export function figureId(svg, number = null) {
-  return number === null ? `quillmap-${textHash(svg)}` : `quillmap-${number}-${textHash(svg)}`;
+// there, so that the same page gives the same ids and no two figures of it share one. A page
+// put together from several renderings gives each its own `prefix`.
+export function figureId(svg, number = null, prefix = 'quillmap') {
+  return number === null ? `${prefix}-${textHash(svg)}` : `${prefix}-${number}-${textHash(svg)}`;
 }
 
 // The document as a figure inside another page: its root carries the id `id`, every rule of
