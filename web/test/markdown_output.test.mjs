@@ -226,3 +226,47 @@ test('--files needs the page as a file, to name its folder', () => {
   assert.equal(result.status, 2);
   assert.match(result.stderr.toString(), /^quillmap-markdown: --files .* needs INPUT\.md, not standard input\n$/);
 });
+
+// --output: the page goes to the file whole, and only when it is written at all; a page that
+// is not written leaves the old file as it was, with nothing of the new one beside it.
+test('--output writes the page whole, and a block that fails leaves the old page as it was', async (t) => {
+  const brokenPage = `${pageOf('turnstile')}\n\`\`\`quillmap\n{"states": 3}\n\`\`\`\n`;
+  const report = 'page.md:17: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 18 column 13\n';
+  const cases = [
+    { name: 'every block drew', page: pageOf('turnstile'), args: [], status: 0, stderr: '', written: true },
+    { name: 'a block failed', page: brokenPage, args: [], status: 1, stderr: report, written: false },
+    { name: 'a block failed, with --keep-going', page: brokenPage, args: ['--keep-going'], status: 1,
+      stderr: report, written: true },
+    { name: 'the page does not fit under the file-size limit', page: pageOf('turnstile'), args: [], limit: 1000,
+      status: 2, stderr: 'Failed to write output file out.md: File too large (os error 27)\n', written: false },
+  ];
+  for (const { name, page, args, limit, status, stderr, written } of cases) {
+    await t.test(name, { skip: limit !== undefined && noPrlimit }, () => {
+      const work = scratchDir();
+      writeFileSync(join(work, 'page.md'), page);
+      writeFileSync(join(work, 'out.md'), 'the old page', { mode: 0o640 });
+      const result = run(work, [...args, '--output', 'out.md', 'page.md'], { limit });
+      assert.equal(result.stderr, stderr);
+      assert.equal(result.status, status);
+      assert.equal(result.stdout.length, 0);
+      const toStdout = run(work, [...args, 'page.md']).stdout.toString();
+      assert.equal(readFileSync(join(work, 'out.md'), 'utf8'), written ? toStdout : 'the old page');
+      assert.equal(lstatSync(join(work, 'out.md')).mode & 0o777, 0o640);
+      assert.deepEqual(readdirSync(work).sort(), ['out.md', 'page.md']);
+    });
+  }
+});
+
+test('--output makes a new page, and with --files writes it after the figures it links', () => {
+  const work = setUp();
+  const result = run(work, ['--files', 'img', '-o', 'built/page.md', 'page.md']);
+  assert.equal(result.status, 2);
+  assert.equal(result.stderr, 'Failed to open output file built/page.md: No such file or directory (os error 2)\n');
+  // The figures were written before the page failed; the page is what failed.
+  assert.equal(existsSync(join(work, 'img', 'page', 'door.svg')), true);
+  mkdirSync(join(work, 'built'));
+  const again = run(work, ['--files', 'img', '--output', 'built/page.md', 'page.md']);
+  assert.equal(again.status, 0, again.stderr);
+  assert.equal(readFileSync(join(work, 'built', 'page.md'), 'utf8'), run(work, ['--files', 'img', 'page.md']).stdout.toString());
+  assert.equal(run(work, ['--output', '', 'page.md']).stderr, 'quillmap-markdown: --output needs a file\n');
+});
