@@ -35,7 +35,8 @@ block quotes and list items are left as they are.
                   figures it holds), NAME the block's name= attribute
                   (\`\`\`quillmap name=door), or quillmap-N for the Nth block; the
                   page must be a file (INPUT.md), and each file is replaced whole
-  --output FILE   the page is written to FILE instead of standard output, replacing it whole
+  -o, --output FILE
+                  the page is written to FILE instead of standard output, replacing it whole
                   and only when it is written at all: a block that does not draw leaves FILE
                   as it was (unless --keep-going)
   --keep-going    a block that does not draw becomes a visible error box
