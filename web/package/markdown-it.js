@@ -27,16 +27,20 @@ function removedInFront(sourceLines, firstLine, content) {
 
 export function quillmapFence(md, options = {}) {
   const { quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap' } = options;
-  if (typeof quillmap?.render !== 'function') {
+  if (typeof quillmap?.inspect !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
   }
 
   md.core.ruler.push('quillmap_source_columns', (state) => {
     let sourceLines = null;
+    // Each figure's number in the rendering, for an id of its own in the page.
+    let number = 0;
     for (const token of state.tokens) {
-      if (token.type !== 'fence' || token.map === null || quillmapInfo(token.info) === null) continue;
+      if (token.type !== 'fence' || quillmapInfo(token.info) === null) continue;
+      token.meta = { ...token.meta, quillmapNumber: ++number };
+      if (token.map === null) continue;
       sourceLines ??= state.src.split('\n');
-      token.meta = { ...token.meta, quillmapRemoved: removedInFront(sourceLines, token.map[0] + 1, token.content) };
+      token.meta.quillmapRemoved = removedInFront(sourceLines, token.map[0] + 1, token.content);
     }
   });
 
@@ -48,12 +52,7 @@ export function quillmapFence(md, options = {}) {
     if (info === null) return fallback(tokens, idx, opts, env, self);
     const result = quillmap.inspect(token.content);
     if (result.svg !== undefined) {
-      // The figure's number in the page, for an id of its own there.
-      let number = 0;
-      for (let k = 0; k <= idx; k++) {
-        if (tokens[k].type === 'fence' && quillmapInfo(tokens[k].info) !== null) number++;
-      }
-      const id = figureId(result.svg, number, idPrefix);
+      const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
       return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
     }
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
