@@ -30,6 +30,10 @@ export function quillmapFence(md, options = {}) {
   if (typeof quillmap?.inspect !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
   }
+  // The prefix starts ids and the figure's style sheet's selectors, so it must be a plain name.
+  if (typeof idPrefix !== 'string' || !/^[A-Za-z][A-Za-z0-9_-]*$/.test(idPrefix)) {
+    throw new TypeError('quillmapFence: idPrefix is a letter followed by letters, digits, "_" and "-"');
+  }
 
   md.core.ruler.push('quillmap_source_columns', (state) => {
     let sourceLines = null;

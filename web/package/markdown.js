@@ -133,11 +133,11 @@ function htmlBlockStart(line, inParagraph) {
 
 // The quillmap blocks of a document at the top level (not inside block quotes or list
 // items), in order: where each starts and ends in `text`, its fence's line (from 1), the
-// fence's indent and line end, the block's name and title, and its content with the fence's indent taken
-// off each line, together with what was taken off, line by line. Every line of the content
-// ends with a line feed, whatever ended it in the page: the reader counts lines by their line
-// feeds, and a carriage return is only white space to it, so its places then count the lines
-// of a page of CR or CRLF line ends as they count those of LF line ends.
+// fence's indent and line end, the block's name and title, and its content with the fence's
+// indent taken off each line, together with what was taken off, line by line. Every line of
+// the content ends with a line feed, whatever ended it in the page: the reader counts lines by
+// their line feeds, and a carriage return is only white space to it, so its places then count
+// the lines of a page of CR or CRLF line ends as they count those of LF line ends.
 export function findQuillmapBlocks(text) {
   const lines = splitLines(text);
   const blocks = [];

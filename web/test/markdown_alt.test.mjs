@@ -104,6 +104,8 @@ test('a screen reader is told the name and description of every figure', async (
   // The same blocks through the markdown-it function, and the playground's copy.
   // A second rendering in the same page takes ids of its own.
   const md = new MarkdownIt({ html: true }).use(quillmapFence, { quillmap, idPrefix: 'post-2' });
+  // It starts selectors too: nothing but a plain name.
+  assert.throws(() => new MarkdownIt().use(quillmapFence, { quillmap, idPrefix: 'a{} b' }), TypeError);
   const rendered = md.render(`${fence(' title="Door & <co>"', turnstile)}`);
   const { svg, map } = quillmap.inspect(turnstile);
   assert.equal(rendered, `${figureHtml(svg, map, { id: figureId(svg, 1, 'post-2'), title: 'Door & <co>' })}\n`);
