@@ -65,6 +65,10 @@ const report = (page, line, target, why) => {
 };
 
 for (const page of pages) {
+  if (!existsSync(page)) {
+    report(page, 0, relative(root, page), 'the page itself is missing');
+    continue;
+  }
   const text = readFileSync(page, 'utf8');
   for (const { target, line } of linksOf(text)) {
     if (target === '' || /^[a-z][a-z0-9+.-]*:/i.test(target)) continue;
