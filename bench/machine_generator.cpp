@@ -1,6 +1,7 @@
 #include "machine_generator.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -165,7 +166,80 @@ std::string specification(const Machine& machine) {
 }
 
 // Positions are quillmap's own, doubled and in points, with y turned upwards as the graph
-// format has it; -n2 takes them as they are and only routes the edges and places the labels.
+// format has it. Every node and every edge is pinned: each edge carries its spline (`pos`, one
+// cubic Bezier from rim to rim, bowed to its arc's side or looped above or below its state, as
+// quillmap draws it) and its label's place (`lp`), so that -n2 routes nothing and places no
+// label, and only draws what it is given.
+struct Point {
+  double x;
+  double y;
+};
+
+constexpr double kCell = 64;          // points between neighbouring cells
+constexpr double kRadius = 16.2;      // half of the nodes' width of 0.45 inches
+constexpr double kArrow = 3;          // arrowsize 0.3 of the default 10 points
+
+Point centre_of(const Machine& machine, std::size_t state) {
+  return {static_cast<double>(machine.column[state] + 1) * kCell,
+          -static_cast<double>(machine.row[state]) * kCell};
+}
+
+void append_point(std::string& out, Point p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f,%.2f", p.x, p.y);
+  out += text;
+}
+
+// pos="e,TIP P0 P1 P2 P3" lp="LABEL": a cubic from P0 to P3 with its arrowhead ending at TIP.
+void append_spline(std::string& out, const Point (&p)[4], Point tip, Point label) {
+  out += ", pos=\"e,";
+  append_point(out, tip);
+  for (const Point& point : p) {
+    out += ' ';
+    append_point(out, point);
+  }
+  out += "\", lp=\"";
+  append_point(out, label);
+  out += '"';
+}
+
+void append_edge_spline(std::string& out, const Machine& machine, const Edge& edge) {
+  const Point a = centre_of(machine, edge.from);
+  if (edge.kind == Edge::Kind::Loop) {
+    // Above the state (y up) or below it: out of the rim at 60 degrees from the top, back in
+    // at the mirror place.
+    const double side = edge.clockwise_or_bottom ? -1 : 1;
+    const double rx = kRadius * 0.5, ry = kRadius * 0.866;
+    const Point p[4] = {{a.x - rx, a.y + side * ry},
+                        {a.x - 2.2 * kRadius, a.y + side * 2.6 * kRadius},
+                        {a.x + 2.2 * kRadius, a.y + side * 2.6 * kRadius},
+                        {a.x + rx, a.y + side * (ry + kArrow)}};
+    append_spline(out, p, {a.x + rx, a.y + side * ry}, {a.x, a.y + side * 2.6 * kRadius});
+    return;
+  }
+  const Point b = centre_of(machine, edge.to);
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length = std::hypot(dx, dy);
+  const Point u{dx / length, dy / length};
+  // With y upwards, the left of the way from a to b is (-uy, ux); a clockwise arc bows to the
+  // left, an anti-clockwise one to the right.
+  const double bow =
+      edge.kind == Edge::Kind::Arc ? (edge.clockwise_or_bottom ? 1 : -1) * 0.3 * length : 0;
+  const Point n{-u.y * bow, u.x * bow};
+  const Point start{a.x + u.x * kRadius, a.y + u.y * kRadius};
+  const Point tip{b.x - u.x * kRadius, b.y - u.y * kRadius};
+  const Point end{tip.x - u.x * kArrow, tip.y - u.y * kArrow};
+  const Point p[4] = {start,
+                      {start.x + (end.x - start.x) / 3 + n.x, start.y + (end.y - start.y) / 3 + n.y},
+                      {start.x + 2 * (end.x - start.x) / 3 + n.x,
+                       start.y + 2 * (end.y - start.y) / 3 + n.y},
+                      end};
+  const double lift = bow == 0 ? 6 : 0.75 + 6 / std::abs(bow);
+  const Point label{(a.x + b.x) / 2 + (bow == 0 ? -u.y * lift : n.x * lift),
+                    (a.y + b.y) / 2 + (bow == 0 ? u.x * lift : n.y * lift)};
+  append_spline(out, p, tip, label);
+}
+
 std::string graph(const Machine& machine) {
   std::string out =
       "digraph machine {\n"
@@ -182,16 +256,28 @@ std::string graph(const Machine& machine) {
     out += std::to_string(machine.row[state] * 64);
     out += "!\"];\n";
   }
-  out += "  start -> s0;\n";
+  {
+    const Point s0 = centre_of(machine, 0);
+    const double length = std::hypot(s0.x, s0.y);
+    const Point u{s0.x / length, s0.y / length};
+    const Point tip{s0.x - u.x * kRadius, s0.y - u.y * kRadius};
+    const Point end{tip.x - u.x * kArrow, tip.y - u.y * kArrow};
+    const Point p[4] = {{0, 0}, {end.x / 3, end.y / 3}, {2 * end.x / 3, 2 * end.y / 3}, end};
+    out += "  start -> s0 [pos=\"e,";
+    append_point(out, tip);
+    for (const Point& point : p) {
+      out += ' ';
+      append_point(out, point);
+    }
+    out += "\"];\n";
+  }
   for (const Edge& edge : machine.edges) {
     out += "  ";
     append_name(out, edge.from);
     out += " -> ";
     append_name(out, edge.to);
     out += " [label=\"" + edge.label + '"';
-    if (edge.kind == Edge::Kind::Loop) {
-      out += edge.clockwise_or_bottom ? ", headport=s, tailport=s" : ", headport=n, tailport=n";
-    }
+    append_edge_spline(out, machine, edge);
     out += "];\n";
   }
   out += "}\n";

@@ -1,13 +1,13 @@
 // Draws every machine in examples/ to examples/NAME.svg with quillmap, takes a picture of
 // each, shown inline in a page by headless Chromium, to examples/NAME.png, rewrites the
-// README's gallery (between its two gallery markers) to show each picture beside its file, and
+// gallery of examples/README.md (between its two markers) to show each picture beside its file, and
 // takes a picture of the playground (served from the WebAssembly package) to
 // docs/playground.png.
 //
 //   node scripts/gallery.mjs [--quillmap BUILT_PROGRAM] [--scale PIXELS_PER_UNIT]
 //                            [--package PACKAGE_FOLDER]
 //
-// The program defaults to build/release/quillmap, the scale to 2, the package to
+// The program defaults to build/program/quillmap (the README's set-up builds it), the scale to 2, the package to
 // build/wasm/package (cmake --workflow --preset wasm). Chromium is driven by playwright-core
 // (npm ci --prefix tests/browser).
 
@@ -24,7 +24,7 @@ const option = (name, fallback) => {
   const at = process.argv.indexOf(name);
   return at >= 0 ? process.argv[at + 1] : fallback;
 };
-const quillmap = resolve(option('--quillmap', join(root, 'build', 'release', 'quillmap')));
+const quillmap = resolve(option('--quillmap', join(root, 'build', 'program', 'quillmap')));
 const scale = Number(option('--scale', '2'));
 const packageDir = resolve(option('--package', join(root, 'build', 'wasm', 'package')));
 
@@ -83,15 +83,15 @@ const END = '<!-- end of gallery -->';
 const rows = entries.map(({ name, base, width, text }) => [
   `<tr><td colspan="2"><b>examples/${name}</b></td></tr>`,
   '<tr><td>', '', '```json', text, '```', '', '</td>',
-  `<td><img src="examples/${base}.png" width="${width}" alt="The diagram drawn from examples/${name}"></td></tr>`,
+  `<td><img src="${base}.png" width="${width}" alt="The diagram drawn from examples/${name}"></td></tr>`,
 ].join('\n'));
-const readmePath = join(root, 'README.md');
+const readmePath = join(examples, 'README.md');
 const readme = readFileSync(readmePath, 'utf8');
 const from = readme.indexOf(START), to = readme.indexOf(END);
 if (from < 0 || to < from) {
-  console.log('README.md has no gallery markers; left as it is');
+  console.log('examples/README.md has no gallery markers; left as it is');
 } else {
   const block = `${START}\n<table>\n${rows.join('\n')}\n</table>\n`;
   writeFileSync(readmePath, readme.slice(0, from) + block + readme.slice(to));
-  console.log('README.md: gallery rewritten');
+  console.log('examples/README.md: gallery rewritten');
 }

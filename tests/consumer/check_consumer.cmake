@@ -1,7 +1,7 @@
 # Installs a quillmap build into an empty prefix, checks what lands there (the public header
 # and nothing else of the sources), builds the consumer project against it and makes sure the
 # consumer draws and fails exactly as the installed program does. The consumer's source is the
-# README's library example, which must show it unchanged.
+# library page's example (docs/library.md, given as README), which must show it unchanged.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=... -DREADME=...
 #       -DGENERATOR=... -DCXX_COMPILER=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
@@ -22,7 +22,7 @@ file(READ ${CONSUMER_SOURCE_DIR}/draw_diagram.cpp consumer_source)
 file(READ ${README} readme)
 string(FIND "${readme}" "```cpp\n${consumer_source}```\n" shown)
 if(shown EQUAL -1)
-  message(FATAL_ERROR "README.md does not show ${CONSUMER_SOURCE_DIR}/draw_diagram.cpp as it "
+  message(FATAL_ERROR "${README} does not show ${CONSUMER_SOURCE_DIR}/draw_diagram.cpp as it "
     "stands: copy the file into its cpp block")
 endif()
 

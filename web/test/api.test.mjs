@@ -1,5 +1,5 @@
 // The package's surface: what package.json promises, the one instance, strings read as WTF-8,
-// the standalone document, and the README's script.
+// the standalone document, and the script of docs/javascript.md.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -94,10 +94,10 @@ test('standalone puts the SVG namespace on the root, once', () => {
   }
 });
 
-test('the README\'s script prints the document the program prints', () => {
-  const readme = readFileSync(join(sourceDir, 'README.md'), 'utf8');
+test('the script of docs/javascript.md prints the document the program prints', () => {
+  const readme = readFileSync(join(sourceDir, 'docs', 'javascript.md'), 'utf8');
   const script = /```sh\n(node [^`]*build\/wasm\/package\/quillmap\.js[^`]*)```/.exec(readme);
-  assert.ok(script, 'the README shows a node script that loads build/wasm/package/');
+  assert.ok(script, 'docs/javascript.md shows a node script that loads build/wasm/package/');
   // The package may have been built elsewhere than build/wasm of the source tree.
   const command = script[1].replace('./build/wasm/package/', `${packageDir}/`);
   const run = spawnSync('sh', ['-c', command], { cwd: sourceDir });
