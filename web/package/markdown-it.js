@@ -37,8 +37,9 @@ export function quillmapFence(md, options = {}) {
     ((tokens, idx, opts, env, self) => self.renderToken(tokens, idx, opts));
   md.renderer.rules.fence = (tokens, idx, opts, env, self) => {
     const token = tokens[idx];
-    if (quillmapInfo(token.info) === null) return fallback(tokens, idx, opts, env, self);
-    const result = quillmap.render(token.content);
+    const info = quillmapInfo(token.info);
+    if (info === null) return fallback(tokens, idx, opts, env, self);
+    const result = quillmap.render(token.content, { fit: info.fit });
     if (result.svg !== undefined) return `${figureHtml(result.svg)}\n`;
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
     const report = blockFailure(file, fenceLine,

@@ -270,7 +270,7 @@ async function main() {
     const name = block.name === null ? `quillmap-${index + 1}` : Buffer.from(block.name, 'latin1').toString('utf8');
     failure = filesDir === undefined ? null : fileNameFault(name, taken);
     if (failure === null) {
-      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'));
+      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'), { fit: block.fit });
       warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {
