@@ -1,13 +1,20 @@
 // quillmap for markdown-it: fenced blocks whose info string starts with the word quillmap are
-// rendered as the diagram of the machine they hold, wrapped in <figure class="quillmap">.
+// rendered as the diagram of the machine they hold, wrapped in <figure class="quillmap">: its
+// style sheet scoped to the figure's own id, and named and described for readers who cannot see
+// it (the fence's title="..." names it in place of the machine's summary).
 //
 //   import MarkdownIt from 'markdown-it';
 //   import { createQuillmap } from 'quillmap';
 //   import { quillmapFence } from 'quillmap/markdown-it';
 //
 //   const md = new MarkdownIt().use(quillmapFence, { quillmap: await createQuillmap() });
+//
+// The figures' ids are quillmap-N-HASH, N counting the figures of one rendering; a page made of
+// several renderings (a list of posts) gives each its own { idPrefix: 'post-3' }.
 
-import { blockFailure, errorBoxHtml, figureHtml, quillmapInfo, placedMessage } from './markdown.js';
+import {
+  blockFailure, errorBoxHtml, figureHtml, figureId, quillmapInfo, placedMessage,
+} from './markdown.js';
 
 // How many characters of each source line of a block's content the parser took off in front
 // (a fence's indent, a block quote's marks), so that a column can be given in the source.
@@ -19,17 +26,25 @@ function removedInFront(sourceLines, firstLine, content) {
 }
 
 export function quillmapFence(md, options = {}) {
-  const { quillmap, keepGoing = false, file = '<markdown>' } = options;
-  if (typeof quillmap?.render !== 'function') {
+  const { quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap' } = options;
+  if (typeof quillmap?.inspect !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
+  }
+  // The prefix starts ids and the figure's style sheet's selectors, so it must be a plain name.
+  if (typeof idPrefix !== 'string' || !/^[A-Za-z][A-Za-z0-9_-]*$/.test(idPrefix)) {
+    throw new TypeError('quillmapFence: idPrefix is a letter followed by letters, digits, "_" and "-"');
   }
 
   md.core.ruler.push('quillmap_source_columns', (state) => {
     let sourceLines = null;
+    // Each figure's number in the rendering, for an id of its own in the page.
+    let number = 0;
     for (const token of state.tokens) {
-      if (token.type !== 'fence' || token.map === null || quillmapInfo(token.info) === null) continue;
+      if (token.type !== 'fence' || quillmapInfo(token.info) === null) continue;
+      token.meta = { ...token.meta, quillmapNumber: ++number };
+      if (token.map === null) continue;
       sourceLines ??= state.src.split('\n');
-      token.meta = { ...token.meta, quillmapRemoved: removedInFront(sourceLines, token.map[0] + 1, token.content) };
+      token.meta.quillmapRemoved = removedInFront(sourceLines, token.map[0] + 1, token.content);
     }
   });
 
@@ -39,8 +54,11 @@ export function quillmapFence(md, options = {}) {
     const token = tokens[idx];
     const info = quillmapInfo(token.info);
     if (info === null) return fallback(tokens, idx, opts, env, self);
-    const result = quillmap.render(token.content, { fit: info.fit });
-    if (result.svg !== undefined) return `${figureHtml(result.svg)}\n`;
+    const result = quillmap.inspect(token.content, { fit: info.fit });
+    if (result.svg !== undefined) {
+      const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
+      return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
+    }
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
     const report = blockFailure(file, fenceLine,
       placedMessage(result.error, fenceLine, token.meta?.quillmapRemoved));

@@ -24,18 +24,17 @@ function splitLines(text) {
 }
 
 // An info string's meaning for this tool: null unless its first word is `quillmap`; otherwise
-// the block's name= attribute (quoted or not), or null when it has none, and whether the word
-// fit asks for the view box widened over everything drawn.
+// the block's name= and title= attributes (quoted or not), each null when it has none, and
+// whether the word fit asks for the view box widened over everything drawn.
 export function quillmapInfo(info) {
   const words = info.trim().match(/(?:[^\s"']+|"[^"]*"|'[^']*')+/g) ?? [];
   if (words[0] !== 'quillmap') return null;
-  let name = null;
+  const found = { name: null, title: null };
   for (const word of words.slice(1)) {
-    const attribute = /^name=(?:"([^"]*)"|'([^']*)'|(.*))$/.exec(word);
-    if (attribute) name = attribute[1] ?? attribute[2] ?? attribute[3];
+    const attribute = /^(name|title)=(?:"([^"]*)"|'([^']*)'|(.*))$/.exec(word);
+    if (attribute) found[attribute[1]] = attribute[2] ?? attribute[3] ?? attribute[4];
   }
-  const fit = words.includes('fit', 1);
-  return { name, fit };
+  return { ...found, fit: words.includes('fit', 1) };
 }
 
 // Whether `name` can be a file name in the files folder: letters, digits, '.', '_' and '-',
@@ -135,11 +134,11 @@ function htmlBlockStart(line, inParagraph) {
 
 // The quillmap blocks of a document at the top level (not inside block quotes or list
 // items), in order: where each starts and ends in `text`, its fence's line (from 1), the
-// fence's indent and line end, the block's name, and its content with the fence's indent taken
-// off each line, together with what was taken off, line by line. Every line of the content
-// ends with a line feed, whatever ended it in the page: the reader counts lines by their line
-// feeds, and a carriage return is only white space to it, so its places then count the lines
-// of a page of CR or CRLF line ends as they count those of LF line ends.
+// fence's indent and line end, the block's name and title, and its content with the fence's
+// indent taken off each line, together with what was taken off, line by line. Every line of
+// the content ends with a line feed, whatever ended it in the page: the reader counts lines by
+// their line feeds, and a carriage return is only white space to it, so its places then count
+// the lines of a page of CR or CRLF line ends as they count those of LF line ends.
 export function findQuillmapBlocks(text) {
   const lines = splitLines(text);
   const blocks = [];
@@ -177,6 +176,7 @@ export function findQuillmapBlocks(text) {
           indent,
           eol: last.eol || lines[i].eol || '\n',
           name: meaning.name,
+          title: meaning.title,
           fit: meaning.fit,
           content: content.join(''),
           removed,
@@ -240,8 +240,83 @@ export function blockWarning(file, fenceLine, warning) {
 // end it: the Markdown after it, a name's own text included, would be read as Markdown. So the
 // line breaks of names and labels (the document has no others) are character references,
 // which give the page the same text.
-export function figureHtml(svg) {
-  return `<figure class="quillmap">${svg.replace(/\r\n?|\n/g, '&#10;')}</figure>`;
+export function figureHtml(svg, map, options = {}) {
+  const inline = inlineSvg(svg, map, options);
+  return `<figure class="quillmap">${inline.replace(/\r\n?|\n/g, '&#10;')}</figure>`;
+}
+
+// A name or label as a sentence holds it: on one line, and with nothing XML cannot hold.
+function plainText(text) {
+  return text.replace(/\r\n?|\n/g, ' ').replace(new RegExp(NOT_XML.source, 'gu'), '\ufffd');
+}
+
+function xmlText(text) {
+  return plainText(text).replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]);
+}
+
+// What a reader who cannot see the diagram is told of it: a name ("State machine with 2 states;
+// start: locked; accepting: locked", or the block's title= in its place) and a description, the
+// transitions as sentences ("locked goes to open on coin."), after the machine's summary when a
+// title took its place. `map` is the map that inspect gives with the document.
+export function textAlternative(map, title = null) {
+  const count = map.states.length;
+  const accepting = map.states.filter((state) => state.accepting).map((state) => plainText(state.name));
+  const summary = `State machine with ${count} ${count === 1 ? 'state' : 'states'}; ` +
+    `start: ${plainText(map.start.state)}; accepting: ${accepting.length > 0 ? accepting.join(', ') : 'none'}`;
+  const sentences = map.transitions.map((transition) => {
+    const on = transition.label === '' ? '' : ` on ${plainText(transition.label)}`;
+    return transition.type === 'self-arc'
+      ? `${plainText(transition.state)} goes to itself${on}.`
+      : `${plainText(transition.from)} goes to ${plainText(transition.to)}${on}.`;
+  });
+  if (sentences.length === 0) sentences.push('It has no transitions.');
+  const named = title === null || title.trim() === '' ? null : plainText(title);
+  return {
+    name: named ?? summary,
+    description: [...(named === null ? [] : [`${summary}.`]), ...sentences].join(' '),
+  };
+}
+
+// The document with its text alternative: role="img" on the root, named by a <title> and
+// described by a <desc>, its first children, whose ids start with `id`.
+export function describedSvg(svg, map, { id, title = null }) {
+  const { name, description } = textAlternative(map, title);
+  const end = svg.indexOf('>', svg.indexOf('<svg'));
+  return `${svg.slice(0, end)} role="img" aria-labelledby="${id}-title" aria-describedby="${id}-desc">` +
+    `<title id="${id}-title">${xmlText(name)}</title><desc id="${id}-desc">${xmlText(description)}</desc>` +
+    svg.slice(end + 1);
+}
+
+// A short, stable hash of a text (32-bit FNV-1a over its UTF-16 units), in hexadecimal.
+function textHash(text) {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return (hash >>> 0).toString(16).padStart(8, '0');
+}
+
+// The id of a figure in a page: from what it draws and, for a page of several, its number
+// there, so that the same page gives the same ids and no two figures of it share one. A page
+// put together from several renderings gives each its own `prefix`.
+export function figureId(svg, number = null, prefix = 'quillmap') {
+  return number === null ? `${prefix}-${textHash(svg)}` : `${prefix}-${number}-${textHash(svg)}`;
+}
+
+// The document as a figure inside another page: its root carries the id `id`, every rule of
+// its style sheet applies only under that id (a page's own SVG keeps its own fills, strokes
+// and fonts), and it carries its text alternative.
+export function inlineSvg(svg, map, { id = figureId(svg), title = null } = {}) {
+  const scoped = svg.replace(/<style>([^<]*)<\/style>/, (_, sheet) => {
+    const rules = sheet.replace(/([^{}]+)\{/g, (rule, selectors) => {
+      if (selectors.trim().startsWith('@')) return rule;
+      const under = selectors.split(',').map((selector) => {
+        const plain = selector.trim();
+        return plain === 'svg' || plain === ':root' ? `#${id}` : `#${id} ${plain}`;
+      });
+      return `${under.join(',')}{`;
+    });
+    return `<style>${rules}</style>`;
+  });
+  return describedSvg(scoped.replace(/^<svg/, `<svg id="${id}"`), map, { id, title });
 }
 export function errorBoxHtml(report) {
   return '<pre class="quillmap-error" role="alert" style="color:#a00;background:#fee;' +

@@ -7,6 +7,7 @@
 // inspection, and the one way to change the text.
 
 import { createQuillmap } from '../quillmap.js';
+import { inlineSvg } from '../markdown.js';
 import { examples } from './examples.js';
 import { attachPictureEditing } from './picture_editing.js';
 import { attachLinking } from './linking.js';
@@ -535,7 +536,8 @@ document.getElementById('download-png').addEventListener('click', async () => {
 document.getElementById('copy-inline').addEventListener('click', async () => {
   if (drawn === null) return say('Nothing drawn yet.');
   try {
-    await navigator.clipboard.writeText(drawn);
+    // Scoped to an id of its own and named for screen readers, so that it sits in any page.
+    await navigator.clipboard.writeText(inlineSvg(drawn, page.inspection.map));
     say('Copied the inline document.');
   } catch (failure) {
     say(`Could not copy: ${failure?.message ?? failure}`);

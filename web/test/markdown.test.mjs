@@ -16,7 +16,8 @@ import { loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './s
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const work = scratchDir();
 const quillmap = await loadQuillmap();
-const { blockWarning, findQuillmapBlocks } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+const { blockWarning, describedSvg, figureHtml, figureId, findQuillmapBlocks, textAlternative } =
+  await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'latin1');
 const nativeSvg = (name) => {
@@ -24,6 +25,11 @@ const nativeSvg = (name) => {
   assert.equal(run.status, 0);
   return run.document.toString('utf8');
 };
+const mapOf = (name) => quillmap.inspect(Buffer.from(machine(name), 'latin1')).map;
+// The figure of the Nth block (from 1) drawing `name`, and its file as --files writes it.
+const inlineFigure = (name, number) =>
+  figureHtml(nativeSvg(name), mapOf(name), { id: figureId(nativeSvg(name), number) });
+const fileFigure = (name, id) => describedSvg(quillmap.standalone(nativeSvg(name)), mapOf(name), { id });
 
 // A page of everything the finder must leave alone around three blocks: other languages,
 // longer and tilde fences holding quillmap-looking lines, an indented code block, HTML blocks,
@@ -92,7 +98,7 @@ test('inline, each block is a figure holding the program\'s document, and every 
     const result = run(args, args.length ? undefined : readFileSync(pagePath));
     assert.equal(result.stderr, '');
     assert.equal(result.status, 0);
-    assert.deepEqual(result.stdout, expected(page, (part) => `<figure class="quillmap">${nativeSvg(part.example)}</figure>`));
+    assert.deepEqual(result.stdout, expected(page, (part, i) => inlineFigure(part.example, i + 1)));
   }
 });
 
@@ -100,11 +106,12 @@ test('as files, each diagram is a standalone SVG named by its page and block, an
   const result = run(['--files', 'figures', pagePath]);
   assert.equal(result.status, 0, result.stderr);
   const names = ['door', 'quillmap-2', 'worker'];
-  assert.deepEqual(result.stdout, expected(page, (part, i) => `![${names[i]}](figures/page/${names[i]}.svg)`));
+  assert.deepEqual(result.stdout, expected(page, (part, i) =>
+    `![${textAlternative(mapOf(part.example)).name}](figures/page/${names[i]}.svg)`));
   assert.deepEqual(readdirSync(join(work, 'figures', 'page')).sort(),
                    ['.quillmap-page', ...names.map((n) => `${n}.svg`)]);
   page.filter((p) => typeof p !== 'string').forEach((part, i) => {
-    assert.equal(readFileSync(join(work, 'figures', 'page', `${names[i]}.svg`), 'utf8'), quillmap.standalone(nativeSvg(part.example)));
+    assert.equal(readFileSync(join(work, 'figures', 'page', `${names[i]}.svg`), 'utf8'), fileFigure(part.example, names[i]));
   });
 });
 
@@ -208,8 +215,8 @@ test('a block\'s warnings are reported at its lines and the page is written as w
     for (const args of [[path], ['--keep-going', path]]) {
       const result = run(args);
       assert.equal(result.status, 0);
-      assert.equal(result.stdout.toString(),
-        `# Warned\n\n${`<figure class="quillmap">${quillmap.render(unreachable).svg}</figure>`}\n`);
+      const { svg, map } = quillmap.inspect(unreachable);
+      assert.equal(result.stdout.toString(), `# Warned\n\n${figureHtml(svg, map, { id: figureId(svg, 1) })}\n`);
       const [warning] = quillmap.inspect(unreachable).warnings;
       // The block's first line is the fence's next: state b is on the page's line 5.
       const line = warning.span === null ? 3 : 5;
@@ -236,7 +243,8 @@ test('a page with no quillmap block comes back as it is, and --help says how to 
   assert.deepEqual(run([], text).stdout, text);
   const help = run(['--help']);
   assert.equal(help.status, 0);
-  assert.match(help.stdout.toString(), /^Usage: quillmap-markdown \[--files DIR\] \[--keep-going\] \[INPUT\.md\]/);
+  assert.match(help.stdout.toString(),
+    /^Usage: quillmap-markdown \[--files DIR\] \[--output FILE\] \[--keep-going\] \[INPUT\.md\]/);
   assert.equal(run(['--frobnicate']).status, 2);
 });
 
@@ -257,8 +265,7 @@ test('markdown-it: the same blocks become figures, every other block renders as 
   // markdown-it and the command's finder agree on which blocks are quillmap's.
   const fences = md.parse(text, {}).filter((t) => t.type === 'fence' && /^\s*quillmap(\s|$)/.test(t.info));
   assert.deepEqual(fences.map((t) => t.map[0] + 1), findQuillmapBlocks(text).map((b) => b.line));
-  const figures = page.filter((p) => typeof p !== 'string')
-    .map((p) => `<figure class="quillmap">${nativeSvg(p.example)}</figure>\n`);
+  const figures = page.filter((p) => typeof p !== 'string').map((p, i) => `${inlineFigure(p.example, i + 1)}\n`);
   const rendered = md.render(text);
   const others = plain.render(text).replace(/<pre><code class="language-quillmap">[^]*?<\/code><\/pre>\n/g, () => figures.shift());
   assert.equal(rendered, others);

@@ -25,7 +25,8 @@ test('a diagram written as a file shows as an image on its own', async (t) => {
   const run = spawnSync(process.execPath, [join(packageDir, 'bin', 'quillmap-markdown.mjs'),
                                            '--files', 'figures', 'page.md'], { cwd: work });
   assert.equal(run.status, 0, run.stderr.toString());
-  assert.equal(run.stdout.toString(), '# Door\n\n![door](figures/page/door.svg)\n');
+  assert.equal(run.stdout.toString(),
+    '# Door\n\n![State machine with 2 states; start: locked; accepting: locked](figures/page/door.svg)\n');
   const program = runProgram(example, work);
   assert.equal(program.status, 0);
   copyFileSync(join(work, 'program.svg'), join(work, 'figures', 'page', 'program.svg'));

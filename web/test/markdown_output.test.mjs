@@ -18,10 +18,17 @@ import { loadQuillmap, packageDir, scratchDir, sourceDir } from './support.mjs';
 
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const quillmap = await loadQuillmap();
-const { folderNameFault, isDeviceName } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+const { describedSvg, folderNameFault, isDeviceName, textAlternative } =
+  await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'utf8');
-const drawing = (name) => quillmap.standalone(quillmap.render(machine(name)).svg);
+// The file that --files writes for a block named `id` drawing the example `name`, and the
+// text of its image link.
+const drawing = (name, id) => {
+  const { svg, map } = quillmap.inspect(machine(name));
+  return describedSvg(quillmap.standalone(svg), map, { id });
+};
+const alt = (name) => textAlternative(quillmap.inspect(machine(name)).map).name;
 const pageOf = (example, info = '') => `# Page\n\n\`\`\`quillmap${info}\n${machine(example)}\`\`\`\n`;
 
 // A fresh folder holding page.md, a page of one turnstile named door.
@@ -136,7 +143,7 @@ test('a symbolic link in a figure\'s place is replaced by the figure, not writte
   assert.equal(result.status, 0, result.stderr);
   assert.equal(readFileSync(join(work, 'elsewhere.txt'), 'utf8'), 'not a figure');
   assert.equal(lstatSync(join(folder, 'door.svg')).isFile(), true);
-  assert.equal(readFileSync(join(folder, 'door.svg'), 'utf8'), drawing('turnstile'));
+  assert.equal(readFileSync(join(folder, 'door.svg'), 'utf8'), drawing('turnstile', 'door'));
 });
 
 test('pages sharing a folder of figures each write to a folder of their own', () => {
@@ -146,10 +153,10 @@ test('pages sharing a folder of figures each write to a folder of their own', ()
   for (const [page, example] of [['one', 'turnstile'], ['two', 'traffic_light']]) {
     const result = run(work, ['--files', 'img', `${page}.md`]);
     assert.equal(result.status, 0, result.stderr);
-    assert.equal(result.stdout.toString(), `# Page\n\n![quillmap-1](img/${page}/quillmap-1.svg)\n`);
+    assert.equal(result.stdout.toString(), `# Page\n\n![${alt(example)}](img/${page}/quillmap-1.svg)\n`);
   }
-  assert.equal(readFileSync(join(work, 'img', 'one', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
-  assert.equal(readFileSync(join(work, 'img', 'two', 'quillmap-1.svg'), 'utf8'), drawing('traffic_light'));
+  assert.equal(readFileSync(join(work, 'img', 'one', 'quillmap-1.svg'), 'utf8'), drawing('turnstile', 'quillmap-1'));
+  assert.equal(readFileSync(join(work, 'img', 'two', 'quillmap-1.svg'), 'utf8'), drawing('traffic_light', 'quillmap-1'));
 });
 
 test('a page of the same name from elsewhere is refused its namesake\'s folder of figures', () => {
@@ -170,7 +177,7 @@ test('a page of the same name from elsewhere is refused its namesake\'s folder o
   }
   assert.deepEqual(readdirSync(join(work, 'img', 'index')).sort(), ['.quillmap-page', 'quillmap-1.svg']);
   assert.equal(readFileSync(join(work, 'img', 'index', '.quillmap-page'), 'utf8'), '../../a/index.md\n');
-  assert.equal(readFileSync(join(work, 'img', 'index', 'quillmap-1.svg'), 'utf8'), drawing('turnstile'));
+  assert.equal(readFileSync(join(work, 'img', 'index', 'quillmap-1.svg'), 'utf8'), drawing('turnstile', 'quillmap-1'));
 });
 
 let MarkdownIt = null;
@@ -187,10 +194,10 @@ test('a link to a figure is percent-encoded, and Markdown reads it as an image o
   const result = run(work, ['--files', `${dir}//`, 'my page.md']);
   assert.equal(result.status, 0, result.stderr);
   const link = 'my%20figs%20%281%29%26%23%C3%BC/my%20page/door.svg';
-  assert.equal(result.stdout.toString(), `# Page\n\n![door](${link})\n`);
+  assert.equal(result.stdout.toString(), `# Page\n\n![${alt('turnstile')}](${link})\n`);
   assert.equal(existsSync(join(work, dir, 'my page', 'door.svg')), true);
   if (MarkdownIt === null) return;
-  assert.match(new MarkdownIt().render(result.stdout.toString()), new RegExp(`<img src="${link}" alt="door">`));
+  assert.match(new MarkdownIt().render(result.stdout.toString()), new RegExp(`<img src="${link}" alt="${alt('turnstile')}">`));
 });
 
 test('Windows device names name no file and no folder, in any case and with any extension', () => {
@@ -218,4 +225,48 @@ test('--files needs the page as a file, to name its folder', () => {
   const result = spawnSync(process.execPath, [command, '--files', 'img'], { cwd: work, input: pageOf('turnstile') });
   assert.equal(result.status, 2);
   assert.match(result.stderr.toString(), /^quillmap-markdown: --files .* needs INPUT\.md, not standard input\n$/);
+});
+
+// --output: the page goes to the file whole, and only when it is written at all; a page that
+// is not written leaves the old file as it was, with nothing of the new one beside it.
+test('--output writes the page whole, and a block that fails leaves the old page as it was', async (t) => {
+  const brokenPage = `${pageOf('turnstile')}\n\`\`\`quillmap\n{"states": 3}\n\`\`\`\n`;
+  const report = 'page.md:17: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 18 column 13\n';
+  const cases = [
+    { name: 'every block drew', page: pageOf('turnstile'), args: [], status: 0, stderr: '', written: true },
+    { name: 'a block failed', page: brokenPage, args: [], status: 1, stderr: report, written: false },
+    { name: 'a block failed, with --keep-going', page: brokenPage, args: ['--keep-going'], status: 1,
+      stderr: report, written: true },
+    { name: 'the page does not fit under the file-size limit', page: pageOf('turnstile'), args: [], limit: 1000,
+      status: 2, stderr: 'Failed to write output file out.md: File too large (os error 27)\n', written: false },
+  ];
+  for (const { name, page, args, limit, status, stderr, written } of cases) {
+    await t.test(name, { skip: limit !== undefined && noPrlimit }, () => {
+      const work = scratchDir();
+      writeFileSync(join(work, 'page.md'), page);
+      writeFileSync(join(work, 'out.md'), 'the old page', { mode: 0o640 });
+      const result = run(work, [...args, '--output', 'out.md', 'page.md'], { limit });
+      assert.equal(result.stderr, stderr);
+      assert.equal(result.status, status);
+      assert.equal(result.stdout.length, 0);
+      const toStdout = run(work, [...args, 'page.md']).stdout.toString();
+      assert.equal(readFileSync(join(work, 'out.md'), 'utf8'), written ? toStdout : 'the old page');
+      assert.equal(lstatSync(join(work, 'out.md')).mode & 0o777, 0o640);
+      assert.deepEqual(readdirSync(work).sort(), ['out.md', 'page.md']);
+    });
+  }
+});
+
+test('--output makes a new page, and with --files writes it after the figures it links', () => {
+  const work = setUp();
+  const result = run(work, ['--files', 'img', '-o', 'built/page.md', 'page.md']);
+  assert.equal(result.status, 2);
+  assert.equal(result.stderr, 'Failed to open output file built/page.md: No such file or directory (os error 2)\n');
+  // The figures were written before the page failed; the page is what failed.
+  assert.equal(existsSync(join(work, 'img', 'page', 'door.svg')), true);
+  mkdirSync(join(work, 'built'));
+  const again = run(work, ['--files', 'img', '--output', 'built/page.md', 'page.md']);
+  assert.equal(again.status, 0, again.stderr);
+  assert.equal(readFileSync(join(work, 'built', 'page.md'), 'utf8'), run(work, ['--files', 'img', 'page.md']).stdout.toString());
+  assert.equal(run(work, ['--output', '', 'page.md']).stderr, 'quillmap-markdown: --output needs a file\n');
 });

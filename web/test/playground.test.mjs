@@ -12,9 +12,11 @@ import { randomBytes } from 'node:crypto';
 import { deflateRawSync } from 'node:zlib';
 
 import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
-import { generatedMachine, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
+import { generatedMachine, loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
+const quillmap = await loadQuillmap();
+const { inlineSvg } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 const exampleText = (name) => readFileSync(join(sourceDir, 'examples', name), 'utf8');
 
 // A machine of two states and one arrow between them, labelled `label`.
@@ -210,7 +212,7 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
     assert.equal(await page.$$eval('#error *, #error-excerpt *', (elements) => elements.length), 0);
   });
 
-  test('every example draws the program\'s document, which #copy-inline copies byte for byte', async () => {
+  test('every example draws the program\'s document, which #copy-inline copies as an inline figure', async () => {
     const page = await open();
     const names = await page.$$eval('#examples option', (options) => options.map((o) => o.value));
     assert.deepEqual(names, ['divisible_by_3.json', 'traffic_light.json', 'turnstile.json',
@@ -223,7 +225,8 @@ describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
       const copied = await page.evaluate(() => Promise.race([navigator.clipboard.readText(),
         new Promise((_, reject) => setTimeout(() => reject(new Error('no clipboard text')), 20_000))]));
       const native = runProgram(join(sourceDir, 'examples', name), work).document;
-      assert.ok(Buffer.from(copied).equals(native), `${name}: the copied document is the program's`);
+      const { map } = quillmap.inspect(exampleText(name));
+      assert.equal(copied, inlineSvg(native.toString('utf8'), map), `${name}: the copied figure is the program's document, inline`);
       await page.evaluate(() => { document.getElementById('status').textContent = ''; });
     }
     assert.deepEqual(page.consoleErrors, []);

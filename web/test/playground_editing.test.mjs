@@ -5,10 +5,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
-import { packageDir, sourceDir } from './support.mjs';
+import { openPage } from '../../tests/browser/chromium.mjs';
+import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { sourceDir } from './support.mjs';
 
 const worker = readFileSync(join(sourceDir, 'examples', 'worker.json'), 'utf8');
 const workerGrid = '[["idle", null, "busy"], [null, "done"]]';
@@ -23,19 +24,13 @@ const odd = `{ "$comment": "kept",
   ],
   "accept":[ "b" ], "start":"a", "transitions":[ ["straight","a","b","x"] ] }`;
 
-const missing = await missingBrowser();
-if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+const skip = await browserSkip();
 
-describe('editing in the picture', { skip: missing ?? false, timeout: 300_000 }, () => {
-  let browser, server, origin;
-
-  before(async () => {
-    ({ server, origin } = await serveFolder(packageDir));
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
+describe('editing in the picture', { skip, timeout: 300_000 }, () => {
+  let browser, origin;
+  withBrowser((started, served) => {
+    browser = started;
+    origin = served;
   });
 
   // The playground with `text` in its editor, drawn.

@@ -6,12 +6,15 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
-import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
+import { openPage } from '../../tests/browser/chromium.mjs';
+import { browserSkip, withBrowser } from './browser_suite.mjs';
 import { loadQuillmap, packageDir, sourceDir } from './support.mjs';
 
 const quillmap = await loadQuillmap();
+const { inlineSvg } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 const worker = readFileSync(join(sourceDir, 'examples', 'worker.json'), 'utf8');
 
 // The centre of grid cell (row, column) in the document's units.
@@ -24,19 +27,13 @@ function stretch(text, part, after = '') {
   return { begin, end: begin + part.length };
 }
 
-const missing = await missingBrowser();
-if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+const skip = await browserSkip();
 
-describe('the playground\'s linking', { skip: missing ?? false, timeout: 300_000 }, () => {
-  let browser, server, origin;
-
-  before(async () => {
-    ({ server, origin } = await serveFolder(packageDir));
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
+describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
+  let browser, origin;
+  withBrowser((started, served) => {
+    browser = started;
+    origin = served;
   });
 
   async function open() {
@@ -243,7 +240,7 @@ describe('the playground\'s linking', { skip: missing ?? false, timeout: 300_000
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('the downloaded and the copied document are render\'s, whatever is highlighted', async () => {
+  test('the downloaded and the copied document are render\'s (inline, for the copy), whatever is highlighted', async () => {
     const page = await open();
     const text = worker.replace('"clockwise"', '"anti-clockwise"');
     await afterDrawing(page, () => page.fill('#spec', text));
@@ -265,7 +262,7 @@ describe('the playground\'s linking', { skip: missing ?? false, timeout: 300_000
     assert.equal(readFileSync(await download.path(), 'utf8'), quillmap.standalone(rendered));
     await page.click('#copy-inline');
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), rendered);
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), inlineSvg(rendered, quillmap.inspect(text).map));
     assert.deepEqual(page.consoleErrors, []);
   });
 });

@@ -6,10 +6,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
-import { loadQuillmap, packageDir, scratchDir } from './support.mjs';
+import { openPage } from '../../tests/browser/chromium.mjs';
+import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { loadQuillmap, scratchDir } from './support.mjs';
 import { nondeterministic, runs } from './run_machines.mjs';
 
 const work = scratchDir();
@@ -28,19 +29,13 @@ function marksFor(text, names) {
   };
 }
 
-const missing = await missingBrowser();
-if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+const skip = await browserSkip();
 
-describe('running the machine in the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
-  let browser, server, origin;
-
-  before(async () => {
-    ({ server, origin } = await serveFolder(packageDir));
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
+describe('running the machine in the playground', { skip, timeout: 300_000 }, () => {
+  let browser, origin;
+  withBrowser((started, served) => {
+    browser = started;
+    origin = served;
   });
 
   async function open() {

@@ -6,10 +6,11 @@
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
-import { generatedMachine, loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
+import { openPage } from '../../tests/browser/chromium.mjs';
+import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { generatedMachine, loadQuillmap, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
 
@@ -73,19 +74,13 @@ test('the document splits into its root\'s start tag and the markup of each chil
   }
 });
 
-const missing = await missingBrowser();
-if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+const skip = await browserSkip();
 
-describe('the playground\'s diagram, updated in place', { skip: missing ?? false, timeout: 300_000 }, () => {
-  let browser, server, origin;
-
-  before(async () => {
-    ({ server, origin } = await serveFolder(packageDir));
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
+describe('the playground\'s diagram, updated in place', { skip, timeout: 300_000 }, () => {
+  let browser, origin;
+  withBrowser((started, served) => {
+    browser = started;
+    origin = served;
   });
 
   // The shown root's own children and the program's document, each serialised as one root.

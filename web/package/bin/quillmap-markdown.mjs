@@ -4,43 +4,56 @@
 
 import { randomBytes } from 'node:crypto';
 import {
-  closeSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, unlinkSync,
-  writeSync,
+  closeSync, fchmodSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, statSync,
+  unlinkSync, writeSync,
 } from 'node:fs';
 import { basename, dirname, join, relative, resolve, sep } from 'node:path';
 import { isatty } from 'node:tty';
 import { getSystemErrorMap, parseArgs } from 'node:util';
 
 import {
-  blockFailure, blockWarning, errorBoxHtml, figureHtml, findQuillmapBlocks, folderNameFault,
-  isDeviceName, isFileName, linkPath, placedMessage, shownText, standaloneFault,
+  blockFailure, blockWarning, describedSvg, errorBoxHtml, figureHtml, figureId, findQuillmapBlocks,
+  folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText, standaloneFault,
+  textAlternative,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 
-const HELP = `Usage: quillmap-markdown [--files DIR] [--keep-going] [INPUT.md]
+const HELP = `Usage: quillmap-markdown [--files DIR] [--output FILE] [--keep-going] [INPUT.md]
 
 Reads INPUT.md (standard input when it is absent or "-") and writes it to standard output with
 every fenced code block whose info string starts with the word quillmap replaced by the
 diagram of the machine it holds. Everything else passes through byte for byte. Blocks inside
 block quotes and list items are left as they are.
 
-  (default)       each block becomes <figure class="quillmap"><svg ...></svg></figure>
+  (default)       each block becomes <figure class="quillmap"><svg ...></svg></figure>; the
+                  figure's style sheet applies only inside it (under its id, quillmap-N-HASH
+                  for the Nth block), and it is named and described for screen readers
   --files DIR     each diagram is written to DIR/PAGE/NAME.svg as a standalone SVG file, and
-                  the block becomes the image link ![NAME](DIR/PAGE/NAME.svg); PAGE is the
+                  the block becomes the image link ![TITLE](DIR/PAGE/NAME.svg); PAGE is the
                   input's file name without its extension (a page of the same name from
                   elsewhere is refused: DIR/PAGE/.quillmap-page names the page whose
                   figures it holds), NAME the block's name= attribute
                   (\`\`\`quillmap name=door), or quillmap-N for the Nth block; the
                   page must be a file (INPUT.md), and each file is replaced whole
+  -o, --output FILE
+                  the page is written to FILE instead of standard output, replacing it whole
+                  and only when it is written at all: a block that does not draw leaves FILE
+                  as it was (unless --keep-going)
   --keep-going    a block that does not draw becomes a visible error box
                   (<pre class="quillmap-error">) holding its message, and the rest goes on
   -h, --help      prints this help
+
+Each figure's name for screen readers (and TITLE, the image link's text) is the machine's
+summary, "State machine with 2 states; start: locked; accepting: locked", or the block's
+title="..." attribute (\`\`\`quillmap title="The door"); its description tells every
+transition as a sentence, "locked goes to open on coin."
 
 A block that does not draw is reported on standard error as
   FILE:LINE: MESSAGE
 FILE being the input's name (<stdin> for standard input), LINE the line of the block's opening
 fence, and MESSAGE the program's own, its "at line L column C" counted in the Markdown file.
-Without --keep-going nothing is written then; with it the page and files are still written.
+Without --keep-going nothing is written then (an --output FILE stays as it was); with it the
+page and files are still written.
 What would look wrong in a drawn diagram is reported there too, without changing the status:
   FILE:LINE: warning: MESSAGE [KIND]
 Exit status: 0 when every block drew, 1 when one did not, 2 for a wrong command line or an
@@ -122,12 +135,13 @@ function quietly(step) {
   }
 }
 
-// Writes a figure file as the program writes its output: whole or not at all. The bytes go to
-// a new file beside it, which is then renamed over it, so a full disk leaves an old file as it
-// was, and a symbolic link in its place is replaced by the file, never written through. The
-// new file is flushed before the rename, since some file systems tell of a failed write only
-// then.
-function writeFigure(path, text) {
+// Writes a figure file, or the page that --output names, as the program writes its output:
+// whole or not at all. The bytes go to a new file beside it, which is then renamed over it, so
+// a full disk leaves an old file as it was, and a symbolic link in its place is replaced by the
+// file, never written through. The new file is flushed before the rename, since some file
+// systems tell of a failed write only then. `keptMode` is the permissions it is given in place
+// of the usual ones.
+function writeFigure(path, text, keptMode = undefined) {
   const temporary = join(dirname(path), `.${basename(path)}.${randomBytes(6).toString('hex')}.tmp`);
   let fd;
   try {
@@ -136,7 +150,8 @@ function writeFigure(path, text) {
     throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
   }
   try {
-    writeAll(fd, Buffer.from(text, 'utf8'));
+    if (keptMode !== undefined) fchmodSync(fd, keptMode);
+    writeAll(fd, typeof text === 'string' ? Buffer.from(text, 'utf8') : text);
     fsyncSync(fd);
     closeSync(fd);
     fd = undefined;
@@ -179,6 +194,7 @@ function commandLine() {
       allowPositionals: true,
       options: {
         files: { type: 'string' },
+        output: { type: 'string', short: 'o' },
         'keep-going': { type: 'boolean' },
         help: { type: 'boolean', short: 'h' },
       },
@@ -208,8 +224,10 @@ function commandLine() {
         `its folder of figures: "${shownText(pageFolder, true)}" ${fault}`);
     }
   }
+  const outputPath = options.values.output;
+  if (outputPath === '') throw new Stop(2, 'quillmap-markdown: --output needs a file');
   return {
-    inputPath, fromStdin, filesDir, pageFolder,
+    inputPath, fromStdin, filesDir, pageFolder, outputPath,
     inputName: fromStdin ? '<stdin>' : inputPath,
     keepGoing: options.values['keep-going'] === true,
   };
@@ -220,6 +238,22 @@ function commandLine() {
 function folderParts(dir) {
   const parts = dir.split(process.platform === 'win32' ? /[\\/]/ : '/');
   return parts.filter((part, index) => part !== '' || index === 0);
+}
+
+// A text as an image link's text shows it: the characters that start emphasis, code, a link,
+// HTML or an entity escaped, and on one line.
+function markdownText(text) {
+  return text.replace(/[\\`*_[\]<>&!~]/g, '\\$&').replace(/\s+/g, ' ');
+}
+
+// The permissions of the page that --output replaces, so that a page others may read stays
+// so; a new page gets the usual ones.
+function modeToKeep(path) {
+  try {
+    return statSync(path).mode & 0o7777;
+  } catch {
+    return undefined;
+  }
 }
 
 // Why the block named `name` cannot be written as a file, or null when it can.
@@ -238,7 +272,7 @@ async function main() {
     await writePage(Buffer.from(HELP)).catch(() => {});
     return 0;
   }
-  const { inputPath, fromStdin, inputName, filesDir, pageFolder, keepGoing } = command;
+  const { inputPath, fromStdin, inputName, filesDir, pageFolder, outputPath, keepGoing } = command;
 
   let input;
   try {
@@ -267,7 +301,9 @@ async function main() {
     let failure = null;
     let warnings = [];
     // The page is UTF-8; the finder saw its bytes one by one.
-    const name = block.name === null ? `quillmap-${index + 1}` : Buffer.from(block.name, 'latin1').toString('utf8');
+    const utf8 = (attribute) => (attribute === null ? null : Buffer.from(attribute, 'latin1').toString('utf8'));
+    const name = block.name === null ? `quillmap-${index + 1}` : utf8(block.name);
+    const title = utf8(block.title);
     failure = filesDir === undefined ? null : fileNameFault(name, taken);
     if (failure === null) {
       const result = quillmap.inspect(Buffer.from(block.content, 'latin1'), { fit: block.fit });
@@ -279,10 +315,12 @@ async function main() {
         failure = standalone;
       } else if (filesDir !== undefined) {
         taken.add(name.toLowerCase());
-        files.push({ path: join(filesDir, pageFolder, `${name}.svg`), svg: quillmap.standalone(result.svg) });
-        html = `![${name}](${linkPath([...folderParts(filesDir), pageFolder, `${name}.svg`])})`;
+        const svg = describedSvg(quillmap.standalone(result.svg), result.map, { id: name, title });
+        files.push({ path: join(filesDir, pageFolder, `${name}.svg`), svg });
+        const alt = markdownText(textAlternative(result.map, title).name);
+        html = `![${alt}](${linkPath([...folderParts(filesDir), pageFolder, `${name}.svg`])})`;
       } else {
-        html = figureHtml(result.svg);
+        html = figureHtml(result.svg, result.map, { id: figureId(result.svg, index + 1), title });
       }
     }
     if (failure !== null) {
@@ -315,7 +353,8 @@ async function main() {
     claimFolder(folder, inputPath);
   }
   for (const file of files) writeFigure(file.path, file.svg);
-  await writePage(Buffer.concat(pieces));
+  if (outputPath === undefined) await writePage(Buffer.concat(pieces));
+  else writeFigure(outputPath, Buffer.concat(pieces), modeToKeep(outputPath));
   return failures.length > 0 ? 1 : 0;
 }
 
