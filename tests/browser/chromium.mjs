@@ -32,12 +32,12 @@ export function findChromium() {
 // driver is a failure of the run, not a reason to skip.
 export async function missingBrowser() {
   if (!findChromium()) {
-    return 'no chromium to be found (install chromium or set QUILLMAP_CHROMIUM)';
+    return 'no chromium (apt-get install chromium, or set QUILLMAP_CHROMIUM)';
   }
   try {
     await import('playwright-core');
   } catch {
-    return 'playwright-core is not installed (npm ci --prefix tests/browser)';
+    return 'no playwright-core (npm ci --prefix tests/browser)';
   }
   return null;
 }

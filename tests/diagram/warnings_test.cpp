@@ -467,16 +467,13 @@ TEST(Warnings, NoneOnTheExamples) {
   }
 }
 
-// The same through the library face, on the drawing's own map: these start checking once
-// inspect_machine fills the map.
+// The same through the library face, on the drawing's own map.
 TEST(Warnings, InspectionGivesWhatEachMachineShows) {
   for (const Case& c : cases()) {
     InspectionResult result = inspect_machine(machine_text(c));
     ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << c.name;
     const Inspection& inspection = std::get<Inspection>(result);
-    if (inspection.map.states.empty()) {
-      GTEST_SKIP() << "inspect_machine gives no map yet";
-    }
+    ASSERT_FALSE(inspection.map.states.empty()) << c.name;
     expect_warnings(c, inspection.warnings, inspection.map);
   }
 }
@@ -486,9 +483,7 @@ TEST(Warnings, InspectionGivesNoneOnTheExamples) {
     InspectionResult result = inspect_machine(file_text(std::string(file)));
     ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << file;
     const Inspection& inspection = std::get<Inspection>(result);
-    if (inspection.map.states.empty()) {
-      GTEST_SKIP() << "inspect_machine gives no map yet";
-    }
+    ASSERT_FALSE(inspection.map.states.empty()) << file;
     for (const Warning& w : inspection.warnings) {
       ADD_FAILURE() << file << ": " << warning_kind_name(w.kind) << ": " << w.message;
     }

@@ -126,8 +126,8 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
 TEST_F(CheckProcess, PlacesAFailureAtItsToken) {
   const InspectionResult inspected = inspect_machine(kUnknownState);
   const auto* failure = std::get_if<Failure>(&inspected);
-  if (failure == nullptr || !failure->span)
-    GTEST_SKIP() << "the library gives failures no span yet";
+  ASSERT_NE(failure, nullptr);
+  ASSERT_TRUE(failure->span);
   write_fixtures();
   const ProcessResult result = check({"comma.json", "unknown.json"});
   EXPECT_EQ(result.exit_status, 1);
@@ -144,7 +144,7 @@ TEST_F(CheckProcess, GivesWarningsWithTheirKindAndFailsOnThemOnlyWhenStrict) {
   const InspectionResult inspected = inspect_machine(kUnreachable);
   const auto* inspection = std::get_if<Inspection>(&inspected);
   ASSERT_NE(inspection, nullptr);
-  if (inspection->warnings.empty()) GTEST_SKIP() << "the library gives no warnings yet";
+  ASSERT_FALSE(inspection->warnings.empty());
   write_fixtures();
   write_file("unreachable.json", kUnreachable);
   for (const bool strict : {false, true}) {

@@ -23,6 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sanitizers reserve far more address space than the limits below allow.
+constexpr const char* kSanitizedSkip =
+    "address-space limits and the sanitizers do not mix: the dev and release builds run it "
+    "(cmake --workflow --preset dev)";
+
 // One row of `count` cells that all hold the empty name: a small input whose document is
 // about 220 bytes a cell.
 std::string row_of_empty_names(std::size_t count) {
@@ -88,7 +93,7 @@ class Limits : public ScratchDirectory {
 };
 
 TEST_F(Limits, RunningOutOfMemoryIsAMessageAndLeavesEveryFileAlone) {
-  if (kAddressSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
+  if (kAddressSanitized) GTEST_SKIP() << kSanitizedSkip;
   // About 90 MB of document, against 48 MiB of address space.
   const std::string machine = row_of_empty_names(400'000);
   const std::string input = write_file("row.json", machine);
@@ -120,7 +125,7 @@ TEST_F(Limits, RunningOutOfMemoryIsAMessageAndLeavesEveryFileAlone) {
 // Wherever the memory runs out (reading, laying out, drawing, rendering), the run either
 // writes the whole document or says so in its one line.
 TEST_F(Limits, EveryMemoryLimitGivesTheDocumentOrTheMessage) {
-  if (kAddressSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
+  if (kAddressSanitized) GTEST_SKIP() << kSanitizedSkip;
   const std::string input = write_file("grid.json", grid_machine(60, 60));
   const ProcessResult unlimited = quillmap({"-i", input});
   ASSERT_EQ(unlimited.exit_status, 0);
@@ -214,7 +219,8 @@ class FullFileSystem : public Limits {
     mount_point_ = path("tiny");
     fs::create_directories(mount_point_);
     if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+      GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno)
+                   << "): run the test as root, e.g. sudo ctest --test-dir build/dev -R FullFileSystem";
     }
     mounted_ = true;
   }

@@ -112,7 +112,10 @@ const std::map<std::string, Leeway> kImplementationDefined = {
 };
 
 TEST(Conformance, EveryCaseOfTheSuite) {
-  if (!std::filesystem::exists(kSuite)) GTEST_SKIP() << "no suite at " << kSuite;
+  if (!std::filesystem::exists(kSuite)) {
+    GTEST_SKIP() << "no JSON conformance cases at " << kSuite
+                 << ": copy the test_parsing folder of github.com/nst/JSONTestSuite there";
+  }
   std::size_t seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(kSuite)) {
     const std::string name = entry.path().filename().string();

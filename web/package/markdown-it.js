@@ -54,7 +54,7 @@ export function quillmapFence(md, options = {}) {
     const token = tokens[idx];
     const info = quillmapInfo(token.info);
     if (info === null) return fallback(tokens, idx, opts, env, self);
-    const result = quillmap.inspect(token.content);
+    const result = quillmap.inspect(token.content, { fit: info.fit });
     if (result.svg !== undefined) {
       const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
       return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;

@@ -24,7 +24,8 @@ function splitLines(text) {
 }
 
 // An info string's meaning for this tool: null unless its first word is `quillmap`; otherwise
-// the block's name= and title= attributes (quoted or not), each null when it has none.
+// the block's name= and title= attributes (quoted or not), each null when it has none, and
+// whether the word fit asks for the view box widened over everything drawn.
 export function quillmapInfo(info) {
   const words = info.trim().match(/(?:[^\s"']+|"[^"]*"|'[^']*')+/g) ?? [];
   if (words[0] !== 'quillmap') return null;
@@ -33,7 +34,7 @@ export function quillmapInfo(info) {
     const attribute = /^(name|title)=(?:"([^"]*)"|'([^']*)'|(.*))$/.exec(word);
     if (attribute) found[attribute[1]] = attribute[2] ?? attribute[3] ?? attribute[4];
   }
-  return found;
+  return { ...found, fit: words.includes('fit', 1) };
 }
 
 // Whether `name` can be a file name in the files folder: letters, digits, '.', '_' and '-',
@@ -176,6 +177,7 @@ export function findQuillmapBlocks(text) {
           eol: last.eol || lines[i].eol || '\n',
           name: meaning.name,
           title: meaning.title,
+          fit: meaning.fit,
           content: content.join(''),
           removed,
           followedByText: end + 1 < lines.length && !/^[ \t]*$/.test(lines[end + 1].body),

@@ -167,23 +167,42 @@ export interface InspectionFailure {
   error: RenderFailure['error'] & { span: Span | null };
 }
 
+/** How to draw. */
+export interface DrawingOptions {
+  /**
+   * Widens the view box and the background rect, edge by edge, to hold everything drawn (the
+   * map's `extent`) and the document's margin of 8 units around it, so that nothing is cut off.
+   * The map's `viewBox` is then the widened one, and no `clipped` warning remains. False by
+   * default: the document is then the program's, byte for byte, as it also is when nothing was
+   * cut off.
+   */
+  fit?: boolean;
+}
+
 export interface Quillmap {
   /** The version of the core, "0.1.0". */
   readonly version: string;
   /**
    * Renders a machine: a string is read as its UTF-8 bytes (a lone surrogate as the three bytes
    * of its code point, which the reader refuses as it refuses them in a file), a Uint8Array byte
-   * for byte. Any text gives a result; only an argument of another type throws (a TypeError).
+   * for byte. Any text gives a result; only an argument of another type throws (a TypeError),
+   * as do options that are not an object.
    */
-  render(text: string | Uint8Array): Rendered | RenderFailure;
+  render(text: string | Uint8Array, options?: DrawingOptions): Rendered | RenderFailure;
   /**
    * Renders as render does and says where everything is drawn and what looks wrong. Takes the
    * same input and throws the same TypeError.
    */
-  inspect(text: string | Uint8Array): Inspected | InspectionFailure;
-  /** The document with the SVG namespace on its root, for a file opened on its own. */
+  inspect(text: string | Uint8Array, options?: DrawingOptions): Inspected | InspectionFailure;
+  /**
+   * The document as a file opened on its own: the SVG namespace on its root, and the face of
+   * FONT_STACK named for its texts in its style sheet.
+   */
   standalone(svg: string): string;
 }
+
+/** The font stack the standalone file (and so a PNG drawn from it) names for its texts. */
+export const FONT_STACK: string;
 
 /** Loads and instantiates the module on the first call; later calls share the object. */
 export function createQuillmap(): Promise<Quillmap>;

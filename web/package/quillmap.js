@@ -25,6 +25,16 @@ const RETAINED_MEMORY = 64 * 1024 * 1024;
 // allocator takes a size as 32 bits, so a larger one would reach it cut short.)
 const LARGEST_INPUT = 2 * 1024 * 1024 * 1024;
 
+// The face every form made for a page draws its texts in: the standalone file (and so the PNG
+// drawn from it) names it, and the playground's display gives its texts the same. These are the
+// advances the map's text boxes, and so its warnings, are estimated from.
+export const FONT_STACK = '"Times New Roman", "Liberation Serif", Tinos, Times, serif';
+
+const FONT_RULE = `text{font-family:${FONT_STACK}}`;
+
+// The document's margin around what it draws, in its units.
+const MARGIN = 8;
+
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -377,6 +387,47 @@ function inspectIn(module, text) {
   }
 }
 
+// A number of hundredths as the document writes numbers, with two decimals.
+function hundredths(n) {
+  const sign = n < 0 ? '-' : '';
+  const magnitude = Math.abs(n);
+  return `${sign}${Math.floor(magnitude / 100)}.${String(magnitude % 100).padStart(2, '0')}`;
+}
+
+// The inspection with its view box (and the background rect, which starts at the view box's
+// corner) widened to hold the map's extent and the document's margin around it, so that nothing
+// drawn is cut off. Each edge moves out only, and to a whole hundredth outside the extent, so
+// the numbers written are exactly those of the map's view box. A `clipped` warning says that a
+// part lies outside the view box; the widened one holds every part, so none remains.
+function fitted(result) {
+  const view = /^<svg viewBox="([^"]*)"><rect fill="white" x="([^"]*)" y="([^"]*)"/.exec(result.svg);
+  if (view === null) return result;
+  const [x, y, width, height] = view[1].split(' ').map((n) => Math.round(Number(n) * 100));
+  const { extent } = result.map;
+  const left = Math.min(x, Math.floor((extent.minX - MARGIN) * 100));
+  const top = Math.min(y, Math.floor((extent.minY - MARGIN) * 100));
+  const right = Math.max(x + width, Math.ceil((extent.maxX + MARGIN) * 100));
+  const bottom = Math.max(y + height, Math.ceil((extent.maxY + MARGIN) * 100));
+  const warnings = result.warnings.filter((warning) => warning.kind !== 'clipped');
+  if (left === x && top === y && right === x + width && bottom === y + height) {
+    return { ...result, warnings };
+  }
+  const box = [left, top, right - left, bottom - top];
+  const svg = `<svg viewBox="${box.map(hundredths).join(' ')}"><rect fill="white" x="${hundredths(left)}" `
+    + `y="${hundredths(top)}"${result.svg.slice(view[0].length)}`;
+  const [vx, vy, vw, vh] = box.map((n) => n / 100);
+  return { svg, map: { ...result.map, viewBox: { x: vx, y: vy, width: vw, height: vh } }, warnings };
+}
+
+// The options of render and inspect: { fit } (false unless given).
+function drawingOptions(options, name) {
+  if (options === undefined) return { fit: false };
+  if (typeof options !== 'object' || options === null) {
+    throw new TypeError(`quillmap.${name} takes its options as an object`);
+  }
+  return { fit: Boolean(options.fit) };
+}
+
 function bind(compiled, options, first) {
   let module = first;
 
@@ -397,29 +448,45 @@ function bind(compiled, options, first) {
     return result;
   }
 
-  function render(text) {
+  function render(text, options) {
     if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
       throw new TypeError('quillmap.render takes a string or a Uint8Array');
     }
-    return runIn(renderIn, text, OUT_OF_MEMORY);
+    const { fit } = drawingOptions(options, 'render');
+    if (!fit) return runIn(renderIn, text, OUT_OF_MEMORY);
+    // Fitting needs the map's extent, which only an inspection gives.
+    const result = runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
+    if (result.error) {
+      if (result === INSPECTION_OUT_OF_MEMORY) return OUT_OF_MEMORY;
+      const { span, ...error } = result.error;
+      return { error };
+    }
+    return { svg: fitted(result).svg };
   }
 
-  function inspect(text) {
+  function inspect(text, options) {
     if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
       throw new TypeError('quillmap.inspect takes a string or a Uint8Array');
     }
-    return runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
+    const { fit } = drawingOptions(options, 'inspect');
+    const result = runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
+    return fit && !result.error ? fitted(result) : result;
   }
 
   // The document as a file of its own: its root names the SVG namespace, which inline in an
-  // HTML page it needs not.
+  // HTML page it needs not, and its style sheet names the face its texts are drawn in, which
+  // inline they take from the page.
   function standalone(svg) {
     if (typeof svg !== 'string' || !/^<svg[\s>]/.test(svg)) {
       throw new TypeError('quillmap.standalone takes a document that render gave');
     }
     const root = svg.slice(0, svg.indexOf('>'));
-    if (/\sxmlns=/.test(root)) return svg;
-    return `<svg xmlns="${SVG_NAMESPACE}"${svg.slice(4)}`;
+    let file = /\sxmlns=/.test(root) ? svg : `<svg xmlns="${SVG_NAMESPACE}"${svg.slice(4)}`;
+    const style = file.indexOf('<style>');
+    if (style >= 0 && !file.startsWith(FONT_RULE, style + 7)) {
+      file = `${file.slice(0, style + 7)}${FONT_RULE}${file.slice(style + 7)}`;
+    }
+    return file;
   }
 
   const quillmap = { version: VERSION, render, inspect, standalone };

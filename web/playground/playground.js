@@ -25,13 +25,16 @@ const error = document.getElementById('error');
 const excerpt = document.getElementById('error-excerpt');
 const status = document.getElementById('status');
 const linkWarning = document.getElementById('link-warning');
+const fitToggle = document.getElementById('fit');
 
 const quillmap = await createQuillmap();
 
 // A number as the page's messages write it: 2,000,000.
 const formatCount = (n) => n.toLocaleString('en-US');
 
-// The last document drawn, exactly as the program writes it, and the text it came from.
+// The last document drawn, exactly as the program writes it (with its view box widened over
+// everything drawn when "Whole picture" is on), and the text it came from. The downloads and
+// the copy are of this document: they hold what is shown.
 let drawn = null;
 let drawnFrom = null;
 // The shown document as showDocument split it, to tell what the next one changes.
@@ -259,7 +262,7 @@ function draw() {
     drawnFrom = text;
     const result = overMachineBound(text)
         ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null, span: null } }
-        : quillmap.inspect(text);
+        : quillmap.inspect(text, { fit: fitToggle.checked });
     if (result.svg !== undefined) {
       drawn = result.svg;
       shownDocument = showDocument(diagram, result.svg, shownDocument);
@@ -302,6 +305,10 @@ function requestDraw() {
 }
 
 spec.addEventListener('input', requestDraw);
+fitToggle.addEventListener('change', () => {
+  drawnFrom = null;
+  requestDraw();
+});
 spec.addEventListener('scroll', paintLineNumbers);
 new ResizeObserver(paintLineNumbers).observe(spec);
 

@@ -84,10 +84,11 @@ test('render takes only a string or a Uint8Array', () => {
   }
 });
 
-test('standalone puts the SVG namespace on the root, once', () => {
+test('standalone puts the SVG namespace on the root and the face in the style sheet, once', () => {
   const { svg } = quillmap.render(readFileSync(examplePath));
   const standalone = quillmap.standalone(svg);
-  assert.equal(standalone, svg.replace(/^<svg /, '<svg xmlns="http://www.w3.org/2000/svg" '));
+  assert.equal(standalone, svg.replace(/^<svg /, '<svg xmlns="http://www.w3.org/2000/svg" ')
+    .replace('<style>', '<style>text{font-family:"Times New Roman", "Liberation Serif", Tinos, Times, serif}'));
   assert.equal(quillmap.standalone(standalone), standalone);
   for (const notADocument of ['', '<svgx>', '<div><svg>', 42]) {
     assert.throws(() => quillmap.standalone(notADocument), TypeError);

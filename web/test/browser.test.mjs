@@ -94,8 +94,8 @@ function serve(onResult) {
 test('a page loads the package, renders the program\'s document and shows it', async (t) => {
   const chromium = findChromium();
   if (!chromium) {
-    assert.notEqual(process.env.CI, 'true', 'CI=true, and no chromium to be found');
-    return t.skip('no chromium to be found (set QUILLMAP_CHROMIUM or install chromium)');
+    assert.notEqual(process.env.CI, 'true', 'CI=true, and no chromium');
+    return t.skip('no chromium (apt-get install chromium, or set QUILLMAP_CHROMIUM)');
   }
 
   let resolveResult;

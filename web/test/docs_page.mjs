@@ -27,7 +27,7 @@ try {
   MarkdownIt = createRequire(join(sourceDir, 'web', 'test', 'markdown', 'package.json'))('markdown-it');
 } catch {
   assert.notEqual(process.env.CI, 'true', 'CI=true, and no markdown-it: npm ci --prefix web/test/markdown');
-  console.log('# skipped 1: markdown-it is not installed: npm ci --prefix web/test/markdown');
+  console.log('# skipped 1: no markdown-it (npm ci --prefix web/test/markdown)');
   process.exit(0);
 }
 const body = new MarkdownIt({ html: true }).render(markdown);

@@ -12,10 +12,6 @@ import { generatedMachine, loadQuillmap, runProgram, scratchDir } from './suppor
 const quillmap = await loadQuillmap();
 const work = scratchDir();
 const encoder = new TextEncoder();
-const hasMap = quillmap.inspect(examples[0].text).map.states.length > 0;
-// The name of a missing state is the last span the library came to give.
-const hasSpans = quillmap.inspect('{"states": [["a"]], "accept": [], "start": "b", "transitions": []}')
-  .error.span !== null;
 
 // A string and its bytes, as files for the program too.
 function bothForms(text, name) {
@@ -74,8 +70,7 @@ test('a failure is render\'s failure with its span, the same from a string and f
   }
 });
 
-test('a failure\'s span selects its token in the string, and its bytes in the bytes',
-  { skip: !hasSpans && 'the library gives failures no span yet' }, () => {
+test('a failure\'s span selects its token in the string, and its bytes in the bytes', () => {
     for (const { input, token } of failures) {
       if (token === null) continue;
       const fromString = quillmap.inspect(input).error.span;
@@ -91,8 +86,7 @@ test('a failure\'s span selects its token in the string, and its bytes in the by
     }
   });
 
-test('the map\'s spans select each name and transition in the string',
-  { skip: !hasMap && 'the library gives no map yet' }, () => {
+test('the map\'s spans select each name and transition in the string', () => {
     const { text } = faulty.find(({ name }) => name === 'names beyond ASCII');
     const machine = JSON.parse(text);
     const { map } = quillmap.inspect(text);

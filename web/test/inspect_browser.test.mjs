@@ -14,8 +14,6 @@ import { loadQuillmap, packageDir } from './support.mjs';
 const missing = await missingBrowser();
 if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
 const quillmap = await loadQuillmap();
-const noMap = quillmap.inspect(examples[0].text).map.states.length === 0
-  && 'the library gives no map yet';
 
 // How far a laid-out text may reach past the box the library estimates for it: the estimate
 // takes one advance per character for the generic family, where the browser uses a real font.
@@ -70,7 +68,7 @@ const outside = (box, area, slack) => box.minX < area.minX - slack || box.minY <
   || box.maxX > area.maxX + slack || box.maxY > area.maxY + slack;
 
 test('the map agrees with the document as the browser lays it out',
-  { skip: missing ?? noMap ?? false, timeout: 300_000 }, async () => {
+  { skip: missing ?? false, timeout: 300_000 }, async () => {
     const { server, origin } = await serveFolder(packageDir);
     const browser = await launchChromium();
     try {

@@ -208,9 +208,7 @@ test('--keep-going puts the report in an escaped error box and writes the rest',
 // Warnings are told on standard error at the line of what they are about, and change nothing
 // else: the page and the status are those of a page without them.
 const unreachable = '{"states": [["a"],\n ["b"]], "accept": [], "start": "a", "transitions": []}\n';
-const givesWarnings = quillmap.inspect(unreachable).warnings.length > 0;
-test('a block\'s warnings are reported at its lines and the page is written as without them',
-  { skip: !givesWarnings && 'the library gives no warnings yet' }, () => {
+test('a block\'s warnings are reported at its lines and the page is written as without them', () => {
     const text = `# Warned\n\n\`\`\`quillmap\n${unreachable}\`\`\`\n`;
     const path = join(work, 'warned.md');
     writeFileSync(path, text);
@@ -257,7 +255,7 @@ try {
 } catch {
   assert.notEqual(process.env.CI, 'true', 'CI=true, and no markdown-it: npm ci --prefix web/test/markdown');
 }
-const skip = MarkdownIt === null && 'markdown-it is not installed: npm ci --prefix web/test/markdown';
+const skip = MarkdownIt === null && 'no markdown-it (npm ci --prefix web/test/markdown)';
 
 test('markdown-it: the same blocks become figures, every other block renders as without it', { skip }, async () => {
   const { quillmapFence } = await import(pathToFileURL(join(packageDir, 'markdown-it.js')).href);

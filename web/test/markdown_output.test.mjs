@@ -61,7 +61,7 @@ function runIntoClosedPipe(work, args) {
 }
 
 const hasPrlimit = spawnSync('prlimit', ['--version']).error === undefined;
-const noPrlimit = !hasPrlimit && process.env.CI !== 'true' && 'prlimit (util-linux) is not installed';
+const noPrlimit = !hasPrlimit && process.env.CI !== 'true' && 'no prlimit (apt-get install util-linux)';
 
 test('a page that cannot be written whole is a failure that says why', async (t) => {
   const cases = [

@@ -91,7 +91,10 @@ test('the examples and every fuzz-corpus input', () => {
 test('the JSON conformance cases, where they are', (t) => {
   const cases = filesUnder(join(sourceDir, '..', 'shared', 'conformance'),
                            (name) => name.endsWith('.json'));
-  if (cases.length === 0) return t.skip('no conformance cases beside the source tree');
+  if (cases.length === 0) {
+    return t.skip('no JSON conformance cases in ../shared/conformance (copy the test_parsing folder '
+                  + 'of github.com/nst/JSONTestSuite to ../shared/conformance/json-test-suite)');
+  }
   assert.deepEqual(compareFiles(cases), []);
 });
 

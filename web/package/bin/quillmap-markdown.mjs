@@ -306,7 +306,7 @@ async function main() {
     const title = utf8(block.title);
     failure = filesDir === undefined ? null : fileNameFault(name, taken);
     if (failure === null) {
-      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'));
+      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'), { fit: block.fit });
       warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {

@@ -1,0 +1,140 @@
+// What the playground shows is what its files hold, in headless Chromium: a state's name is set
+// in the same face in the display and in the downloaded SVG opened on its own, the PNG is that
+// file's picture, and "Whole picture" widens the shown view box, which the downloads follow.
+// Without a browser the tests are skipped, except in CI (CI=true).
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
+import { loadQuillmap, packageDir, scratchDir } from './support.mjs';
+
+const work = scratchDir();
+const quillmap = await loadQuillmap();
+
+// An arc that bows out of the top of the picture.
+const cutOff = JSON.stringify({
+  states: [['idle', null, 'busy'], [null, 'done']], accept: ['done'], start: 'idle',
+  transitions: [{ type: 'straight', from: 'idle', to: 'busy', label: 'go' },
+                { type: 'arc', from: 'busy', to: 'idle', label: 'stop', sweep: 'anti-clockwise' }],
+});
+
+const missing = await missingBrowser();
+if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+
+describe('the playground\'s display and its files', { skip: missing ?? false, timeout: 300_000 }, () => {
+  let browser, server, origin;
+
+  before(async () => {
+    ({ server, origin } = await serveFolder(packageDir));
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    server?.close();
+  });
+
+  async function open() {
+    const page = await openPage(browser, { viewport: { width: 1400, height: 900 }, acceptDownloads: true });
+    await page.goto(`${origin}/playground/`);
+    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    await page.waitForSelector('#diagram svg');
+    return page;
+  }
+
+  // Runs `action` in the page and waits for the drawing it causes.
+  const drawing = (page, action) => page.evaluate((action) => new Promise((resolve) => {
+    document.getElementById('diagram').addEventListener('quillmap:drawn', () => resolve(), { once: true });
+    if (action.text !== undefined) {
+      const spec = document.getElementById('spec');
+      spec.value = action.text;
+      spec.dispatchEvent(new Event('input'));
+    } else {
+      document.getElementById('fit').click();
+    }
+  }), action);
+
+  async function download(page, button, name) {
+    const [file] = await Promise.all([page.waitForEvent('download'), page.click(button)]);
+    const path = join(work, name);
+    await file.saveAs(path);
+    return path;
+  }
+
+  test('a state\'s name is set in one face in the display, the SVG file and the PNG', async () => {
+    const page = await open();
+    const shown = await page.evaluate(() => ({
+      name: getComputedStyle(document.querySelector('#diagram svg text.state')).fontFamily,
+      page: getComputedStyle(document.body).fontFamily,
+    }));
+    // Not the page's own face, which the display took before.
+    assert.notEqual(shown.name, shown.page);
+
+    const svgFile = await download(page, '#download-svg', 'shown.svg');
+    const viewer = await openPage(browser);
+    await viewer.goto(pathToFileURL(svgFile).href);
+    const alone = await viewer.evaluate(() => ({
+      root: document.documentElement instanceof SVGSVGElement,
+      name: getComputedStyle(document.querySelector('text.state')).fontFamily,
+    }));
+    assert.deepEqual(alone, { root: true, name: shown.name });
+
+    // The PNG is the SVG file's picture at two pixels a unit, over white.
+    const png = readFileSync(await download(page, '#download-png', 'shown.png'));
+    const same = await viewer.evaluate(async ({ png, svg }) => {
+      const pixels = async (blob) => {
+        const bitmap = await createImageBitmap(blob);
+        const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+        const context = canvas.getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      };
+      const fromPng = await pixels(new Blob([new Uint8Array(png)]));
+      const image = new Image();
+      image.src = URL.createObjectURL(new Blob([svg], { type: 'image/svg+xml' }));
+      await image.decode();
+      const [, , width, height] = /viewBox="([^"]*)"/.exec(svg)[1].split(' ').map(Number);
+      const canvas = new OffscreenCanvas(Math.round(width * 2), Math.round(height * 2));
+      const context = canvas.getContext('2d');
+      context.fillStyle = 'white';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.drawImage(image, 0, 0, canvas.width, canvas.height);
+      const fromSvg = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let differ = 0;
+      for (let i = 0; i < fromPng.length; ++i) if (fromPng[i] !== fromSvg[i]) ++differ;
+      return { sameSize: fromPng.length === fromSvg.length, differ };
+    }, { png: [...png], svg: readFileSync(svgFile, 'utf8') });
+    assert.deepEqual(same, { sameSize: true, differ: 0 });
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('"Whole picture" widens the shown view box, and the downloads hold what is shown', async () => {
+    const page = await open();
+    const viewBox = () => page.getAttribute('#diagram svg', 'viewBox');
+    const kinds = () => page.$$eval('#warnings .kind', (found) => found.map((kind) => kind.textContent));
+    const plain = quillmap.render(cutOff).svg;
+    const fitted = quillmap.render(cutOff, { fit: true }).svg;
+    const attribute = (svg) => /^<svg viewBox="([^"]*)"/.exec(svg)[1];
+    assert.notEqual(attribute(fitted), attribute(plain));
+
+    await drawing(page, { text: cutOff });
+    assert.equal(await viewBox(), attribute(plain));
+    assert.ok((await kinds()).some((kind) => kind.includes('clipped')));
+
+    await drawing(page, { fit: true });
+    assert.equal(await page.isChecked('#fit'), true);
+    assert.equal(await viewBox(), attribute(fitted));
+    assert.equal((await kinds()).some((kind) => kind.includes('clipped')), false);
+    assert.equal(readFileSync(await download(page, '#download-svg', 'fitted.svg'), 'utf8'),
+                 quillmap.standalone(fitted));
+
+    await drawing(page, { fit: false });
+    assert.equal(await viewBox(), attribute(plain));
+    assert.equal(readFileSync(await download(page, '#download-svg', 'plain.svg'), 'utf8'),
+                 quillmap.standalone(plain));
+    assert.deepEqual(page.consoleErrors, []);
+  });
+});
