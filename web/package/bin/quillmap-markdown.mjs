@@ -46,7 +46,8 @@ block quotes and list items are left as they are.
 Each figure's name for screen readers (and TITLE, the image link's text) is the machine's
 summary, "State machine with 2 states; start: locked; accepting: locked", or the block's
 title="..." attribute (\`\`\`quillmap title="The door"); its description tells every
-transition as a sentence, "locked goes to open on coin."
+transition as a sentence, "locked goes to open on coin." The attribute fit
+(\`\`\`quillmap fit) widens the view box to everything drawn, so that nothing is cut off.
 
 A block that does not draw is reported on standard error as
   FILE:LINE: MESSAGE
