@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 namespace {
 
-using namespace quillmap::geometry;
+using namespace quillmap::text;
 
 std::vector<double> coordinates() {
   std::vector<double> values;

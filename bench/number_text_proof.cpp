@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 namespace {
 
-using quillmap::geometry::kNumberTextCapacity;
+using quillmap::text::kNumberTextCapacity;
 
 std::uint64_t mix(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
@@ -137,7 +137,7 @@ bool same_text(char* (*fast)(char*, double), char* (*reference)(char*, double), 
 }
 
 void check_range(const Family& family, std::uint64_t begin, std::uint64_t end, Outcome& outcome) {
-  using namespace quillmap::geometry;
+  using namespace quillmap::text;
   std::string difference;
   for (std::uint64_t i = begin; i < end; ++i) {
     const double value = family.value(i);

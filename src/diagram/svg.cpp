@@ -6,18 +6,18 @@
 #include <numbers>
 #include <type_traits>
 
-#include "geometry/number_text.hpp"
 #include "geometry/point.hpp"
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
+#include "text/number_text.hpp"
 
 namespace quillmap::diagram {
 
 namespace {
 
-using geometry::append_two_decimals;
 using geometry::PathDataWriter;
 using geometry::PathInstruction;
+using text::append_two_decimals;
 
 constexpr double kQuarterTurn = std::numbers::pi / 2;
 
@@ -71,18 +71,18 @@ struct ExtraText {
   char* operator()(const SelfArrow&) const { return write_text(out, "class=\"self-arrow\""); }
   char* operator()(const Rotate& r) const {
     char* end = write_text(out, "transform=\"rotate(");
-    end = geometry::write_shortest(end, upright_degrees(r.angle));
+    end = text::write_shortest(end, upright_degrees(r.angle));
     *end++ = ' ';
-    end = geometry::write_shortest(end, r.cx);
+    end = text::write_shortest(end, r.cx);
     *end++ = ' ';
-    end = geometry::write_shortest(end, r.cy);
+    end = text::write_shortest(end, r.cy);
     return write_text(end, ")\"");
   }
 };
 
 // Everything of a text element but its text: the start tag with two numbers, and the extra
 // attribute with at most three more.
-constexpr std::size_t kTextTagCapacity = 64 + 5 * geometry::kNumberTextCapacity;
+constexpr std::size_t kTextTagCapacity = 64 + 5 * text::kNumberTextCapacity;
 
 // Enough for a typical instruction or text element; the string still grows if a number is long.
 constexpr std::size_t kBytesPerInstruction = 40;
@@ -145,9 +145,9 @@ geometry::SineCosine left_of(double angle) {
 void append_render(std::string& out, const TextItem& item) {
   char buffer[kTextTagCapacity];
   char* end = write_text(buffer, "<text x=\"");
-  end = geometry::write_two_decimals(end, item.x);
+  end = text::write_two_decimals(end, item.x);
   end = write_text(end, "\" y=\"");
-  end = geometry::write_two_decimals(end, item.y);
+  end = text::write_two_decimals(end, item.y);
   end = write_text(end, "\" ");
   end = std::visit(ExtraText{end}, item.extra);
   *end++ = '>';

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 // The shortest form, shared with the document: floating-point values are quoted in it.
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 namespace quillmap::format {
 
@@ -68,7 +68,7 @@ std::string describe_negative(std::int64_t value) {
 
 std::string describe_float(double value) {
   std::string out = "floating point `";
-  geometry::append_shortest(out, value);
+  text::append_shortest(out, value);
   out += '`';
   return out;
 }

@@ -1,6 +1,6 @@
 #include "geometry/path_instruction.hpp"
 
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 namespace quillmap::geometry {
 
@@ -10,7 +10,7 @@ char* write_numbers(char* out, char letter, std::initializer_list<double> number
   *out++ = letter;
   for (double number : numbers) {
     *out++ = ' ';
-    out = write_two_decimals(out, number);
+    out = text::write_two_decimals(out, number);
   }
   return out;
 }
@@ -23,9 +23,9 @@ char* write_arc(char* out, char letter, double rx, double ry, double x_axis_rota
   *out++ = ' ';
   *out++ = sweep_flag ? '1' : '0';
   *out++ = ' ';
-  out = write_two_decimals(out, x);
+  out = text::write_two_decimals(out, x);
   *out++ = ' ';
-  return write_two_decimals(out, y);
+  return text::write_two_decimals(out, y);
 }
 
 }  // namespace

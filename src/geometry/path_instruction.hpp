@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 namespace quillmap::geometry {
 
@@ -83,7 +83,7 @@ using PathInstruction =
                  SmoothQuadraticTo, SmoothQuadraticBy, ArcTo, ArcBy, ClosePath>;
 
 // A letter, at most seven fields with their spaces.
-inline constexpr std::size_t kInstructionTextCapacity = 1 + 7 * (1 + kNumberTextCapacity);
+inline constexpr std::size_t kInstructionTextCapacity = 1 + 7 * (1 + text::kNumberTextCapacity);
 
 // "{letter} {field} {field} ...": numbers with two decimals, flags as "1" or "0", "Z" alone.
 void append_render(std::string& out, const PathInstruction& instruction);

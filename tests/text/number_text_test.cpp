@@ -1,4 +1,4 @@
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string_view>
 
-namespace quillmap::geometry {
+namespace quillmap::text {
 namespace {
 
 struct Case {
@@ -166,4 +166,4 @@ TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
 }
 
 }  // namespace
-}  // namespace quillmap::geometry
+}  // namespace quillmap::text

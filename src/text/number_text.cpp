@@ -1,11 +1,11 @@
-#include "geometry/number_text.hpp"
+#include "text/number_text.hpp"
 
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
-namespace quillmap::geometry {
+namespace quillmap::text {
 
 namespace {
 
@@ -308,4 +308,4 @@ std::string shortest(double value) {
   return out;
 }
 
-}  // namespace quillmap::geometry
+}  // namespace quillmap::text

@@ -1,12 +1,12 @@
-// The two ways a number is written into the document. The shortest form is also how the
-// machine reader's messages show a floating-point value (format/value_description.cpp): the one
-// piece the reader shares with the drawing, and it needs nothing but the standard library.
+// The two ways a number is written: into the document, and into the machine reader's messages,
+// which show a floating-point value in the shortest form (format/value_description.cpp). Both the
+// reader and the drawing use it, and it needs nothing but the standard library.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-namespace quillmap::geometry {
+namespace quillmap::text {
 
 // Exactly two decimals, rounded from the exact binary value, ties to even; never an
 // exponent; the sign of negative zero is kept. NaN is "NaN", infinities "inf"/"-inf".
@@ -33,4 +33,4 @@ char* write_shortest(char* out, double value);
 char* write_two_decimals_reference(char* out, double value);
 char* write_shortest_reference(char* out, double value);
 
-}  // namespace quillmap::geometry
+}  // namespace quillmap::text
