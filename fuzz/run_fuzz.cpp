@@ -4,7 +4,6 @@
 // Properties: a failure is one of the run's own messages; a document has a viewBox of positive
 // finite width and height, is well-formed XML whenever the drawn names and labels hold no
 // control characters, and comes out byte for byte the same when the input is drawn again.
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +17,7 @@
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"
 #include "fuzz_check.hpp"
+#include "text/char_conversion.hpp"
 #include "xml_check.hpp"
 
 namespace quillmap::fuzz {
@@ -95,7 +95,7 @@ void check_failure(const Failure& failure) {
 
 double parse_number(std::string_view& text) {
   double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto result = text::from_chars(text.data(), text.data() + text.size(), value);
   check(result.ec == std::errc(), "the viewBox holds four numbers", text);
   text.remove_prefix(static_cast<std::size_t>(result.ptr - text.data()));
   if (!text.empty() && text.front() == ' ') text.remove_prefix(1);

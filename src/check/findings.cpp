@@ -1,10 +1,10 @@
 #include "check/findings.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
 #include "format/value_description.hpp"
+#include "text/char_conversion.hpp"
 
 namespace quillmap::check {
 
@@ -12,7 +12,7 @@ namespace {
 
 void append_number(std::string& out, std::uint64_t value) {
   char digits[24];
-  const auto written = std::to_chars(digits, digits + sizeof digits, value);
+  const auto written = text::to_chars(digits, digits + sizeof digits, value);
   out.append(digits, written.ptr);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <concepts>
 
+#include "geometry/bit_cast.hpp"
 #include "platform.hpp"
 
 namespace quillmap::diagram {
@@ -118,7 +119,7 @@ static_assert(1 + most_bytes(6) + packing::kWordBeyond <= ByteBlocks::kMostRecor
 static_assert(1 + most_bytes(5) + 2 * packing::kMostVarintBytes <= ByteBlocks::kMostRecordBytes);
 
 bool same_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  return geometry::bit_cast<std::uint64_t>(a) == geometry::bit_cast<std::uint64_t>(b);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "diagram/drawing_map.hpp"
 
-#include <charconv>
 #include <limits>
 #include <variant>
 
@@ -8,6 +7,7 @@
 #include "diagram/text_extent.hpp"
 #include "geometry/path_extent.hpp"
 #include "geometry/transforms.hpp"
+#include "text/char_conversion.hpp"
 
 namespace quillmap::diagram {
 
@@ -42,7 +42,7 @@ ViewBox view_box_of(std::string_view document) {
   const char* const end = document.data() + document.size();
   for (double* field : {&box.x, &box.y, &box.width, &box.height}) {
     while (p < end && *p == ' ') ++p;
-    p = std::from_chars(p, end, *field).ptr;
+    p = text::from_chars(p, end, *field).ptr;
   }
   return box;
 }

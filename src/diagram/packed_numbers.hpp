@@ -2,10 +2,11 @@
 // give it back bit for bit.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "geometry/bit_cast.hpp"
 
 namespace quillmap::diagram::packing {
 
@@ -39,7 +40,7 @@ inline Packed packed(double value) {
   constexpr std::uint64_t kLeastFloatExponent = 1023 - 126;
   constexpr std::uint64_t kFloatExponentSpan = 127 + 126;
 
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = geometry::bit_cast<std::uint64_t>(value);
   // The conversion runs only in range (NaN fails the comparison). -0.0 converts to 0, and 0 is
   // left out of the whole numbers, so it keeps its sign as a double.
   const bool in_range = value >= -32768.0 && value <= 32767.0;
@@ -65,9 +66,9 @@ inline double unpacked(std::uint64_t word, unsigned code) {
     case kWhole:
       return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(word)));
     case kFloat:
-      return static_cast<double>(std::bit_cast<float>(static_cast<std::uint32_t>(word)));
+      return static_cast<double>(geometry::bit_cast<float>(static_cast<std::uint32_t>(word)));
     default:
-      return std::bit_cast<double>(word);
+      return geometry::bit_cast<double>(word);
   }
 }
 

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "format/value_description.hpp"
+#include "text/char_conversion.hpp"
 #include "text/utf8.hpp"
 
 namespace quillmap::format {
@@ -362,7 +362,7 @@ JsonReader::Number JsonReader::parse_number() {
   }
   const char* const begin = number_text_.data();
   const char* const end = begin + number_text_.size();
-  const auto result = std::from_chars(begin, end, number.float_value);
+  const auto result = text::from_chars(begin, end, number.float_value);
   if (result.ec == std::errc::result_out_of_range)
     number.float_value = out_of_range_or_zero(negative, start);
   return number;

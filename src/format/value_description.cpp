@@ -1,8 +1,8 @@
 #include "format/value_description.hpp"
 
-#include <charconv>
 #include <cstdlib>
 
+#include "text/char_conversion.hpp"
 // The shortest form, shared with the document: floating-point values are quoted in it.
 #include "text/number_text.hpp"
 
@@ -13,7 +13,7 @@ namespace {
 // Lower-case hexadecimal without leading zeros: \u{1b}, \u{7f}, \u{9b}.
 void append_hex_escape(std::string& out, unsigned code) {
   char digits[8];
-  const auto result = std::to_chars(digits, digits + sizeof digits, code, 16);
+  const auto result = text::to_chars(digits, digits + sizeof digits, code, 16);
   out += "\\u{";
   out.append(digits, result.ptr);
   out += '}';

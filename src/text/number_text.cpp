@@ -1,9 +1,10 @@
 #include "text/number_text.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "text/char_conversion.hpp"
 
 namespace quillmap::text {
 
@@ -124,7 +125,7 @@ bool integral_value(const DoubleFields& fields, std::uint64_t& value) {
 char* write_two_decimals_reference(char* out, double value) {
   const DoubleFields fields = split(value);
   if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
-  return std::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed, 2).ptr;
+  return text::to_chars(out, out + kNumberTextCapacity, value, std::chars_format::fixed, 2).ptr;
 }
 
 // The shortest scientific form gives the digits that read back to the same double; only
@@ -134,7 +135,7 @@ char* write_shortest_reference(char* out, double value) {
   if (fields.biased_exponent == 0x7ff) return write_non_finite(out, fields);
   char buffer[32];
   const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+      text::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t e = text.find('e');
   std::string_view mantissa = text.substr(0, e);
@@ -150,7 +151,7 @@ char* write_shortest_reference(char* out, double value) {
   int exponent = 0;
   const char* exponent_text = text.data() + e + 1;
   if (*exponent_text == '+') ++exponent_text;
-  std::from_chars(exponent_text, text.data() + text.size(), exponent);
+  text::from_chars(exponent_text, text.data() + text.size(), exponent);
 
   if (exponent < 0) {
     out = write_text(out, "0.", 2);

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "geometry/bit_cast.hpp"
 #include "geometry/path_instruction.hpp"
 
 namespace quillmap::diagram {
@@ -17,7 +17,7 @@ namespace {
 using geometry::PathInstruction;
 
 std::uint64_t bits(double value) {
-  return std::bit_cast<std::uint64_t>(value);
+  return geometry::bit_cast<std::uint64_t>(value);
 }
 
 // Each kind of storage and both sides of every boundary between them.
@@ -50,9 +50,9 @@ const std::vector<double>& awkward_numbers() {
       std::numeric_limits<double>::infinity(),
       -std::numeric_limits<double>::infinity(),
       std::numeric_limits<double>::quiet_NaN(),
-      std::bit_cast<double>(std::uint64_t{0x7ff0000000000001}),  // a signalling NaN
-      std::bit_cast<double>(std::uint64_t{0xfff8000020000000}),  // float-shaped NaN bits
-      std::bit_cast<double>(std::uint64_t{0x7ff8000000000000} | 1),
+      geometry::bit_cast<double>(std::uint64_t{0x7ff0000000000001}),  // a signalling NaN
+      geometry::bit_cast<double>(std::uint64_t{0xfff8000020000000}),  // float-shaped NaN bits
+      geometry::bit_cast<double>(std::uint64_t{0x7ff8000000000000} | 1),
   };
   return numbers;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "format/reading.hpp"
+#include "text/char_conversion.hpp"
 
 namespace quillmap::diagram {
 namespace {
@@ -45,7 +45,7 @@ std::string document(std::string_view json) {
 double number_after(std::string_view text, std::size_t& at) {
   while (at < text.size() && text[at] == ' ') ++at;
   double value = 0;
-  const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+  const auto [end, error] = text::from_chars(text.data() + at, text.data() + text.size(), value);
   EXPECT_EQ(error, std::errc{}) << text.substr(at, 20);
   at = static_cast<std::size_t>(end - text.data());
   return value;

@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string_view>
+
+#include "geometry/bit_cast.hpp"
+#include "text/char_conversion.hpp"
 
 namespace quillmap::text {
 namespace {
@@ -59,7 +60,7 @@ TEST(TwoDecimals, AgreesWithTheGeneralFormatter) {
   const auto reference = [](double value) {
     char buffer[400];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+        text::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
     return std::string(buffer, result.ptr);
   };
   const auto check = [&](double value) {
@@ -67,7 +68,7 @@ TEST(TwoDecimals, AgreesWithTheGeneralFormatter) {
     ASSERT_EQ(two_decimals(value), reference(value)) << std::hexfloat << value;
   };
   for (int i = 0; i < 200000; ++i) {
-    check(std::bit_cast<double>(random()));
+    check(geometry::bit_cast<double>(random()));
     check(drawing(random));
     // Values near a tie of the third decimal, where rounding is decided.
     const double tie = (hundredths(random) + 0.5) / 100.0;
@@ -132,8 +133,8 @@ TEST(NumberText, AgreesWithTheGeneralFormatterOnRandomDoubles) {
   };
   auto to_chars = [](double value, auto... precision) {
     char buffer[kNumberTextCapacity];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::fixed, precision...);
+    const auto result = text::to_chars(buffer, buffer + sizeof buffer, value,
+                                       std::chars_format::fixed, precision...);
     return std::string(buffer, result.ptr);
   };
   int mismatches = 0;

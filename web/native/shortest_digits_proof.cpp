@@ -1,4 +1,4 @@
-// Checks the shortest digits the WebAssembly build writes doubles with (web/shortest_digits.hpp)
+// Checks the shortest digits the WebAssembly build writes doubles with (src/text/shortest_digits.hpp)
 // against the C++ library's to_chars, value by value.
 //
 //   quillmap_shortest_proof [millions of random values]
@@ -14,7 +14,7 @@
 #include <random>
 #include <string_view>
 
-#include "shortest_digits.hpp"
+#include "text/shortest_digits.hpp"
 
 namespace {
 

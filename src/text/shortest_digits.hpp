@@ -3,7 +3,7 @@
 // without a precision. Found as the Ryū algorithm finds them: the bounds of the double's rounding
 // interval scaled by a power of ten in 128-bit products, then digits taken off while the bounds
 // still differ. The powers of five it scales by are worked out exactly the first time each is
-// needed. Header-only, so that the WebAssembly build's stand-in for to_chars (libcxx_gaps.hpp)
+// needed. Header-only, so that the WebAssembly build's to_chars for doubles (char_conversion.hpp)
 // and a native check against the C++ library share it.
 #pragma once
 
