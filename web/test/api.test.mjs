@@ -23,7 +23,8 @@ test('the package folder holds what package.json names, and the object has the A
   assert.ok(headerVersion, 'the header holds its version line');
   assert.equal(manifest.version, headerVersion[1]);
   assert.equal(manifest.type, 'module');
-  for (const file of [...manifest.files, manifest.exports['.'].default, manifest.exports['.'].types]) {
+  const entries = Object.values(manifest.exports).flatMap((entry) => [entry.default, entry.types]);
+  for (const file of [...manifest.files, ...entries]) {
     assert.ok(existsSync(join(packageDir, file)), `${file} is in the package`);
   }
   assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'standalone']);
