@@ -9,6 +9,7 @@
 #include <map>
 #include <quillmap/quillmap.hpp>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "diagram/svg.hpp"
@@ -70,7 +71,11 @@ void BM_RenderDocument(benchmark::State& state) {
   if (draw_machine(source, machine, canvas)) std::abort();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    const std::string document = render_document(canvas);
+    // The run renders a canvas it uses up; each pass renders its own copy, made off the clock.
+    state.PauseTiming();
+    diagram::Svg copy = canvas;
+    state.ResumeTiming();
+    const std::string document = render_document(std::move(copy));
     bytes = document.size();
     benchmark::DoNotOptimize(document.data());
   }

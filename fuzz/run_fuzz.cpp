@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "diagram/svg.hpp"
@@ -61,8 +62,9 @@ Drawn draw(std::string_view input) {
   drawn.failure = draw_machine(source, machine, canvas);
   if (drawn.failure) return drawn;
   drawn.plain_text = drawn_text_is_plain(machine);
-  drawn.document = render_document(canvas);
-  check(render_document(canvas) == drawn.document, "rendering one canvas twice gives one text");
+  drawn.document = render_document(diagram::Svg(canvas));
+  check(render_document(std::move(canvas)) == drawn.document,
+        "rendering one canvas twice gives one text");
   return drawn;
 }
 

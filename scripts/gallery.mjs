@@ -16,8 +16,10 @@ import { existsSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+// The browser driver and the page helpers are shared with the page check; they live beside the
+// npm package that pins playwright-core, which only resolves from there.
 import { launchChromium, missingBrowser, openPage, serveFolder } from '../tests/browser/chromium.mjs';
-import { pageFor, screenshot, windowFor } from './browser_page.mjs';
+import { pageFor, screenshot, windowFor } from '../tests/browser/page.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const option = (name, fallback) => {

@@ -110,10 +110,6 @@ std::optional<Span> unknown_state_span(const format::StateMachine& machine,
   return std::nullopt;
 }
 
-std::string render_document(const diagram::Svg& canvas) {
-  return diagram::render_scaled(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
-}
-
 std::string render_document(diagram::Svg&& canvas) {
   return diagram::render_scaled(std::move(canvas), kDocumentScale, kScaleCentre, kScaleCentre);
 }

@@ -36,9 +36,8 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 std::optional<Span> unknown_state_span(const format::StateMachine& machine,
                                        const format::SourceSpans& spans);
 
-// Scales the drawn canvas by 5 about (-8, -8) and renders the document text. The second form
-// uses the canvas up as it writes, so the two are never both whole in memory.
-std::string render_document(const diagram::Svg& canvas);
+// Scales the drawn canvas by 5 about (-8, -8) and renders the document text, using the canvas
+// up as it writes, so the two are never both whole in memory.
 std::string render_document(diagram::Svg&& canvas);
 
 }  // namespace quillmap

@@ -73,6 +73,9 @@ int run_job(int argc, char** argv) {
                        environment);
   if (const auto* ending = std::get_if<cli::Exit>(&parsed)) return end_with(*ending);
   const cli::Args& args = std::get<cli::Args>(parsed);
+  // The parser already refuses a command line without --input, so this branch does not run
+  // today; it stays as the run's own guard (with its own wording and full usage) so that an
+  // accepted command line without an input can never reach the reader.
   if (args.input.empty()) {
     return exit_with_usage_error("The following required argument was not provided: input",
                                  environment);

@@ -172,8 +172,10 @@ TEST(RenderMachine, AnAllocationFailureIsTheOutOfMemoryFailure) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(Version, IsTheProgramsVersion) {
-  EXPECT_EQ(version, "0.1.0");
+// The build takes the project's version (and with it the package manifest's) from this header;
+// a version the build reads differently from the header would give the two different numbers.
+TEST(Version, IsTheVersionTheBuildGivesThePackage) {
+  EXPECT_EQ(version, QUILLMAP_PROJECT_VERSION);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -141,6 +142,24 @@ inline Kind arc(const std::byte*& at, unsigned first) {
   packing::get_numbers(at, n);
   return Kind{n[0], n[1], n[2], (first & kLargeArcBit) != 0, (first & kSweepBit) != 0, n[3], n[4]};
 }
+
+// The writer stores an instruction's place in PathInstruction as its record's kind; the cases
+// below name those places by number, so the order of the variant may not change under them.
+template <std::size_t Place, class Kind>
+inline constexpr bool kind_at =
+    std::is_same_v<std::variant_alternative_t<Place, geometry::PathInstruction>, Kind>;
+static_assert(kind_at<0, geometry::MoveTo> && kind_at<1, geometry::MoveBy> &&
+              kind_at<2, geometry::LineTo> && kind_at<3, geometry::LineBy> &&
+              kind_at<4, geometry::VerticalTo> && kind_at<5, geometry::VerticalBy> &&
+              kind_at<6, geometry::HorizontalTo> && kind_at<7, geometry::HorizontalBy> &&
+              kind_at<8, geometry::CubicTo> && kind_at<9, geometry::CubicBy> &&
+              kind_at<10, geometry::SmoothCubicTo> && kind_at<11, geometry::SmoothCubicBy> &&
+              kind_at<12, geometry::QuadraticTo> && kind_at<13, geometry::QuadraticBy> &&
+              kind_at<14, geometry::SmoothQuadraticTo> && kind_at<15, geometry::SmoothQuadraticBy> &&
+              kind_at<16, geometry::ArcTo> && kind_at<17, geometry::ArcBy> &&
+              kind_at<18, geometry::ClosePath>);
+static_assert(std::variant_size_v<geometry::PathInstruction> == 19 && 18 <= kKindMask,
+              "every kind but the last has its case; the last is the default");
 
 // Reads the instruction at `at`, hands it to `visit` as its own kind (not as a variant) and
 // returns where the next record starts.

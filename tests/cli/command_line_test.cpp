@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/styled_short_help.hpp"
+
 namespace quillmap::cli {
 namespace {
 
@@ -22,16 +24,7 @@ ParseOutcome parse(const std::vector<std::string>& arguments,
   return Args::parse(arguments, environment);
 }
 
-constexpr std::string_view short_help_text =
-    "Draws a state transition diagram from a specification file\n"
-    "\n"
-    "Usage: quillmap.exe [OPTIONS] --input <INPUT>\n"
-    "\n"
-    "Options:\n"
-    "  -i, --input <INPUT>    The file to read the state machine specification from\n"
-    "  -o, --output <OUTPUT>  The file to write the SVG to\n"
-    "  -h, --help             Print help (see more with '--help')\n"
-    "  -V, --version          Print version\n";
+const std::string short_help_text = test::plain_short_help("quillmap.exe");
 
 constexpr std::string_view long_help_text =
     "Draws a state transition diagram from a specification file\n"
@@ -141,15 +134,15 @@ TEST(CommandLine, KeepsPathsAsRawBytes) {
 
 TEST(CommandLine, HelpAndVersionActAtOnce) {
   expect_endings({
-      {{"-h"}, std::string(short_help_text), Stream::Output, 0},
-      {{"-i", "machine.json", "-h"}, std::string(short_help_text), Stream::Output, 0},
+      {{"-h"}, short_help_text, Stream::Output, 0},
+      {{"-i", "machine.json", "-h"}, short_help_text, Stream::Output, 0},
       {{"--help"}, std::string(long_help_text), Stream::Output, 0},
       {{"-V"}, std::string(version_text), Stream::Output, 0},
       {{"--version"}, std::string(version_text), Stream::Output, 0},
-      {{"-hV"}, std::string(short_help_text), Stream::Output, 0},
+      {{"-hV"}, short_help_text, Stream::Output, 0},
       {{"-Vh"}, std::string(version_text), Stream::Output, 0},
-      {{"-hx"}, std::string(short_help_text), Stream::Output, 0},
-      {{"-h", "--bogus"}, std::string(short_help_text), Stream::Output, 0},
+      {{"-hx"}, short_help_text, Stream::Output, 0},
+      {{"-h", "--bogus"}, short_help_text, Stream::Output, 0},
       {{"--version", "-i"}, std::string(version_text), Stream::Output, 0},
       {{"-i", "a", "-i", "b", "extra", "-h"}, unexpected("extra", full_usage), Stream::Error, 2},
       {{"--bogus", "-h"}, unexpected("--bogus", full_usage), Stream::Error, 2},
@@ -231,7 +224,7 @@ TEST(CommandLine, ShowsUndecodableArgumentsWithReplacementCharacters) {
        Stream::Error,
        2},
       {{"-x\xff"}, unexpected("-x", full_usage), Stream::Error, 2},
-      {{"-h\xff"}, std::string(short_help_text), Stream::Output, 0},
+      {{"-h\xff"}, short_help_text, Stream::Output, 0},
       {{"--in\xffput"},
        unexpected("--in\xef\xbf\xbdput",
                   "\n\n  note: argument '--input' exists" + std::string(group_usage)),

@@ -7,15 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "support/style_sheet.hpp"
+
 namespace quillmap::diagram {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-constexpr std::string_view kHead =
-    "<style>path{fill:none;stroke:black;stroke-linecap:round}"
-    "text{text-anchor:middle;dominant-baseline:middle}"
-    ".state{font-size:x-large}.state.final{font-weight:bold}.self-arrow{font-size:small}</style>";
 
 std::string document(std::string_view view_box, std::string_view x, std::string_view y,
                      std::string_view rest) {
@@ -26,7 +23,7 @@ std::string document(std::string_view view_box, std::string_view x, std::string_
   out += "\" y=\"";
   out += y;
   out += "\" width=\"100%\" height=\"100%\" />";
-  out += kHead;
+  out += test::kStyleSheet;
   out += rest;
   return out;
 }

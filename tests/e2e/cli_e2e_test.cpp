@@ -10,17 +10,6 @@
 namespace quillmap::test {
 namespace {
 
-constexpr const char* short_help_plain =
-    "Draws a state transition diagram from a specification file\n"
-    "\n"
-    "Usage: qm [OPTIONS] --input <INPUT>\n"
-    "\n"
-    "Options:\n"
-    "  -i, --input <INPUT>    The file to read the state machine specification from\n"
-    "  -o, --output <OUTPUT>  The file to write the SVG to\n"
-    "  -h, --help             Print help (see more with '--help')\n"
-    "  -V, --version          Print version\n";
-
 constexpr const char* missing_value_plain =
     "error: a value is required for '--input <INPUT>' but none was supplied\n"
     "\n"
@@ -42,7 +31,7 @@ TEST(CommandLineProcess, EndsWithTheRightStatusOnTheRightStream) {
     std::string stderr_text;
   };
   const Case cases[] = {
-      {{"-h"}, 0, short_help_plain, ""},
+      {{"-h"}, 0, plain_short_help("qm"), ""},
       {{"-V"}, 0, "quillmap 0.1.0\n", ""},
       // Accepted: the run goes on to open the input.
       {{"-i", "absent-machine.json"},
@@ -104,7 +93,7 @@ TEST(CommandLineProcess, WritesPlainTextWhenTheEnvironmentAsksForIt) {
     ProcessOptions options = command({"-h"});
     options.environment = environment;
     options.stdout_target = OutputTarget::terminal();
-    EXPECT_EQ(run_process(options).stdout_text, short_help_plain) << environment.front();
+    EXPECT_EQ(run_process(options).stdout_text, plain_short_help("qm")) << environment.front();
     options.arguments = {"-i"};
     options.stdout_target = OutputTarget::capture();
     options.stderr_target = OutputTarget::terminal();

@@ -18,22 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTwoStateDocument =
-    "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" y=\"-16.00\" "
-    "width=\"100%\" height=\"100%\" />"
-    "<style>path{fill:none;stroke:black;stroke-linecap:round}text{text-anchor:middle;"
-    "dominant-baseline:middle}.state{font-size:x-large}.state.final{font-weight:bold}"
-    ".self-arrow{font-size:small}</style>"
-    "<path d=\"M 192.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 "
-    "M 352.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 m 0.00 5.00 "
-    "a 5.00 5.00 0.00 0 0 0.00 70.00 a 5.00 5.00 0.00 0 0 0.00 -70.00 "
-    "M 77.00 32.00 l 70.00 0.00 l -10.00 10.00 m 0.00 -20.00 l 10.00 10.00 "
-    "M 237.00 32.00 l 70.00 0.00 l -10.00 10.00 m 0.00 -20.00 l 10.00 10.00\"/>"
-    "<text x=\"192.00\" y=\"32.00\" class=\"state\">a</text>"
-    "<text x=\"352.00\" y=\"32.00\" class=\"state final\">b</text>"
-    "<text x=\"112.00\" y=\"22.00\" transform=\"rotate(0 112 22)\"></text>"
-    "<text x=\"272.00\" y=\"22.00\" transform=\"rotate(0 272 22)\">x</text></svg>";
-
 class RunProcess : public ScratchDirectory {};
 
 TEST_F(RunProcess, WritesTheDocumentAndALineFeedToStandardOutput) {
@@ -42,7 +26,7 @@ TEST_F(RunProcess, WritesTheDocumentAndALineFeedToStandardOutput) {
        {std::vector<std::string>{"-i", input}, std::vector<std::string>{"-i", input, "-o", "-"}}) {
     const ProcessResult result = quillmap(arguments);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.stdout_text, std::string(kTwoStateDocument) + "\n");
+    EXPECT_EQ(result.stdout_text, two_state_document() + "\n");
     EXPECT_EQ(result.stderr_text, "");
   }
 }
@@ -56,7 +40,7 @@ TEST_F(RunProcess, WritesExactlyTheDocumentIntoAFileTruncatingWhatWasThere) {
     EXPECT_EQ(result.exit_status, 0) << name;
     EXPECT_EQ(result.stdout_text, "");
     EXPECT_EQ(result.stderr_text, "");
-    EXPECT_EQ(read_file(output), kTwoStateDocument) << name;
+    EXPECT_EQ(read_file(output), two_state_document()) << name;
   }
 }
 

@@ -42,13 +42,6 @@ TEST(PathInstructionText, EveryVariantWritesItsLetterAndFieldsInOrder) {
   for (const Case& c : cases) EXPECT_EQ(render(c.instruction), c.expected);
 }
 
-TEST(PathInstructionText, VariantOrderIsFixed) {
-  EXPECT_EQ(PathInstruction(VerticalTo{0}).index(), 4u);
-  EXPECT_EQ(PathInstruction(HorizontalTo{0}).index(), 6u);
-  EXPECT_EQ(PathInstruction(ArcBy{}).index(), 17u);
-  EXPECT_EQ(std::variant_size_v<PathInstruction>, 19u);
-}
-
 TEST(PathDataText, JoinsWithSingleSpaces) {
   EXPECT_EQ(render(std::vector<PathInstruction>{}), "");
   EXPECT_EQ(render(std::vector<PathInstruction>{ClosePath{}}), "Z");

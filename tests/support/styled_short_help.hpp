@@ -1,7 +1,8 @@
-// The short help as a terminal receives it, for a program called "qm": both the help's
-// builder and the program on a pseudo-terminal are held to it.
+// The short help, plain for a program of any name and as a terminal receives it for a program
+// called "qm": both the help's builder and the program itself are held to them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillmap::test {
@@ -19,5 +20,23 @@ constexpr std::string_view kStyledShortHelpOfQm =
     "Print help (see more with '--help')\n"
     "  \x1b[0m\x1b[1m-V\x1b[0m, \x1b[0m\x1b[1m--version\x1b[0m          "
     "Print version\n";
+
+// The short help without styling, for a program called `bin`.
+inline std::string plain_short_help(std::string_view bin) {
+  std::string text =
+      "Draws a state transition diagram from a specification file\n"
+      "\n"
+      "Usage: ";
+  text += bin;
+  text +=
+      " [OPTIONS] --input <INPUT>\n"
+      "\n"
+      "Options:\n"
+      "  -i, --input <INPUT>    The file to read the state machine specification from\n"
+      "  -o, --output <OUTPUT>  The file to write the SVG to\n"
+      "  -h, --help             Print help (see more with '--help')\n"
+      "  -V, --version          Print version\n";
+  return text;
+}
 
 }  // namespace quillmap::test

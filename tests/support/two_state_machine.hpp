@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/style_sheet.hpp"
+
 namespace quillmap::test {
 
 constexpr std::string_view kTwoStateMachine =
@@ -13,12 +15,10 @@ constexpr std::string_view kTwoStateMachine =
     R"( "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x"}]})";
 
 // Up to the path data of the a-to-b arrow.
-constexpr std::string_view kTwoStateHead =
-    "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" y=\"-16.00\" "
-    "width=\"100%\" height=\"100%\" />"
-    "<style>path{fill:none;stroke:black;stroke-linecap:round}text{text-anchor:middle;"
-    "dominant-baseline:middle}.state{font-size:x-large}.state.final{font-weight:bold}"
-    ".self-arrow{font-size:small}</style>"
+inline const std::string kTwoStateHead =
+    std::string("<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" "
+                "y=\"-16.00\" width=\"100%\" height=\"100%\" />") +
+    std::string(kStyleSheet) +
     "<path d=\"M 192.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 "
     "M 352.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 m 0.00 5.00 "
     "a 5.00 5.00 0.00 0 0 0.00 70.00 a 5.00 5.00 0.00 0 0 0.00 -70.00 "

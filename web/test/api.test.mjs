@@ -17,9 +17,14 @@ const examplePath = join(sourceDir, 'examples', 'turnstile.json');
 test('the package folder holds what package.json names, and the object has the API', async () => {
   const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
   assert.equal(manifest.name, 'quillmap');
-  assert.equal(manifest.version, '0.1.0');
+  // The manifest, the C++ header and the module name one version.
+  const header = readFileSync(join(sourceDir, 'include', 'quillmap', 'quillmap.hpp'), 'utf8');
+  const headerVersion = /^inline constexpr std::string_view version = "([^"]*)";$/m.exec(header);
+  assert.ok(headerVersion, 'the header holds its version line');
+  assert.equal(manifest.version, headerVersion[1]);
   assert.equal(manifest.type, 'module');
-  for (const file of [...manifest.files, manifest.exports['.'].default, manifest.exports['.'].types]) {
+  const entries = Object.values(manifest.exports).flatMap((entry) => [entry.default, entry.types]);
+  for (const file of [...manifest.files, ...entries]) {
     assert.ok(existsSync(join(packageDir, file)), `${file} is in the package`);
   }
   assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'standalone']);

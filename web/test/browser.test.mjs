@@ -121,7 +121,8 @@ test('a page loads the package, renders the program\'s document and shows it', a
     assert.equal(seen.thrown, undefined);
     const native = runProgram(example, scratchDir());
     assert.ok(Buffer.from(seen.svg).equals(native.document), 'the page got the program\'s document');
-    assert.equal(seen.version, '0.1.0');
+    const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
+    assert.equal(seen.version, manifest.version);
     assert.equal(seen.inline.isSvg, true);
     assert.equal(seen.inline.texts, seen.svg.split('<text').length - 1);
     assert.ok(seen.inline.width > 0);

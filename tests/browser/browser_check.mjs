@@ -5,7 +5,7 @@
 // everything away from the states and the transitions is white, painted by the document itself
 // over a grey page.
 //
-//   node scripts/browser_check.mjs --quillmap BUILT_PROGRAM
+//   node tests/browser/browser_check.mjs --quillmap BUILT_PROGRAM
 //
 // Exit status 0 when every check holds, 1 when one fails, 77 (skipped) without a browser or
 // playwright-core (npm ci --prefix tests/browser); with CI=true a missing one fails.
@@ -16,8 +16,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium, missingBrowser, mustRun, openPage } from '../tests/browser/chromium.mjs';
-import { pageFor, viewBoxOf, windowFor } from './browser_page.mjs';
+import { launchChromium, missingBrowser, mustRun, openPage } from './chromium.mjs';
+import { pageFor, viewBoxOf, windowFor } from './page.mjs';
 
 const EXAMPLES = ['turnstile.json', 'traffic_light.json', 'vending_machine.json'];
 const SCALE = 2;  // pixels per unit of the document
@@ -32,10 +32,10 @@ const LOOP_EXTENT = 13;
 const toDocument = (v) => 5 * (v + 8) - 8;
 const MARGIN = 8;
 
-const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const at = process.argv.indexOf('--quillmap');
 if (at < 0) {
-  console.error('usage: node scripts/browser_check.mjs --quillmap BUILT_PROGRAM');
+  console.error('usage: node tests/browser/browser_check.mjs --quillmap BUILT_PROGRAM');
   process.exit(1);
 }
 const quillmap = resolve(process.argv[at + 1]);

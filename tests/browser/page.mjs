@@ -1,7 +1,7 @@
 // Shows a quillmap document the way its users do, inline in an HTML page, and takes a
-// screenshot of it with headless Chromium (tests/browser/chromium.mjs starts the browser).
+// screenshot of it with headless Chromium (chromium.mjs beside it starts the browser).
 
-import { openPage } from '../tests/browser/chromium.mjs';
+import { openPage } from './chromium.mjs';
 
 // The document's viewBox as numbers: { x, y, width, height }.
 export function viewBoxOf(document) {
