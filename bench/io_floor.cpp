@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "format/byte_source.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -11,8 +11,8 @@
 
 #include "cli/command_line.hpp"
 #include "cli/display_name.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::cli {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <concepts>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::diagram {
 

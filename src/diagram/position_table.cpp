@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::diagram {
 

@@ -1,6 +1,6 @@
 #include "format/byte_source.hpp"
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::format {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "format/machine_reader.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::format {
 namespace {
