@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "format/byte_source.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/file_source.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   }
   unsigned checksum = 0;
   {
-    format::FileSource source(input.fd);
+    platform::FileSource source(input.fd);
     for (int byte = source.next(); byte != format::ByteSource::end_of_stream;
          byte = source.next()) {
       checksum += static_cast<unsigned>(byte);

@@ -55,7 +55,7 @@ std::string without_styling(std::string_view text) {
 }
 
 bool styling_wanted(const cli::Exit& exit, const cli::Environment& environment) {
-  const bool terminal = exit.stream == platform::Stream::Output ? environment.output_is_terminal
+  const bool terminal = exit.stream == cli::Stream::Output ? environment.output_is_terminal
                                                                 : environment.error_is_terminal;
   return cli::styling_enabled(terminal, environment.term, environment.no_color_present);
 }
@@ -65,14 +65,14 @@ void check_exit(const cli::Exit& styled, const cli::Exit& plain,
   check(styled.status == plain.status && styled.stream == plain.stream,
         "styling changes neither the status nor the stream", plain.text);
   if (plain.status == 0) {
-    check(plain.stream == platform::Stream::Output, "help and version go to standard output");
+    check(plain.stream == cli::Stream::Output, "help and version go to standard output");
     const std::string help_start =
         std::string(kAbout) + "Usage: " + environment.display_name + " [OPTIONS] --input <INPUT>\n";
     check(plain.text == "quillmap 0.1.0\n" || plain.text.starts_with(help_start),
           "status 0 comes with the version line or the help text", plain.text);
   } else {
     check(plain.status == 2, "a command line ends with status 0 or 2", plain.text);
-    check(plain.stream == platform::Stream::Error, "reports go to standard error");
+    check(plain.stream == cli::Stream::Error, "reports go to standard error");
     check(plain.text.starts_with("error: ") && plain.text.ends_with(kReportEnd),
           "a report opens with error: and closes with the pointer to --help", plain.text);
   }

@@ -11,6 +11,7 @@
 #include "diagram/transitions.hpp"
 #include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap {
 
@@ -25,9 +26,17 @@ Span to_span(const format::SourceSpan& span) {
   return Span{span.begin, span.end, span.line, span.column};
 }
 
+// The drawing does no I/O of its own: its large blocks and its table keys come from the
+// system through what is handed in here, before every drawing.
+void hand_in_the_system() {
+  diagram::use_large_blocks({platform::map_block, platform::release_block});
+  diagram::use_key_source(platform::random_bytes);
+}
+
 std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine, diagram::Svg& canvas,
                                          diagram::DrawingRuns* runs) {
+  hand_in_the_system();
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
                     std::nullopt, std::nullopt, std::nullopt};

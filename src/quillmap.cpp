@@ -4,6 +4,7 @@
 
 #include "drawing.hpp"
 #include "format/byte_source.hpp"
+#include "platform/file_source.hpp"
 #include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"
 
@@ -45,7 +46,7 @@ Result render_machine(std::string_view json) noexcept {
 }
 
 Result render_machine_fd(int fd) noexcept {
-  format::FileSource source(fd);
+  platform::FileSource source(fd);
   return render_from(source, nullptr);
 }
 

@@ -11,8 +11,8 @@
 
 #include "cli/command_line.hpp"
 #include "cli/display_name.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap {
 
@@ -36,10 +36,15 @@ cli::Environment current_environment() {
   return environment;
 }
 
+// The system's stream the command line's text is meant for.
+platform::Stream system_stream(cli::Stream stream) {
+  return stream == cli::Stream::Error ? platform::Stream::Error : platform::Stream::Output;
+}
+
 // Help, version and command-line reports: a closed pipe or a full disk must not change how
 // the run ends, so a failed write is dropped.
 int end_with(const cli::Exit& exit) {
-  (void)write_all_to(platform::stream_descriptor(exit.stream), exit.text);
+  (void)write_all_to(platform::stream_descriptor(system_stream(exit.stream)), exit.text);
   return exit.status;
 }
 

@@ -1,4 +1,4 @@
-#include "output.hpp"
+#include "platform/output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

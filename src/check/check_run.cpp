@@ -9,8 +9,8 @@
 
 #include "check/findings.hpp"
 #include "format/value_description.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::check {
 

@@ -154,7 +154,7 @@ class CommandLineReader {
 Exit report_exit(const StyledText& text, const Environment& environment) {
   const bool styled = styling_enabled(environment.error_is_terminal, environment.term,
                                       environment.no_color_present);
-  return Exit{render(text, styled), platform::Stream::Error, 2};
+  return Exit{render(text, styled), Stream::Error, 2};
 }
 
 Exit ending_exit(const Ending& ending, const Environment& environment) {
@@ -164,12 +164,12 @@ Exit ending_exit(const Ending& ending, const Environment& environment) {
     case Ending::Kind::Report:
       break;
     case Ending::Kind::ShortHelp:
-      return Exit{render(short_help(environment.display_name), styled), platform::Stream::Output,
+      return Exit{render(short_help(environment.display_name), styled), Stream::Output,
                   0};
     case Ending::Kind::LongHelp:
-      return Exit{render(long_help(environment.display_name), styled), platform::Stream::Output, 0};
+      return Exit{render(long_help(environment.display_name), styled), Stream::Output, 0};
     case Ending::Kind::Version:
-      return Exit{version_line(), platform::Stream::Output, 0};
+      return Exit{version_line(), Stream::Output, 0};
   }
   return report_exit(ending.report, environment);
 }

@@ -9,8 +9,6 @@
 #include <string_view>
 #include <variant>
 
-#include "platform.hpp"
-
 namespace quillmap::cli {
 
 struct Environment {
@@ -21,10 +19,13 @@ struct Environment {
   bool no_color_present = false;
 };
 
+// The two streams the process writes to; the run driver finds them in the system.
+enum class Stream { Output, Error };
+
 // What the process writes before it ends, already styled for its stream.
 struct Exit {
   std::string text;
-  platform::Stream stream = platform::Stream::Output;
+  Stream stream = Stream::Output;
   int status = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <concepts>
 
 #include "geometry/bit_cast.hpp"
-#include "platform.hpp"
 
 namespace quillmap::diagram {
 
@@ -17,25 +16,32 @@ using packing::put_numbers;
 // ---- blocks ---------------------------------------------------------------------------------
 
 // A drawing of a few states fits the first block, and each small block is four times the one
-// before. Beyond them every block is one 2 MiB page of its own from the system, which the
-// system takes back the moment the block is released; small blocks come from operator new.
+// before. Beyond them every block is one 2 MiB page of its own from the large-block source
+// (the system, which takes it back the moment the block is released, where the program or the
+// library hands it in); small blocks come from operator new.
 // Blocks start zeroed (see ByteBlocks).
 constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
 constexpr std::size_t kLastSmallBlockBytes = std::size_t{256} << 10;
 constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 
+LargeBlockSource& large_blocks() {
+  static LargeBlockSource source;
+  return source;
+}
+
 ByteBlocks::Block new_block(std::size_t capacity) {
-  if (capacity >= kLargeBlockBytes) {
-    void* mapped = platform::map_block(capacity, kLargeBlockBytes);
-    if (mapped != nullptr) return {static_cast<std::byte*>(mapped), 0, capacity, true};
+  const LargeBlockSource& source = large_blocks();
+  if (capacity >= kLargeBlockBytes && source.take != nullptr && source.give_back != nullptr) {
+    void* taken = source.take(capacity, kLargeBlockBytes);
+    if (taken != nullptr) return {static_cast<std::byte*>(taken), 0, capacity, source.give_back};
   }
-  return {new std::byte[capacity](), 0, capacity, false};
+  return {new std::byte[capacity](), 0, capacity, nullptr};
 }
 
 void free_block(ByteBlocks::Block& block) {
   if (block.bytes == nullptr) return;
-  if (block.mapped) {
-    platform::release_block(block.bytes, block.capacity, kLargeBlockBytes);
+  if (block.give_back != nullptr) {
+    block.give_back(block.bytes, block.capacity, kLargeBlockBytes);
   } else {
     delete[] block.bytes;
   }
@@ -123,6 +129,10 @@ bool same_bits(double a, double b) {
 }
 
 }  // namespace
+
+void use_large_blocks(LargeBlockSource source) {
+  large_blocks() = source;
+}
 
 namespace records {
 

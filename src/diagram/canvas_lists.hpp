@@ -46,6 +46,18 @@ struct TextItem {
   ExtraData extra;
 };
 
+// Where blocks of 2 MiB and more come from, handed in from above: `take(size, alignment)` gives
+// fresh zeroed memory of `size` bytes starting at a multiple of `alignment`, or nullptr when
+// there is none, and `give_back` returns such a block with the same size and alignment. With
+// no source, or when it has no block to give, a large block comes from operator new.
+struct LargeBlockSource {
+  void* (*take)(std::size_t size, std::size_t alignment) = nullptr;
+  void (*give_back)(void* block, std::size_t size, std::size_t alignment) = nullptr;
+};
+// From now on large blocks come from `source`; a block taken before goes back where it came
+// from.
+void use_large_blocks(LargeBlockSource source);
+
 // A growing byte stream in blocks that stay where they are. Every record is written whole
 // into one block, and every block has room behind its last record for the word that numbers
 // are read with; what a block holds beyond its records is zero or written.
@@ -58,7 +70,8 @@ class ByteBlocks {
     std::byte* bytes = nullptr;
     std::size_t used = 0;
     std::size_t capacity = 0;
-    bool mapped = false;  // from the system directly, not from operator new
+    // Where a block from a large-block source goes back; null for one from operator new.
+    void (*give_back)(void* block, std::size_t size, std::size_t alignment) = nullptr;
   };
 
   ByteBlocks() = default;

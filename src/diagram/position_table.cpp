@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform.hpp"
 
 namespace quillmap::diagram {
 
@@ -116,9 +115,18 @@ NameKey derived_key(NameKey key) {
   return NameKey{name_hash(key, "0"), name_hash(key, "1")};
 }
 
+KeySource& key_source() {
+  static KeySource source = nullptr;
+  return source;
+}
+
+bool draw_bytes(void* buffer, std::size_t size) {
+  return key_source() != nullptr && key_source()(buffer, size);
+}
+
 NameKey drawn_key() {
   NameKey key{};
-  if (platform::random_bytes(&key, sizeof key)) return key;
+  if (draw_bytes(&key, sizeof key)) return key;
   // Without a random source, where the stack and the heap lie is all that changes from one
   // run to the next.
   const int local = 0;
@@ -135,7 +143,7 @@ NameKey starting_key() {
 
 NameKey next_key(NameKey key) {
   NameKey next{};
-  if (!fixed_key() && platform::random_bytes(&next, sizeof next)) return next;
+  if (!fixed_key() && draw_bytes(&next, sizeof next)) return next;
   return derived_key(key);
 }
 
@@ -143,6 +151,10 @@ NameKey next_key(NameKey key) {
 
 std::uint64_t name_hash(NameKey key, std::string_view name) {
   return hash_of(hash_start(key), name, head_of(name));
+}
+
+void use_key_source(KeySource source) {
+  key_source() = source;
 }
 
 void fix_name_key(std::optional<NameKey> key) {

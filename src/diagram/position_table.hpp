@@ -21,6 +21,13 @@ struct NameKey {
 // SipHash-1-3 of the name's bytes under the key.
 std::uint64_t name_hash(NameKey key, std::string_view name);
 
+// Where the table's keys are drawn from, handed in from above: fills the buffer with
+// unpredictable bytes, or returns false when it has none. Without a source, or when it fails,
+// a key is made from where the stack and the heap lie. The process's first key is drawn when
+// the first table is made, so the source is handed in before that.
+using KeySource = bool (*)(void* buffer, std::size_t size);
+void use_key_source(KeySource source);
+
 // For tests and benchmarks: from now on every new table starts with this key instead of the
 // one drawn for the process, and a table that has to change its key derives the next one
 // from it instead of drawing one, so that a run repeats exactly. std::nullopt goes back to

@@ -1,4 +1,5 @@
-// The byte stream the specification reader consumes.
+// The byte stream the specification reader consumes; its file-backed side belongs to the
+// operating-system seam (platform/file_source.hpp).
 #pragma once
 
 #include <cstddef>
@@ -77,23 +78,6 @@ class ByteSource {
   bool finished_ = false;
   bool failed_ = false;
   std::string failure_text_;
-};
-
-// An open file descriptor, read through a buffer of its own; the descriptor stays open.
-class FileSource final : public ByteSource {
- public:
-  static constexpr std::size_t buffer_size = 8192;
-  explicit FileSource(int fd);
-
-  std::size_t size_hint() const override { return size_hint_; }
-
- protected:
-  bool refill() override;
-
- private:
-  int fd_;
-  std::size_t size_hint_;
-  char buffer_[buffer_size];
 };
 
 // Bytes already in memory; the caller keeps them alive while the source is read.

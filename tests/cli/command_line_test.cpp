@@ -11,8 +11,6 @@
 namespace quillmap::cli {
 namespace {
 
-using platform::Stream;
-
 Environment plain_environment() {
   Environment environment;
   environment.display_name = "quillmap.exe";

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,56 @@ TEST(CanvasLists, LongListsReadBackInOrderAndAreUsedUpByConsuming) {
   EXPECT_EQ(i, kCount);
   EXPECT_EQ(text_copy.size(), items.size());
   EXPECT_EQ(text_copy[items.size() - 1].text.data(), items.back().text.data());
+}
+
+// Large blocks come from the source handed in and go back to the source they came from,
+// once each, even after another source (or none) is handed in; a source with no block to give
+// leaves the list to operator new.
+struct CountingBlocks {
+  static inline int taken = 0;
+  static inline int given_back = 0;
+  static inline bool empty = false;
+  static void* take(std::size_t size, std::size_t alignment) {
+    if (empty) return nullptr;
+    ++taken;
+    return ::operator new(size, std::align_val_t(alignment));
+  }
+  static void give_back(void* block, std::size_t, std::size_t alignment) {
+    ++given_back;
+    ::operator delete(block, std::align_val_t(alignment));
+  }
+};
+
+void fill(PathList& paths, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    paths.push_back(geometry::MoveTo{static_cast<double>(i) + 0.5, -static_cast<double>(i)});
+  }
+}
+
+TEST(CanvasLists, LargeBlocksComeFromTheSourceHandedInAndGoBackToIt) {
+  use_large_blocks({CountingBlocks::take, CountingBlocks::give_back});
+  {
+    PathList paths;
+    fill(paths, 400'000);
+    EXPECT_GT(CountingBlocks::taken, 0);
+    use_large_blocks({});
+    PathList later;
+    fill(later, 400'000);
+    EXPECT_EQ(CountingBlocks::given_back, 0);
+  }
+  EXPECT_EQ(CountingBlocks::given_back, CountingBlocks::taken);
+
+  const int taken = CountingBlocks::taken;
+  CountingBlocks::empty = true;
+  use_large_blocks({CountingBlocks::take, CountingBlocks::give_back});
+  {
+    PathList paths;
+    fill(paths, 400'000);
+    EXPECT_EQ(paths[399'999].index(), PathInstruction(geometry::MoveTo{}).index());
+  }
+  EXPECT_EQ(CountingBlocks::taken, taken);
+  EXPECT_EQ(CountingBlocks::given_back, taken);
+  use_large_blocks({});
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "format/machine_reader.hpp"
-#include "output.hpp"
-#include "platform.hpp"
+#include "platform/file_source.hpp"
+#include "platform/output.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::format {
 namespace {
@@ -42,7 +43,7 @@ std::string read_file(const TemporaryDirectory& directory, std::string_view cont
   EXPECT_EQ(write_over_file(created.fd, contents), std::nullopt);
   platform::close_file(created.fd);
   const platform::OpenResult opened = platform::open_for_reading(path);
-  FileSource source(opened.fd);
+  platform::FileSource source(opened.fd);
   const std::string text = error_text_of(read_specification(source));
   platform::close_file(opened.fd);
   return text;
@@ -81,7 +82,7 @@ TEST(FileSource, KeepsNamesWholeAcrossBufferRefills) {
   platform::close_file(created.fd);
 
   const platform::OpenResult opened = platform::open_for_reading(path);
-  FileSource source(opened.fd);
+  platform::FileSource source(opened.fd);
   const SpecificationResult result = read_specification(source);
   platform::close_file(opened.fd);
   ASSERT_EQ(error_text_of(result), "ok");
@@ -94,7 +95,7 @@ TEST(FileSource, ADirectoryOpensButFailsOnItsFirstRead) {
   TemporaryDirectory directory;
   const platform::OpenResult opened = platform::open_for_reading(directory.path().string());
   ASSERT_EQ(opened.error, 0);
-  FileSource source(opened.fd);
+  platform::FileSource source(opened.fd);
   const SpecificationResult result = read_specification(source);
   platform::close_file(opened.fd);
   const auto& error = std::get<SpecificationError>(result);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform_windows_console.hpp"
+#include "platform/windows_console.hpp"
 
 namespace quillmap::platform::windows {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace quillmap::platform::windows {
 

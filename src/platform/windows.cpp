@@ -17,8 +17,8 @@
 #include <limits>
 #include <string_view>
 
-#include "platform.hpp"
-#include "platform_windows_console.hpp"
+#include "platform/platform.hpp"
+#include "platform/windows_console.hpp"
 
 namespace quillmap::platform {
 

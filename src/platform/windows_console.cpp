@@ -1,4 +1,4 @@
-#include "platform_windows_console.hpp"
+#include "platform/windows_console.hpp"
 
 #include "text/utf8.hpp"
 

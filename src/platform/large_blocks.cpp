@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
