@@ -6,12 +6,13 @@
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { randomBytes } from 'node:crypto';
 import { deflateRawSync } from 'node:zlib';
 
-import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
+import { openPage } from '../../tests/browser/chromium.mjs';
+import { browserSkip, withBrowser } from './browser_suite.mjs';
 import { generatedMachine, loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
@@ -38,20 +39,13 @@ function program(text, name = 'input.json') {
   return { svg: run.document?.toString('utf8'), message: run.stderr.toString('utf8').replace(/\n$/, '') };
 }
 
-const missing = await missingBrowser();
-if (missing && mustRun()) throw new Error(`CI=true, and ${missing}`);
+const skip = await browserSkip();
 
-describe('the playground', { skip: missing ?? false, timeout: 300_000 }, () => {
-  let browser, server, origin;
-
-  before(async () => {
-    // Any static server will do; this one serves the package folder on loopback.
-    ({ server, origin } = await serveFolder(packageDir));
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    server?.close();
+describe('the playground', { skip, timeout: 300_000 }, () => {
+  let browser, origin;
+  withBrowser((started, served) => {
+    browser = started;
+    origin = served;
   });
 
   async function open(url = `${origin}/playground/`) {
