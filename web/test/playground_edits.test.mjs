@@ -3,6 +3,7 @@
 // shows in the comparison.
 
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { parseWithSpans } from '../playground/json_spans.js';
@@ -21,18 +22,7 @@ function applied(text, edits) {
   return out + text.slice(at);
 }
 
-const worker = `{
-  "states": [["idle", null, "busy"], [null, "done"]],
-  "accept": ["done"],
-  "start": "idle",
-  "transitions": [
-    {"type": "straight", "from": "idle", "to": "busy", "label": "go"},
-    {"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"},
-    {"type": "self-arc", "state": "busy", "label": "tick", "position": "top"},
-    {"from": "busy", "to": "done", "label": "finish", "type": "straight"}
-  ]
-}
-`;
+const worker = readFileSync(new URL('../../examples/worker.json', import.meta.url), 'utf8');
 
 // Spacing of its own, a comment, members out of order, array transitions, an escaped name.
 const odd = `{ "$comment" : "kept, as written",
