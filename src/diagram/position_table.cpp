@@ -171,11 +171,7 @@ std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
     const Slot slot = slots_[i];
     if (slot.entry == 0) return i;
     if (slot.tag != tag) continue;
-    const Entry& entry = entries_[slot.entry - 1];
-    if (entry.head == head && entry.entry.name.size() == name.size() &&
-        (name.size() <= sizeof head || entry.entry.name == name)) {
-      return i;
-    }
+    if (holds(entries_[slot.entry - 1], name, head)) return i;
   }
 }
 
@@ -235,6 +231,30 @@ PositionTable::const_iterator PositionTable::find(std::string_view name) const {
   const std::uint64_t head = head_of(name);
   const Slot slot = slots_[slot_for(name, hash_of(hash_start_, name, head), head)];
   return slot.entry == 0 ? end() : const_iterator(entries_.data() + (slot.entry - 1));
+}
+
+PositionTable::const_iterator PositionTable::find_near(std::string_view name,
+                                                     RecentEntries& recent) const {
+  constexpr std::size_t kNear = 2;
+  const std::size_t count = entries_.size();
+  if (count == 0) return end();
+  const std::uint64_t head = head_of(name);
+  std::array<std::size_t, 2>& around = recent.entries;
+  for (std::size_t r = 0; r < around.size(); ++r) {
+    const std::size_t centre = std::min(around[r], count - 1);
+    const std::size_t first = centre >= kNear ? centre - kNear : 0;
+    const std::size_t last = std::min(count, centre + kNear + 1);
+    for (std::size_t e = first; e < last; ++e) {
+      if (!holds(entries_[e], name, head)) continue;
+      if (r != 0) around[1] = around[0];
+      around[0] = e;
+      return const_iterator(entries_.data() + e);
+    }
+  }
+  const Slot slot = slots_[slot_for(name, hash_of(hash_start_, name, head), head)];
+  if (slot.entry == 0) return end();
+  around = {slot.entry - 1, around[0]};
+  return const_iterator(entries_.data() + (slot.entry - 1));
 }
 
 const geometry::Point& PositionTable::at(std::string_view name) const {

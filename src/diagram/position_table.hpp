@@ -86,6 +86,16 @@ class PositionTable {
 
   // The entry for the name, or end().
   const_iterator find(std::string_view name) const;
+
+  // The entries a run of lookups found last, the most recent first.
+  struct RecentEntries {
+    std::array<std::size_t, 2> entries{};
+  };
+  // find(), trying first the entries within two places of the recent ones, without hashing.
+  // Transitions mostly come grouped by their source state and name states laid out near it,
+  // so a name is usually one just found or a neighbour in the grid's order; the index's slot,
+  // a cache miss in a large table, is then never loaded. `recent` is updated to the entry found.
+  const_iterator find_near(std::string_view name, RecentEntries& recent) const;
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
   // The position of a name that is in the table; std::out_of_range otherwise.
@@ -109,6 +119,10 @@ class PositionTable {
     std::uint32_t entry;
   };
 
+  static bool holds(const Entry& entry, std::string_view name, std::uint64_t head) {
+    return entry.head == head && entry.entry.name.size() == name.size() &&
+           (name.size() <= sizeof head || entry.entry.name == name);
+  }
   // The slot that holds the name, or the free slot where it would go.
   std::size_t slot_for(std::string_view name, std::uint64_t hash, std::uint64_t head) const;
   // Builds the index afresh with the given number of slots, under a new key first when asked

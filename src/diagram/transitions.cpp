@@ -54,15 +54,20 @@ struct Drawing {
   Svg& canvas;
   // Where the entries of the ends' names go, when they are recorded.
   std::array<std::size_t, 2>* entries = nullptr;
+  PositionTable::RecentEntries recent;
+
+  PositionTable::const_iterator find(std::string_view name) {
+    return positions.find_near(name, recent);
+  }
 
   // `from` is looked up first, so when both are missing the start state is the one reported.
   std::optional<std::string> endpoint_positions(std::string_view from, std::string_view to,
-                                                Endpoints& found) const {
-    const auto start = positions.find(from);
+                                                Endpoints& found) {
+    const auto start = find(from);
     if (start == positions.end()) {
       return connect_message("Unknown start state '", from, from, to);
     }
-    const auto end = positions.find(to);
+    const auto end = find(to);
     if (end == positions.end()) {
       return connect_message("Unknown end state '", to, from, to);
     }
@@ -71,7 +76,7 @@ struct Drawing {
     return std::nullopt;
   }
 
-  std::optional<std::string> operator()(const format::Straight& t) const {
+  std::optional<std::string> operator()(const format::Straight& t) {
     Endpoints e{};
     if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
     arrow(canvas, e.from.x, e.from.y, e.to.x, e.to.y, t.label);
@@ -80,7 +85,7 @@ struct Drawing {
 
   // The arc leaves the first state at an angle alpha to the line joining the two and arrives at
   // the second at -alpha, so it is symmetric about the perpendicular through the middle.
-  std::optional<std::string> operator()(const format::Arc& t) const {
+  std::optional<std::string> operator()(const format::Arc& t) {
     Endpoints e{};
     if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
     const bool clockwise = t.sweep == format::Sweep::Clockwise;
@@ -122,8 +127,8 @@ struct Drawing {
     return std::nullopt;
   }
 
-  std::optional<std::string> operator()(const format::SelfArc& t) const {
-    const auto found = positions.find(t.state);
+  std::optional<std::string> operator()(const format::SelfArc& t) {
+    const auto found = find(t.state);
     if (found == positions.end()) {
       std::string message = "Unknown state '";
       format::append_escaping_controls(message, t.state);
@@ -158,7 +163,7 @@ struct Drawing {
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,
                                             DrawingRuns* runs) {
-  Drawing drawing{positions, canvas};
+  Drawing drawing{positions, canvas, nullptr, {}};
   if (runs == nullptr) {
     for (const format::Transition& transition : transitions) {
       if (auto failure = std::visit(drawing, transition)) return failure;

@@ -62,6 +62,30 @@ TEST(PositionTable, GrowsPastWhatWasReservedAndVisitsEachEntryOnce) {
   EXPECT_EQ(empty.find("s0"), empty.end());
 }
 
+// Whatever entries were found before, a lookup near them finds what find() finds: names next
+// to the recent ones, far from them, sharing their first eight bytes, and names not there.
+TEST(PositionTable, FindsNearRecentEntriesWhatFindFinds) {
+  std::vector<std::string> names = {"abcdefgh1", "abcdefgh2", "abcdefgh", "a", ""};
+  for (int i = 0; i < 40; ++i) names.push_back(std::string("s").append(std::to_string(i)));
+  PositionTable table;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    table.insert_or_assign(names[i], {static_cast<double>(i), 0});
+  }
+  std::vector<std::string> asked = names;
+  asked.insert(asked.end(), {"abcdefgh3", "abcdefg", "s40", "b"});
+  for (std::size_t before = 0; before < names.size(); before += 3) {
+    for (const std::string& name : asked) {
+      PositionTable::RecentEntries recent;
+      table.find_near(names[before], recent);
+      const auto near = table.find_near(name, recent);
+      ASSERT_EQ(near, table.find(name)) << name << " after " << names[before];
+      if (near != table.end()) {
+        EXPECT_EQ(recent.entries[0], table.index_of(near));
+      }
+    }
+  }
+}
+
 // Known answers of SipHash-1-3 for the messages 00, 00 01, 00 01 02, ... under the zero key
 // and the key 00 01 ... 0f: every length of the first and the second block, and eight blocks.
 TEST(NameHash, IsSipHash13) {
