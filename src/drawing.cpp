@@ -1,6 +1,7 @@
 #include "drawing.hpp"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -33,10 +34,9 @@ void hand_in_the_system() {
   diagram::use_key_source(platform::random_bytes);
 }
 
-std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
-                                         format::StateMachine& machine, diagram::Svg& canvas,
-                                         diagram::DrawingRuns* runs) {
-  hand_in_the_system();
+// The failure of a machine that could not be read, or the machine moved into `machine`.
+std::optional<Failure> take_read_machine(format::SpecificationResult& read,
+                                         format::StateMachine& machine) {
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
     Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
                     std::nullopt, std::nullopt, std::nullopt};
@@ -48,6 +48,14 @@ std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
     return failure;
   }
   machine = std::move(std::get<format::StateMachine>(read));
+  return std::nullopt;
+}
+
+std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
+                                         format::StateMachine& machine, diagram::Svg& canvas,
+                                         diagram::DrawingRuns* runs) {
+  hand_in_the_system();
+  if (auto failure = take_read_machine(read, machine)) return failure;
 
   const diagram::PositionTable positions =
       diagram::lay_out_states(machine, canvas, runs);
@@ -79,6 +87,46 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
     failure->span = unknown_state_span(machine, spans);
   }
   return failure;
+}
+
+// Room for a document: the canvas's instructions and text elements at their usual size, the
+// most instructions a state, the start marker and a transition draw (an accepting state's six,
+// the marker's five, a self-loop's seven), and the texts, whose bytes all come from the input.
+std::size_t document_room(const format::StateMachine& machine, std::uint64_t input_bytes) {
+  constexpr std::size_t kFixed = 1024;
+  constexpr std::size_t kPerInstruction = 40;
+  constexpr std::size_t kPerText = 80;
+  std::size_t states = 0;
+  for (const format::Row& row : machine.states) states += row.size();
+  const std::size_t transitions = machine.transitions.size();
+  const std::size_t instructions = 6 * states + 5 + 7 * transitions;
+  return kFixed + kPerInstruction * instructions + kPerText * (states + 1 + transitions) +
+         static_cast<std::size_t>(input_bytes);
+}
+
+std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
+                                     std::string& document) {
+  format::SpecificationResult read = format::read_specification(source);
+  hand_in_the_system();
+  if (auto failure = take_read_machine(read, machine)) return failure;
+
+  // The bounds are known before anything is drawn: the states' squares and the self-loops are
+  // all that widen them. So the document's opening is written first, and then the path data
+  // as it is drawn.
+  diagram::Svg canvas;
+  const diagram::PositionTable positions = diagram::place_states(machine, canvas);
+  diagram::take_in_self_loops(machine.transitions, positions, canvas);
+  diagram::DrawnDocument drawn(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
+  drawn.open(document_room(machine, source.offset()));
+  diagram::draw_states(machine, canvas);
+  if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
+    return unknown_state(std::move(*message));
+  }
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas)) {
+    return unknown_state(std::move(*message));
+  }
+  document = drawn.finish();
+  return std::nullopt;
 }
 
 // The drawing tests the start first, then each transition in order, its from before its to.

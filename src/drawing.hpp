@@ -31,6 +31,12 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
                                     diagram::Svg& canvas, format::SourceSpans& spans,
                                     diagram::DrawingRuns* runs = nullptr);
 
+// Reads the machine from `source` into `machine` and writes its document into `document` as
+// it draws: the bytes of draw_machine and render_document, without the canvas's instructions
+// ever being kept. A failure comes back as draw_machine gives it; `document` is then untouched.
+std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
+                                     std::string& document);
+
 // The span of the name that a machine read with `spans` fails on as an unknown state: the
 // start, or the first transition end that names no state.
 std::optional<Span> unknown_state_span(const format::StateMachine& machine,

@@ -12,7 +12,7 @@ namespace quillmap {
 
 namespace {
 
-// The machine and the canvas live only here, so an allocation that fails has given all of
+// The machine and the document live only here, so an allocation that fails has given all of
 // them back by the time the failure is made; its message is short enough to be kept inside
 // the string itself, so making it allocates nothing.
 //
@@ -21,8 +21,8 @@ namespace {
 Result render_from(format::ByteSource& source, const std::string_view* json) noexcept {
   try {
     format::StateMachine machine;
-    diagram::Svg canvas;
-    if (auto failure = draw_machine(source, machine, canvas)) {
+    std::string document;
+    if (auto failure = draw_document(source, machine, document)) {
       if (failure->kind == FailureKind::UnknownState && json != nullptr) {
         format::MemorySource again(*json);
         format::SourceSpans spans;
@@ -31,7 +31,7 @@ Result render_from(format::ByteSource& source, const std::string_view* json) noe
       }
       return std::move(*failure);
     }
-    return render_document(std::move(canvas));
+    return document;
   } catch (const std::bad_alloc&) {
     return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
                    std::nullopt};

@@ -352,6 +352,19 @@ class RecordIterator {
   Reader reader_{};
 };
 
+// Takes a list's instructions as they are drawn, in place of the list: for a document that is
+// written while its canvas is drawn (DrawnDocument in svg.hpp).
+class PathSink {
+ public:
+  virtual void take(const geometry::PathInstruction& instruction) = 0;
+  virtual void take(const geometry::MoveTo& instruction) = 0;
+  virtual void take(const geometry::LineBy& instruction) = 0;
+  virtual void take(const geometry::CubicBy& instruction) = 0;
+
+ protected:
+  ~PathSink() = default;
+};
+
 // The path instructions of a canvas, in drawing order.
 class PathList {
  public:
@@ -398,15 +411,24 @@ class PathList {
   }
   void clear();
 
+  // From now on every instruction added goes to `sink` instead of into the list, until this
+  // is called again with nullptr. The list keeps what it held before.
+  void send_to(PathSink* sink) { sink_ = sink; }
+
  private:
   template <class Instruction>
   void add(const Instruction& instruction) {
+    if (sink_ != nullptr) {
+      sink_->take(instruction);
+      return;
+    }
     blocks_.commit(records::put_instruction(blocks_.room(), instruction));
     ++size_;
   }
 
   ByteBlocks blocks_;
   std::size_t size_ = 0;
+  PathSink* sink_ = nullptr;
 };
 
 // The text items of a canvas, in drawing order.

@@ -29,48 +29,85 @@ constexpr std::size_t kPlainSteps = 3;
 
 }  // namespace
 
-PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             DrawingRuns* runs) {
+namespace {
+
+std::size_t named_cells(const format::StateMachine& machine) {
   std::size_t named = 0;
   for (const format::Row& row : machine.states) {
     for (const format::Cell& cell : row) named += cell.has_value() ? 1 : 0;
   }
+  return named;
+}
+
+// Hands each named cell to `visit` with its name and its place, in grid order.
+template <class Visit>
+void each_named_cell(const format::StateMachine& machine, Visit&& visit) {
+  for (std::size_t i = 0; i < machine.states.size(); ++i) {
+    const format::Row& row = machine.states[i];
+    for (std::size_t j = 0; j < row.size(); ++j) {
+      if (!row[j].has_value()) continue;
+      visit(*row[j], static_cast<double>(j + 1) * kPitch, static_cast<double>(i) * kPitch);
+    }
+  }
+}
+
+void draw_state(const format::StateMachine& machine, const std::string& name, double x, double y,
+                Svg& canvas) {
+  const bool accepting = machine.accept.contains(name);
+  const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
+  for (const PathInstruction& step : outline) {
+    canvas.paths.push_back(geometry::translated(step, x, y));
+  }
+  canvas.texts.push_back(
+      TextItem{name, x, y, accepting ? ExtraData{FinalState{}} : ExtraData{State{}}});
+}
+
+void take_in_state(double x, double y, Svg& canvas) {
+  canvas.min_x = smaller(canvas.min_x, x - kStateRadius);
+  canvas.min_y = smaller(canvas.min_y, y - kStateRadius);
+  canvas.max_x = larger(canvas.max_x, x + kStateRadius);
+  canvas.max_y = larger(canvas.max_y, y + kStateRadius);
+}
+
+}  // namespace
+
+PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
+                             DrawingRuns* runs) {
+  const std::size_t named = named_cells(machine);
   PositionTable positions;
   positions.reserve(named);
   if (runs != nullptr) {
     runs->states.reserve(runs->states.size() + named);
     runs->state_entries.reserve(runs->state_entries.size() + named);
   }
-
-  for (std::size_t i = 0; i < machine.states.size(); ++i) {
-    const format::Row& row = machine.states[i];
-    for (std::size_t j = 0; j < row.size(); ++j) {
-      if (!row[j].has_value()) continue;
-      const std::string& name = *row[j];
-      const double x = static_cast<double>(j + 1) * kPitch;
-      const double y = static_cast<double>(i) * kPitch;
-      const bool accepting = machine.accept.contains(name);
-      const CanvasRun run = run_from(canvas);
-
-      const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
-      for (const PathInstruction& step : outline) {
-        canvas.paths.push_back(geometry::translated(step, x, y));
-      }
-      canvas.texts.push_back(
-          TextItem{name, x, y, accepting ? ExtraData{FinalState{}} : ExtraData{State{}}});
-      canvas.min_x = smaller(canvas.min_x, x - kStateRadius);
-      canvas.min_y = smaller(canvas.min_y, y - kStateRadius);
-      canvas.max_x = larger(canvas.max_x, x + kStateRadius);
-      canvas.max_y = larger(canvas.max_y, y + kStateRadius);
-      const std::size_t entry = positions.insert_or_assign(std::string_view(name), Point{x, y});
-      if (runs != nullptr) {
-        runs->states.push_back(run_to(run, canvas));
-        runs->state_entries.push_back(entry);
-      }
+  each_named_cell(machine, [&](const std::string& name, double x, double y) {
+    const CanvasRun run = run_from(canvas);
+    draw_state(machine, name, x, y, canvas);
+    take_in_state(x, y, canvas);
+    const std::size_t entry = positions.insert_or_assign(std::string_view(name), Point{x, y});
+    if (runs != nullptr) {
+      runs->states.push_back(run_to(run, canvas));
+      runs->state_entries.push_back(entry);
     }
-  }
+  });
   if (runs != nullptr) runs->entries = positions.size();
   return positions;
+}
+
+PositionTable place_states(const format::StateMachine& machine, Svg& canvas) {
+  PositionTable positions;
+  positions.reserve(named_cells(machine));
+  each_named_cell(machine, [&](const std::string& name, double x, double y) {
+    take_in_state(x, y, canvas);
+    positions.insert_or_assign(std::string_view(name), Point{x, y});
+  });
+  return positions;
+}
+
+void draw_states(const format::StateMachine& machine, Svg& canvas) {
+  each_named_cell(machine, [&](const std::string& name, double x, double y) {
+    draw_state(machine, name, x, y, canvas);
+  });
 }
 
 std::optional<std::string> draw_start_marker(std::string_view start, const PositionTable& positions,

@@ -26,6 +26,12 @@ inline constexpr double kStateRadius = 8;
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
                              DrawingRuns* runs = nullptr);
 
+// lay_out_states in two steps, for a document written while it is drawn: the table, with the
+// bounds widened by every named cell's square, and then the outlines and names, drawn as
+// lay_out_states draws them.
+PositionTable place_states(const format::StateMachine& machine, Svg& canvas);
+void draw_states(const format::StateMachine& machine, Svg& canvas);
+
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.
 std::optional<std::string> draw_start_marker(std::string_view start, const PositionTable& positions,

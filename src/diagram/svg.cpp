@@ -229,16 +229,13 @@ struct Unwatched {
   void path_end(std::size_t) {}
 };
 
-template <class Traversal, class Canvas, class Scaling, class Watch = Unwatched>
-void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watch&& watch = {}) {
-  const Bounds bounds = scaling.bounds(svg);
+// Everything before the path data: the view box 8 units outside the bounds on every side,
+// the white background, the style, and the path's start tag up to its data.
+void append_opening(std::string& out, const Bounds& bounds) {
   const double vx = bounds.min_x - 8;
   const double vy = bounds.min_y - 8;
   const double vw = (bounds.max_x - bounds.min_x) + 16;
   const double vh = (bounds.max_y - bounds.min_y) + 16;
-
-  out.reserve(out.size() + document_capacity(svg));
-
   out += "<svg viewBox=\"";
   append_two_decimals(out, vx);
   out += ' ';
@@ -254,6 +251,12 @@ void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watc
   out += "\" width=\"100%\" height=\"100%\" />";
   out += kStyle;
   out += "<path d=\"";
+}
+
+template <class Traversal, class Canvas, class Scaling, class Watch = Unwatched>
+void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watch&& watch = {}) {
+  out.reserve(out.size() + document_capacity(svg));
+  append_opening(out, scaling.bounds(svg));
   if constexpr (std::is_same_v<std::decay_t<Watch>, Unwatched>) {
     PathDataWriter path_data(out);
     Traversal::each(svg.paths,
@@ -310,6 +313,53 @@ std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWa
   std::string out;
   append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy}, watch);
   return out;
+}
+
+// Each instruction drawn is written at once, scaled as the document writer scales it.
+class DrawnDocument::PathData final : public PathSink {
+ public:
+  PathData(std::string& out, const CanvasScaling& scaling) : writer_(out), scaling_(scaling) {}
+
+  void take(const PathInstruction& instruction) override {
+    std::visit([this](const auto& kind) { writer_(scaling_.instruction(kind)); }, instruction);
+  }
+  void take(const geometry::MoveTo& instruction) override {
+    writer_(scaling_.instruction(instruction));
+  }
+  void take(const geometry::LineBy& instruction) override {
+    writer_(scaling_.instruction(instruction));
+  }
+  void take(const geometry::CubicBy& instruction) override {
+    writer_(scaling_.instruction(instruction));
+  }
+
+ private:
+  PathDataWriter writer_;
+  CanvasScaling scaling_;
+};
+
+DrawnDocument::DrawnDocument(Svg& canvas, double factor, double cx, double cy)
+    : canvas_(canvas), factor_(factor), cx_(cx), cy_(cy) {}
+
+DrawnDocument::~DrawnDocument() {
+  canvas_.paths.send_to(nullptr);
+}
+
+void DrawnDocument::open(std::size_t capacity) {
+  const CanvasScaling scaling{factor_, factor_, cx_, cy_};
+  out_.reserve(capacity);
+  append_opening(out_, scaling.bounds(canvas_));
+  path_data_ = std::make_unique<PathData>(out_, scaling);
+  canvas_.paths.send_to(path_data_.get());
+}
+
+std::string DrawnDocument::finish() {
+  canvas_.paths.send_to(nullptr);
+  const CanvasScaling scaling{factor_, factor_, cx_, cy_};
+  out_ += "\"/>";
+  canvas_.texts.consume([&](const TextItem& item) { append_render(out_, scaling.item(item)); });
+  out_ += "</svg>";
+  return std::move(out_);
 }
 
 ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy) {

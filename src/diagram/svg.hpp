@@ -5,6 +5,7 @@
 // scaling operations of a canvas and of a text item's extra data.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,32 @@ std::string render_scaled(const Svg& svg, double factor, double cx, double cy);
 // is given back once written, so the canvas and the document are never both whole. The
 // canvas is empty afterwards (its bounds are kept).
 std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
+
+// The document of render_scaled(std::move(canvas), factor, cx, cy), byte for byte, written
+// while the canvas is drawn, for when nothing but the document is wanted. Once the canvas's
+// bounds are final (every state placed and every self-loop taken in), open() writes the
+// document's opening; from then on each instruction drawn onto the canvas is scaled and
+// written into the path data at once instead of being kept. The text items are kept as usual,
+// and finish() writes them after the path data, using them up.
+class DrawnDocument {
+ public:
+  DrawnDocument(Svg& canvas, double factor, double cx, double cy);
+  DrawnDocument(const DrawnDocument&) = delete;
+  DrawnDocument& operator=(const DrawnDocument&) = delete;
+  ~DrawnDocument();
+
+  // `capacity` is room for the whole document, a guess: the text still grows past it.
+  void open(std::size_t capacity);
+  std::string finish();
+
+ private:
+  class PathData;
+
+  Svg& canvas_;
+  double factor_, cx_, cy_;
+  std::string out_;
+  std::unique_ptr<PathData> path_data_;
+};
 
 // Told of the path data as a document is written: each instruction as scaled, with the offset
 // of its command letter in the `d` value, and then the value's length, before any text element

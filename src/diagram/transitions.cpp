@@ -30,6 +30,15 @@ constexpr std::array<PathInstruction, 7> kSelfLoop{
     geometry::HorizontalBy{-1},
 };
 
+// A loop above its state reaches 13 units above the centre, one below 13 units below.
+void take_in_self_loop(double y, bool top, Svg& canvas) {
+  if (top) {
+    canvas.min_y = smaller(canvas.min_y, y - kSelfExtent);
+  } else {
+    canvas.max_y = larger(canvas.max_y, y + kSelfExtent);
+  }
+}
+
 struct Endpoints {
   Point from;
   Point to;
@@ -149,16 +158,27 @@ struct Drawing {
     }
     if (top) {
       canvas.texts.push_back(TextItem{t.label, x, y - kSelfLabelOffset, SelfArrow{}});
-      canvas.min_y = smaller(canvas.min_y, y - kSelfExtent);
     } else {
       canvas.texts.push_back(TextItem{t.label, x, y + kSelfLabelOffset, SelfArrow{}});
-      canvas.max_y = larger(canvas.max_y, y + kSelfExtent);
     }
+    take_in_self_loop(y, top, canvas);
     return std::nullopt;
   }
 };
 
 }  // namespace
+
+void take_in_self_loops(const std::vector<format::Transition>& transitions,
+                        const PositionTable& positions, Svg& canvas) {
+  PositionTable::RecentEntries recent;
+  for (const format::Transition& transition : transitions) {
+    const auto* loop = std::get_if<format::SelfArc>(&transition);
+    if (loop == nullptr) continue;
+    const auto found = positions.find_near(loop->state, recent);
+    if (found == positions.end()) continue;
+    take_in_self_loop(found->position.y, loop->position == format::Position::Top, canvas);
+  }
+}
 
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,

@@ -20,4 +20,9 @@ std::optional<std::string> draw_transitions(const std::vector<format::Transition
                                             const PositionTable& positions, Svg& canvas,
                                             DrawingRuns* runs = nullptr);
 
+// Widens the bounds as drawing the transitions would: only a self-loop changes them. A loop
+// on a state missing from `positions` is passed over; drawing the transitions reports it.
+void take_in_self_loops(const std::vector<format::Transition>& transitions,
+                        const PositionTable& positions, Svg& canvas);
+
 }  // namespace quillmap::diagram

@@ -7,6 +7,8 @@
 #include "diagram/states.hpp"
 #include "diagram/svg.hpp"
 #include "diagram/transitions.hpp"
+#include "drawing.hpp"
+#include "format/byte_source.hpp"
 #include "support/two_state_machine.hpp"
 
 namespace quillmap::diagram {
@@ -40,6 +42,42 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
   EXPECT_TRUE(used.paths.empty());
   EXPECT_TRUE(used.texts.empty());
   EXPECT_EQ(render_scaled(canvas, 5, -8, -8), expected);  // the copy was its own
+}
+
+// The document written while the machine is drawn is the document of the drawn canvas, for
+// machines whose bounds only self-loops widen, whose names repeat or need escaping, and whose
+// drawing fails part way.
+TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
+  const std::string loops = R"({"states": [["a", "b", null], [null, "c", "a"]], "accept": ["c"],
+    "start": "b", "transitions": [
+      {"type": "self-arc", "state": "b", "label": "top", "position": "top"},
+      {"type": "self-arc", "state": "c", "label": "<&>", "position": "bottom"},
+      {"type": "arc", "from": "a", "to": "c", "label": "x", "sweep": "clockwise"},
+      {"type": "straight", "from": "c", "to": "b", "label": ""}]})";
+  const std::string failing = R"({"states": [["a", "b"]], "accept": [], "start": "a",
+    "transitions": [{"type": "self-arc", "state": "a", "label": "", "position": "bottom"},
+      {"type": "straight", "from": "a", "to": "z", "label": "y"},
+      {"type": "self-arc", "state": "q", "label": "", "position": "top"}]})";
+  const std::string unknown_start = R"({"states": [["a"]], "accept": [], "start": "s",
+    "transitions": []})";
+  for (const std::string& json : {loops, failing, unknown_start, std::string("{")}) {
+    format::MemorySource drawn_source(json);
+    format::StateMachine drawn_machine;
+    Svg canvas;
+    const std::optional<Failure> drawn_failure = draw_machine(drawn_source, drawn_machine, canvas);
+
+    format::MemorySource source(json);
+    format::StateMachine machine;
+    std::string document = "untouched";
+    const std::optional<Failure> failure = draw_document(source, machine, document);
+    ASSERT_EQ(failure.has_value(), drawn_failure.has_value()) << json;
+    if (failure) {
+      EXPECT_EQ(failure->message, drawn_failure->message);
+      EXPECT_EQ(document, "untouched");
+    } else {
+      EXPECT_EQ(document, render_document(std::move(canvas))) << json;
+    }
+  }
 }
 
 }  // namespace
