@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 #include <type_traits>
 
+#include "geometry/bit_cast.hpp"
 #include "geometry/point.hpp"
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
@@ -132,10 +134,9 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 }
 
 void arrow_head(Svg& svg, double angle) {
+  const geometry::Turn turn(angle, 0, 0);
   geometry::Point current{0, 0};
-  for (const PathInstruction& step : kArrowHead) {
-    svg.paths.push_back(geometry::rotated(step, angle, 0, 0, current));
-  }
+  for (const PathInstruction& step : kArrowHead) svg.paths.push_back(turn(step, current));
 }
 
 geometry::SineCosine left_of(double angle) {
@@ -315,27 +316,114 @@ std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWa
   return out;
 }
 
+namespace {
+
+// A relative step's kind and the bits of its numbers, all that its text depends on.
+struct StepKey {
+  std::uint64_t kind;  // a number of its own for each kind, and an arc's two flags
+  std::array<std::uint64_t, 6> bits;
+
+  bool operator==(const StepKey&) const = default;
+};
+
+template <class... Numbers>
+StepKey step_key(std::uint64_t kind, Numbers... numbers) {
+  StepKey key{kind, {}};
+  std::size_t at = 0;
+  ((key.bits[at++] = geometry::bit_cast<std::uint64_t>(numbers)), ...);
+  return key;
+}
+
+StepKey key_of(const geometry::CubicBy& s) {
+  return step_key(3, s.x1, s.y1, s.x2, s.y2, s.x, s.y);
+}
+StepKey key_of(const geometry::ArcBy& s) {
+  const std::uint64_t flags = (s.large_arc_flag ? 1u : 0u) | (s.sweep_flag ? 2u : 0u);
+  return step_key(4 | flags << 4, s.rx, s.ry, s.x_axis_rotation, s.x, s.y);
+}
+
+// A step of two numbers costs about as much to find as to write.
+template <class Kind>
+inline constexpr bool kRemembered =
+    std::is_same_v<Kind, geometry::CubicBy> || std::is_same_v<Kind, geometry::ArcBy>;
+
+// Texts of relative steps written before, found again by their key. A drawing takes the same
+// few steps over and over: every state's outline is the same arcs, and the arrow heads and
+// shafts along the grid's few directions repeat theirs, so most relative steps are copies of
+// a text written before, which is the text written for exactly these numbers.
+class StepTexts {
+ public:
+  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kMostBytes = 63;
+
+  // The remembered text of the step after a space, or an empty view.
+  std::string_view find(const StepKey& key) const {
+    const Slot& slot = slots_[slot_of(key)];
+    if (slot.size == 0 || !(slot.key == key)) return {};
+    return std::string_view(slot.text, slot.size);
+  }
+  void remember(const StepKey& key, std::string_view text) {
+    if (text.empty() || text.size() > kMostBytes) return;
+    Slot& slot = slots_[slot_of(key)];
+    slot.key = key;
+    slot.size = static_cast<std::uint8_t>(text.size());
+    std::memcpy(slot.text, text.data(), text.size());
+  }
+
+ private:
+  struct Slot {
+    StepKey key;
+    std::uint8_t size;  // 0: empty
+    char text[kMostBytes];
+  };
+
+  static std::size_t slot_of(const StepKey& key) {
+    std::uint64_t h = key.kind;
+    for (const std::uint64_t bits : key.bits) h = (h ^ bits) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(h >> 56);
+  }
+
+  std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
 // Each instruction drawn is written at once, scaled as the document writer scales it.
 class DrawnDocument::PathData final : public PathSink {
  public:
   PathData(std::string& out, const CanvasScaling& scaling) : writer_(out), scaling_(scaling) {}
 
   void take(const PathInstruction& instruction) override {
-    std::visit([this](const auto& kind) { writer_(scaling_.instruction(kind)); }, instruction);
+    std::visit([this](const auto& kind) { write(kind); }, instruction);
   }
-  void take(const geometry::MoveTo& instruction) override {
-    writer_(scaling_.instruction(instruction));
-  }
-  void take(const geometry::LineBy& instruction) override {
-    writer_(scaling_.instruction(instruction));
-  }
-  void take(const geometry::CubicBy& instruction) override {
-    writer_(scaling_.instruction(instruction));
-  }
+  void take(const geometry::MoveTo& instruction) override { write(instruction); }
+  void take(const geometry::LineBy& instruction) override { write(instruction); }
+  void take(const geometry::CubicBy& instruction) override { write(instruction); }
 
  private:
+  template <class Kind>
+  void write(const Kind& instruction) {
+    if constexpr (kRemembered<Kind>) {
+      const StepKey key = key_of(instruction);
+      if (const std::string_view known = texts_.find(key); !known.empty()) {
+        writer_.spaced_text(known);
+        return;
+      }
+      char buffer[1 + geometry::kInstructionTextCapacity];
+      buffer[0] = ' ';
+      const char* const end =
+          geometry::write_render(buffer + 1, scaling_.instruction(instruction));
+      const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
+      texts_.remember(key, written);
+      writer_.spaced_text(written);
+    } else {
+      writer_(scaling_.instruction(instruction));
+    }
+  }
+
   PathDataWriter writer_;
   CanvasScaling scaling_;
+  StepTexts texts_;
 };
 
 DrawnDocument::DrawnDocument(Svg& canvas, double factor, double cx, double cy)

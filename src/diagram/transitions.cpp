@@ -39,6 +39,20 @@ void take_in_self_loop(double y, bool top, Svg& canvas) {
   }
 }
 
+// The bottom loop is the top one turned half a turn about the state's centre; the turn is
+// the same for every state, so it is made once.
+const std::array<PathInstruction, kSelfLoop.size()>& bottom_loop() {
+  static const std::array<PathInstruction, kSelfLoop.size()> loop = [] {
+    std::array<PathInstruction, kSelfLoop.size()> turned;
+    geometry::Point current{0, 0};
+    for (std::size_t i = 0; i < kSelfLoop.size(); ++i) {
+      turned[i] = geometry::rotated(kSelfLoop[i], std::numbers::pi, 0, 0, current);
+    }
+    return turned;
+  }();
+  return loop;
+}
+
 struct Endpoints {
   Point from;
   Point to;
@@ -149,12 +163,8 @@ struct Drawing {
     const double y = found->position.y;
     const bool top = t.position == format::Position::Top;
 
-    // The bottom loop is the top one turned half a turn about the state's centre.
-    geometry::Point current{0, 0};
-    for (const PathInstruction& step : kSelfLoop) {
-      const PathInstruction placed =
-          top ? step : geometry::rotated(step, std::numbers::pi, 0, 0, current);
-      canvas.paths.push_back(geometry::translated(placed, x, y));
+    for (const PathInstruction& step : top ? kSelfLoop : bottom_loop()) {
+      canvas.paths.push_back(geometry::translated(step, x, y));
     }
     if (top) {
       canvas.texts.push_back(TextItem{t.label, x, y - kSelfLabelOffset, SelfArrow{}});

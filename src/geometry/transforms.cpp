@@ -200,10 +200,18 @@ std::vector<PathInstruction> scaled(std::span<const PathInstruction> instruction
 
 PathInstruction rotated(const PathInstruction& instruction, double angle, double cx, double cy,
                         Point& current_point) {
+  return Turn(angle, cx, cy)(instruction, current_point);
+}
+
+Turn::Turn(double angle, double cx, double cy) : cx_(cx), cy_(cy) {
   const SineCosine turn = sine_cosine(angle);
-  const Rotation rotation{turn.sin,     turn.cos, cx, cy, angle * 180.0 / std::numbers::pi,
-                          current_point};
-  return std::visit(rotation, instruction);
+  sine_ = turn.sin;
+  cosine_ = turn.cos;
+  degrees_ = angle * 180.0 / std::numbers::pi;
+}
+
+PathInstruction Turn::operator()(const PathInstruction& instruction, Point& current_point) const {
+  return std::visit(Rotation{sine_, cosine_, cx_, cy_, degrees_, current_point}, instruction);
 }
 
 }  // namespace quillmap::geometry

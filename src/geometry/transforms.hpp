@@ -103,4 +103,16 @@ inline std::vector<PathInstruction> scaled(const std::vector<PathInstruction>& i
 PathInstruction rotated(const PathInstruction& instruction, double angle, double cx, double cy,
                         Point& current_point);
 
+// rotated() through one angle about one centre, for turning many instructions alike: the
+// angle's sine and cosine are worked out once. turn(i, current) is rotated(i, angle, cx, cy,
+// current), bit for bit.
+class Turn {
+ public:
+  Turn(double angle, double cx, double cy);
+  PathInstruction operator()(const PathInstruction& instruction, Point& current_point) const;
+
+ private:
+  double sine_, cosine_, cx_, cy_, degrees_;
+};
+
 }  // namespace quillmap::geometry
