@@ -114,16 +114,19 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
   // all that widen them. So the document's opening is written first, and then the path data
   // as it is drawn.
   diagram::Svg canvas;
-  const diagram::PositionTable positions = diagram::place_states(machine, canvas);
-  diagram::take_in_self_loops(machine.transitions, positions, canvas);
   diagram::DrawnDocument drawn(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
-  drawn.open(document_room(machine, source.offset()));
-  diagram::draw_states(machine, canvas);
-  if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
-    return unknown_state(std::move(*message));
-  }
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas)) {
-    return unknown_state(std::move(*message));
+  {
+    // The table is given back before the texts are written, when the document is largest.
+    const diagram::PositionTable positions = diagram::place_states(machine, canvas);
+    diagram::take_in_self_loops(machine.transitions, positions, canvas);
+    drawn.open(document_room(machine, source.offset()));
+    diagram::draw_states(machine, canvas);
+    if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
+      return unknown_state(std::move(*message));
+    }
+    if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas)) {
+      return unknown_state(std::move(*message));
+    }
   }
   document = drawn.finish();
   return std::nullopt;
