@@ -1,7 +1,6 @@
 #include "drawing.hpp"
 
 #include <array>
-#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -89,21 +88,6 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
   return failure;
 }
 
-// Room for a document: the canvas's instructions and text elements at their usual size, the
-// most instructions a state, the start marker and a transition draw (an accepting state's six,
-// the marker's five, a self-loop's seven), and the texts, whose bytes all come from the input.
-std::size_t document_room(const format::StateMachine& machine, std::uint64_t input_bytes) {
-  constexpr std::size_t kFixed = 1024;
-  constexpr std::size_t kPerInstruction = 40;
-  constexpr std::size_t kPerText = 80;
-  std::size_t states = 0;
-  for (const format::Row& row : machine.states) states += row.size();
-  const std::size_t transitions = machine.transitions.size();
-  const std::size_t instructions = 6 * states + 5 + 7 * transitions;
-  return kFixed + kPerInstruction * instructions + kPerText * (states + 1 + transitions) +
-         static_cast<std::size_t>(input_bytes);
-}
-
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
                                      std::string& document) {
   format::SpecificationResult read = format::read_specification(source);
@@ -117,10 +101,17 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
   diagram::DrawnDocument drawn(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
   {
     // The table is given back before the texts are written, when the document is largest.
-    const diagram::PositionTable positions = diagram::place_states(machine, canvas);
-    diagram::take_in_self_loops(machine.transitions, positions, canvas);
-    drawn.open(document_room(machine, source.offset()));
-    diagram::draw_states(machine, canvas);
+    const diagram::PlacedStates placed = diagram::place_states(machine, canvas);
+    const diagram::PositionTable& positions = placed.positions;
+    const diagram::TransitionSurvey survey =
+        diagram::survey_transitions(machine.transitions, positions, canvas);
+    // The room the document of the drawn canvas would have: the states, the start marker's
+    // five instructions and its empty label, and the transitions.
+    drawn.open(diagram::document_capacity(
+        placed.instructions() + 5 + survey.instructions,
+        placed.cell_entries.size() + 1 + machine.transitions.size(),
+        placed.name_bytes + survey.label_bytes));
+    diagram::draw_states(machine, placed, canvas);
     if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
       return unknown_state(std::move(*message));
     }

@@ -51,9 +51,7 @@ void each_named_cell(const format::StateMachine& machine, Visit&& visit) {
   }
 }
 
-void draw_state(const format::StateMachine& machine, const std::string& name, double x, double y,
-                Svg& canvas) {
-  const bool accepting = machine.accept.contains(name);
+void draw_state(const std::string& name, double x, double y, bool accepting, Svg& canvas) {
   const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
   for (const PathInstruction& step : outline) {
     canvas.paths.push_back(geometry::translated(step, x, y));
@@ -82,7 +80,7 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
   }
   each_named_cell(machine, [&](const std::string& name, double x, double y) {
     const CanvasRun run = run_from(canvas);
-    draw_state(machine, name, x, y, canvas);
+    draw_state(name, x, y, machine.accept.contains(name), canvas);
     take_in_state(x, y, canvas);
     const std::size_t entry = positions.insert_or_assign(std::string_view(name), Point{x, y});
     if (runs != nullptr) {
@@ -94,19 +92,34 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
   return positions;
 }
 
-PositionTable place_states(const format::StateMachine& machine, Svg& canvas) {
-  PositionTable positions;
-  positions.reserve(named_cells(machine));
+PlacedStates place_states(const format::StateMachine& machine, Svg& canvas) {
+  PlacedStates placed;
+  const std::size_t named = named_cells(machine);
+  placed.positions.reserve(named);
+  placed.cell_entries.reserve(named);
   each_named_cell(machine, [&](const std::string& name, double x, double y) {
     take_in_state(x, y, canvas);
-    positions.insert_or_assign(std::string_view(name), Point{x, y});
+    placed.cell_entries.push_back(
+        static_cast<std::uint32_t>(placed.positions.insert_or_assign(name, Point{x, y})));
+    placed.name_bytes += name.size();
   });
-  return positions;
+  // Each accepting name is looked up once here, instead of every cell's name in the set of
+  // accepting names; a name that no cell has is passed over.
+  placed.accepting.assign(placed.positions.size(), 0);
+  for (const std::string& name : machine.accept) {
+    const auto found = placed.positions.find(name);
+    if (found != placed.positions.end()) placed.accepting[placed.positions.index_of(found)] = 1;
+  }
+  for (const std::uint32_t entry : placed.cell_entries) {
+    placed.accepting_cells += placed.accepting[entry];
+  }
+  return placed;
 }
 
-void draw_states(const format::StateMachine& machine, Svg& canvas) {
+void draw_states(const format::StateMachine& machine, const PlacedStates& placed, Svg& canvas) {
+  std::size_t cell = 0;
   each_named_cell(machine, [&](const std::string& name, double x, double y) {
-    draw_state(machine, name, x, y, canvas);
+    draw_state(name, x, y, placed.accepting[placed.cell_entries[cell++]] != 0, canvas);
   });
 }
 

@@ -1,6 +1,8 @@
 // Placing the states on their grid, drawing them, and the start marker.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +28,26 @@ inline constexpr double kStateRadius = 8;
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
                              DrawingRuns* runs = nullptr);
 
+// The states placed on their grid before anything is drawn: the table, and for every named
+// cell in grid order the entry its name came to; which entries are accepting; and what
+// drawing them will take.
+struct PlacedStates {
+  PositionTable positions;
+  std::vector<std::uint32_t> cell_entries;
+  std::vector<std::uint8_t> accepting;  // by entry
+  std::size_t accepting_cells = 0;
+  std::size_t name_bytes = 0;
+
+  // The instructions that drawing the states takes: three for each outline, three more for an
+  // accepting state's inner circle.
+  std::size_t instructions() const { return 3 * (cell_entries.size() + accepting_cells); }
+};
+
 // lay_out_states in two steps, for a document written while it is drawn: the table, with the
 // bounds widened by every named cell's square, and then the outlines and names, drawn as
 // lay_out_states draws them.
-PositionTable place_states(const format::StateMachine& machine, Svg& canvas);
-void draw_states(const format::StateMachine& machine, Svg& canvas);
+PlacedStates place_states(const format::StateMachine& machine, Svg& canvas);
+void draw_states(const format::StateMachine& machine, const PlacedStates& placed, Svg& canvas);
 
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.

@@ -93,6 +93,12 @@ constexpr std::size_t kFixedBytes = 512;
 
 }  // namespace
 
+std::size_t document_capacity(std::size_t instructions, std::size_t texts,
+                              std::size_t text_bytes) {
+  return kFixedBytes + instructions * kBytesPerInstruction + texts * kBytesPerText + text_bytes +
+         1;
+}
+
 double upright_degrees(double angle) {
   double a = std::fmod(angle, 360.0);
   if (a > 90 && a < 270) {
@@ -204,8 +210,7 @@ struct NoScaling {
 // that are reserved but never touched take no memory. One byte more is left for the line
 // feed that follows the document on standard output.
 std::size_t document_capacity(const Svg& svg) {
-  return kFixedBytes + svg.paths.size() * kBytesPerInstruction + svg.texts.size() * kBytesPerText +
-         svg.texts.text_bytes() + 1;
+  return diagram::document_capacity(svg.paths.size(), svg.texts.size(), svg.texts.text_bytes());
 }
 
 // Reads the canvas's lists in order, leaving them as they are.

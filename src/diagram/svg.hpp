@@ -69,6 +69,12 @@ std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
 // document's opening; from then on each instruction drawn onto the canvas is scaled and
 // written into the path data at once instead of being kept. The text items are kept as usual,
 // and finish() writes them after the path data, using them up.
+// Room for the document of a canvas of that many instructions and text items, whose texts
+// take that many bytes: a generous guess, so that the text is not moved while it grows (pages
+// reserved but never touched take no memory). One byte more is left for the line feed that
+// follows the document on standard output.
+std::size_t document_capacity(std::size_t instructions, std::size_t texts, std::size_t text_bytes);
+
 class DrawnDocument {
  public:
   DrawnDocument(Svg& canvas, double factor, double cx, double cy);

@@ -178,16 +178,25 @@ struct Drawing {
 
 }  // namespace
 
-void take_in_self_loops(const std::vector<format::Transition>& transitions,
-                        const PositionTable& positions, Svg& canvas) {
+TransitionSurvey survey_transitions(const std::vector<format::Transition>& transitions,
+                                    const PositionTable& positions, Svg& canvas) {
+  TransitionSurvey survey;
   PositionTable::RecentEntries recent;
   for (const format::Transition& transition : transitions) {
     const auto* loop = std::get_if<format::SelfArc>(&transition);
-    if (loop == nullptr) continue;
+    if (loop == nullptr) {
+      // A straight arrow and an arc each take a move, a stroke and a head of three.
+      survey.instructions += 5;
+      std::visit([&](const auto& t) { survey.label_bytes += t.label.size(); }, transition);
+      continue;
+    }
+    survey.instructions += kSelfLoop.size();
+    survey.label_bytes += loop->label.size();
     const auto found = positions.find_near(loop->state, recent);
     if (found == positions.end()) continue;
     take_in_self_loop(found->position.y, loop->position == format::Position::Top, canvas);
   }
+  return survey;
 }
 
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,

@@ -20,9 +20,15 @@ std::optional<std::string> draw_transitions(const std::vector<format::Transition
                                             const PositionTable& positions, Svg& canvas,
                                             DrawingRuns* runs = nullptr);
 
-// Widens the bounds as drawing the transitions would: only a self-loop changes them. A loop
-// on a state missing from `positions` is passed over; drawing the transitions reports it.
-void take_in_self_loops(const std::vector<format::Transition>& transitions,
-                        const PositionTable& positions, Svg& canvas);
+// What drawing the transitions will take: the instructions, and the bytes of the labels.
+struct TransitionSurvey {
+  std::size_t instructions = 0;
+  std::size_t label_bytes = 0;
+};
+// Widens the bounds as drawing the transitions would (only a self-loop changes them), before
+// anything is drawn, and says what drawing them will take. A loop on a state missing from
+// `positions` is passed over; drawing the transitions reports it.
+TransitionSurvey survey_transitions(const std::vector<format::Transition>& transitions,
+                                    const PositionTable& positions, Svg& canvas);
 
 }  // namespace quillmap::diagram
