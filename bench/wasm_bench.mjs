@@ -1,12 +1,16 @@
 // Time per render of the WebAssembly package in Node.js against the native core rendering from
 // memory in-process (BM_RenderFromMemory of quillmap_bench), on the same generated machines,
-// and the package's sizes raw and gzipped. Reports every target; status 1 when one is missed.
+// and the package's sizes raw and gzipped, on machines of 10 to 10^6 states. Reports every
+// target, ends with the WebAssembly-beside-native table in Markdown, and exits with status 1
+// when a target is missed. At 10^6 states (some 165 MB of input, a 470 MB document) each input
+// is rendered a few times only; if the module cannot hold that machine, the row says why.
 //
 //   node bench/wasm_bench.mjs [--package DIR] [--generate PROGRAM] [--native PROGRAM]
 //                             [--seconds S]
 //
 // Defaults: build/wasm/package, build/bench/bench/quillmap_generate and
-// build/bench/bench/quillmap_bench from the source tree, 3 seconds of renders per size and input.
+// build/bench/bench/quillmap_bench from the source tree, 3 seconds of renders per size and input
+// (at least 20 renders, or 3 from 10^5 states up).
 
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -24,7 +28,9 @@ const packageDir = resolve(option('--package', join(root, 'build/wasm/package'))
 const generate = resolve(option('--generate', join(root, 'build/bench/bench/quillmap_generate')));
 const nativeBench = resolve(option('--native', join(root, 'build/bench/bench/quillmap_bench')));
 const seconds = Number(option('--seconds', '3'));
-const SIZES = [10, 1000, 10000];
+const SIZES = [10, 1000, 10000, 100000, 1000000];
+// The largest machine may be more than the module's memory can hold; the others must render.
+const OPTIONAL = new Set([1000000]);
 
 const work = mkdtempSync(join(tmpdir(), 'quillmap-wasm-bench-'));
 process.on('exit', () => rmSync(work, { recursive: true, force: true }));
@@ -42,12 +48,14 @@ function median(values) {
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
-// Milliseconds per render: the median of single renders over `seconds`, after a warm-up.
-function timeRenders(quillmap, input) {
-  for (let i = 0; i < 5; ++i) quillmap.render(input);
+// Milliseconds per render: the median of single renders over `seconds`, after a warm-up. A render
+// of 10^5 states or more takes a good part of a second or several: fewer of them there.
+function timeRenders(quillmap, input, states) {
+  const large = states >= 100000;
+  for (let i = 0; i < (large ? 1 : 5); ++i) quillmap.render(input);
   const times = [];
   const end = performance.now() + seconds * 1000;
-  while (performance.now() < end || times.length < 20) {
+  while (performance.now() < end || times.length < (large ? 3 : 20)) {
     const start = performance.now();
     const result = quillmap.render(input);
     times.push(performance.now() - start);
@@ -75,28 +83,54 @@ function nativeTimes() {
 
 const { createQuillmap } = await import(pathToFileURL(join(packageDir, 'quillmap.js')).href);
 const quillmap = await createQuillmap();
-const machines = new Map(SIZES.map((states) => [states, machine(states)]));
-const rows = SIZES.map((states) => {
-  const bytes = new Uint8Array(machines.get(states));
+const rows = [];
+for (const states of SIZES) {
+  const bytes = new Uint8Array(machine(states));
   const text = new TextDecoder().decode(bytes);
-  return {
+  // A render that the module cannot hold gives an out-of-memory failure, or a document longer
+  // than a JavaScript string can be makes it throw: either is reported for the optional size.
+  let first;
+  try {
+    first = quillmap.render(bytes);
+  } catch (error) {
+    if (!OPTIONAL.has(states)) throw error;
+    first = { error: { kind: 'thrown', message: String(error.message ?? error) } };
+  }
+  if (first.svg === undefined) {
+    if (!OPTIONAL.has(states)) throw new Error(`${states} states failed: ${first.error.message}`);
+    rows.push({ states, inputBytes: bytes.length, failure: `${first.error.kind}: ${first.error.message}`,
+                memory: quillmap[Symbol.for('quillmap.module')].HEAP8.buffer.byteLength });
+    continue;
+  }
+  rows.push({
     states,
     inputBytes: bytes.length,
-    documentBytes: Buffer.byteLength(quillmap.render(bytes).svg),
-    bytes: timeRenders(quillmap, bytes),
-    text: timeRenders(quillmap, text),
-    // The module's memory only grows: this is the most the renders so far have asked for.
+    documentBytes: Buffer.byteLength(first.svg),
+    bytes: timeRenders(quillmap, bytes, states),
+    text: timeRenders(quillmap, text, states),
+    // The module's memory kept between renders: the package lets an instance go after a render
+    // that grew it past 64 MiB, so from 10^5 states up this is a fresh instance's, and each of
+    // those renders includes starting a new instance and growing its memory again.
     memory: quillmap[Symbol.for('quillmap.module')].HEAP8.buffer.byteLength,
-  };
-});
+  });
+}
 const native = nativeTimes();
 
 const fmt = (value, width, digits = 3) => value.toFixed(digits).padStart(width);
-console.log(`Node.js ${process.version}; ${seconds} s of renders per size and input\n`);
+console.log(`Node.js ${process.version}; ${seconds} s of renders per size and input (at least ` +
+            '20, or 3 from 10^5 states up)');
+console.log("kept MiB: the module's memory between renders; an instance grown past 64 MiB is let " +
+            'go after its render, so\nthose renders each include a fresh instance\n');
 console.log('  states   input KiB     doc KiB  wasm ms (bytes)  wasm ms (string)  native ms  ' +
-            'wasm/native   renders  memory MiB');
+            'wasm/native   renders    kept MiB');
 for (const row of rows) {
   const nativeMs = native.get(row.states);
+  if (row.failure) {
+    console.log(`${String(row.states).padStart(8)}${fmt(row.inputBytes / 1024, 12, 1)}  not rendered ` +
+                `(${row.failure}; the module's memory was ${(row.memory / 2 ** 20).toFixed(1)} MiB); ` +
+                `native ${nativeMs.toFixed(3)} ms`);
+    continue;
+  }
   console.log(`${String(row.states).padStart(8)}${fmt(row.inputBytes / 1024, 12, 1)}` +
               `${fmt(row.documentBytes / 1024, 12, 1)}${fmt(row.bytes.median, 17)}` +
               `${fmt(row.text.median, 18)}${fmt(nativeMs, 11)}` +
@@ -130,5 +164,19 @@ const targets = [
 console.log('');
 for (const [name, met, figure] of targets) {
   console.log(`${met ? 'met   ' : 'MISSED'}  ${name} (${figure})`);
+}
+
+// The table bench/README.md shows: string input, as a page hands the package its text.
+console.log('\n| States | WebAssembly ms per render | Native ms per render | WebAssembly / native |');
+console.log('|---:|---:|---:|---:|');
+for (const row of rows.filter((entry) => entry.states >= 1000)) {
+  const power = `10^${String(row.states).length - 1}`;
+  const nativeMs = native.get(row.states);
+  if (row.failure) {
+    console.log(`| ${power} | - (${row.failure}) | ${nativeMs.toFixed(2)} | - |`);
+  } else {
+    console.log(`| ${power} | ${row.text.median.toFixed(2)} | ${nativeMs.toFixed(2)} | ` +
+                `${(row.text.median / nativeMs).toFixed(2)}x |`);
+  }
 }
 process.exitCode = targets.every(([, met]) => met) ? 0 : 1;
