@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <numbers>
 #include <type_traits>
 
@@ -149,18 +150,50 @@ geometry::SineCosine left_of(double angle) {
   return geometry::sine_cosine(angle - kQuarterTurn);
 }
 
-void append_render(std::string& out, const TextItem& item) {
-  char buffer[kTextTagCapacity];
-  char* end = write_text(buffer, "<text x=\"");
+namespace {
+
+// A text element's start tag, into a buffer with kTextTagCapacity bytes free.
+char* write_start_tag(char* out, const TextItem& item) {
+  char* end = write_text(out, "<text x=\"");
   end = text::write_two_decimals(end, item.x);
   end = write_text(end, "\" y=\"");
   end = text::write_two_decimals(end, item.y);
   end = write_text(end, "\" ");
   end = std::visit(ExtraText{end}, item.extra);
   *end++ = '>';
-  out.append(buffer, end);
+  return end;
+}
+
+// The text as append_escaped gives it, into a buffer with five bytes free for each of its bytes.
+char* write_escaped(char* out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out = write_text(out, "&amp;");
+        break;
+      case '<':
+        out = write_text(out, "&lt;");
+        break;
+      case '>':
+        out = write_text(out, "&gt;");
+        break;
+      default:
+        *out++ = c;
+        break;
+    }
+  }
+  return out;
+}
+
+constexpr std::string_view kTextEnd = "</text>";
+
+}  // namespace
+
+void append_render(std::string& out, const TextItem& item) {
+  char buffer[kTextTagCapacity];
+  out.append(buffer, write_start_tag(buffer, item));
   append_escaped(out, item.text);
-  out += std::string_view("</text>");
+  out += kTextEnd;
 }
 
 std::string render(const TextItem& item) {
@@ -359,13 +392,16 @@ inline constexpr bool kRemembered =
 class StepTexts {
  public:
   static constexpr std::size_t kSlots = 256;
-  static constexpr std::size_t kMostBytes = 63;
+  static constexpr std::size_t kMostBytes = 64;
 
-  // The remembered text of the step after a space, or an empty view.
-  std::string_view find(const StepKey& key) const {
+  // Writes the remembered text of the step after a space at `out`, which has kMostBytes
+  // bytes free, and gives its end; nullptr when the step's text is not remembered. The slot's
+  // whole text room is copied: a copy of fixed size costs less than finding the size first.
+  char* write(const StepKey& key, char* out) const {
     const Slot& slot = slots_[slot_of(key)];
-    if (slot.size == 0 || !(slot.key == key)) return {};
-    return std::string_view(slot.text, slot.size);
+    if (slot.size == 0 || !(slot.key == key)) return nullptr;
+    std::memcpy(out, slot.text, kMostBytes);
+    return out + slot.size;
   }
   void remember(const StepKey& key, std::string_view text) {
     if (text.empty() || text.size() > kMostBytes) return;
@@ -394,9 +430,12 @@ class StepTexts {
 }  // namespace
 
 // Each instruction drawn is written at once, scaled as the document writer scales it.
+// The path data is gathered in a buffer of its own and added to the document some thirty
+// kilobytes at a time, so that a step costs its text written into place and not a call that
+// grows the string. Every step is written after a space; the very first one's is dropped.
 class DrawnDocument::PathData final : public PathSink {
  public:
-  PathData(std::string& out, const CanvasScaling& scaling) : writer_(out), scaling_(scaling) {}
+  PathData(std::string& out, const CanvasScaling& scaling) : out_(out), scaling_(scaling) {}
 
   void take(const PathInstruction& instruction) override {
     std::visit([this](const auto& kind) { write(kind); }, instruction);
@@ -405,30 +444,44 @@ class DrawnDocument::PathData final : public PathSink {
   void take(const geometry::LineBy& instruction) override { write(instruction); }
   void take(const geometry::CubicBy& instruction) override { write(instruction); }
 
+  // Adds what is gathered to the document.
+  void flush() {
+    out_.append(data_start_, static_cast<std::size_t>(at_ - data_start_));
+    at_ = buffer_;
+    data_start_ = buffer_;
+  }
+
  private:
   template <class Kind>
   void write(const Kind& instruction) {
+    if (static_cast<std::size_t>(std::end(buffer_) - at_) < kStepRoom) flush();
+    char* const start = at_;
+    if (start == buffer_ && first_) data_start_ = buffer_ + 1;
+    first_ = false;
     if constexpr (kRemembered<Kind>) {
       const StepKey key = key_of(instruction);
-      if (const std::string_view known = texts_.find(key); !known.empty()) {
-        writer_.spaced_text(known);
+      if (char* const end = texts_.write(key, start); end != nullptr) {
+        at_ = end;
         return;
       }
-      char buffer[1 + geometry::kInstructionTextCapacity];
-      buffer[0] = ' ';
-      const char* const end =
-          geometry::write_render(buffer + 1, scaling_.instruction(instruction));
-      const std::string_view written(buffer, static_cast<std::size_t>(end - buffer));
-      texts_.remember(key, written);
-      writer_.spaced_text(written);
+      *start = ' ';
+      at_ = geometry::write_render(start + 1, scaling_.instruction(instruction));
+      texts_.remember(key, std::string_view(start, static_cast<std::size_t>(at_ - start)));
     } else {
-      writer_(scaling_.instruction(instruction));
+      *start = ' ';
+      at_ = geometry::write_render(start + 1, scaling_.instruction(instruction));
     }
   }
 
-  PathDataWriter writer_;
+  static constexpr std::size_t kStepRoom = 1 + geometry::kInstructionTextCapacity;
+
+  std::string& out_;
   CanvasScaling scaling_;
   StepTexts texts_;
+  bool first_ = true;
+  char buffer_[32768];
+  char* at_ = buffer_;
+  const char* data_start_ = buffer_;
 };
 
 DrawnDocument::DrawnDocument(Svg& canvas, double factor, double cx, double cy)
@@ -448,9 +501,32 @@ void DrawnDocument::open(std::size_t capacity) {
 
 std::string DrawnDocument::finish() {
   canvas_.paths.send_to(nullptr);
+  if (path_data_ != nullptr) path_data_->flush();
   const CanvasScaling scaling{factor_, factor_, cx_, cy_};
   out_ += "\"/>";
-  canvas_.texts.consume([&](const TextItem& item) { append_render(out_, scaling.item(item)); });
+  // The text elements are gathered as the path data was, each whole in the buffer unless its
+  // text is too long for it.
+  constexpr std::size_t kStage = 32768;
+  const auto stage = std::make_unique<char[]>(kStage);
+  char* at = stage.get();
+  const auto flush = [&] {
+    out_.append(stage.get(), static_cast<std::size_t>(at - stage.get()));
+    at = stage.get();
+  };
+  canvas_.texts.consume([&](const TextItem& item) {
+    const TextItem scaled = scaling.item(item);
+    const std::size_t room = kTextTagCapacity + 5 * scaled.text.size() + kTextEnd.size();
+    if (room > kStage) {
+      flush();
+      append_render(out_, scaled);
+      return;
+    }
+    if (static_cast<std::size_t>(stage.get() + kStage - at) < room) flush();
+    at = write_start_tag(at, scaled);
+    at = write_escaped(at, scaled.text);
+    at = write_text(at, kTextEnd);
+  });
+  flush();
   out_ += "</svg>";
   return std::move(out_);
 }

@@ -8,7 +8,6 @@
 
 #include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -126,12 +125,6 @@ class PathDataWriter {
     if (!first_) *end++ = ' ';
     first_ = false;
     out_.append(buffer_, static_cast<std::size_t>(write_render(end, instruction) - buffer_));
-  }
-  // An instruction given as a space and the text write_render gave for it.
-  void spaced_text(std::string_view instruction) {
-    if (first_) instruction.remove_prefix(1);
-    first_ = false;
-    out_ += instruction;
   }
 
  private:

@@ -45,8 +45,8 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
 }
 
 // The document written while the machine is drawn is the document of the drawn canvas, for
-// machines whose bounds only self-loops widen, whose names repeat or need escaping, and whose
-// drawing fails part way.
+// machines whose bounds only self-loops widen, whose names repeat or need escaping, whose
+// labels are long, and whose drawing fails part way.
 TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
   const std::string loops = R"({"states": [["a", "b", null], [null, "c", "a"]], "accept": ["c"],
     "start": "b", "transitions": [
@@ -60,7 +60,14 @@ TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
       {"type": "self-arc", "state": "q", "label": "", "position": "top"}]})";
   const std::string unknown_start = R"({"states": [["a"]], "accept": [], "start": "s",
     "transitions": []})";
-  for (const std::string& json : {loops, failing, unknown_start, std::string("{")}) {
+  // A label longer than any buffer the document is gathered in, between two short ones.
+  const std::string long_label = R"({"states": [["a", "b"]], "accept": ["a"], "start": "a",
+    "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "<"},
+      {"type": "straight", "from": "b", "to": "a", "label": ")" + std::string(20000, '&') +
+                                 R"("}, {"type": "self-arc", "state": "a", "label": "&",
+      "position": "top"}]})";
+  for (const std::string& json :
+       {loops, failing, unknown_start, long_label, std::string("{")}) {
     format::MemorySource drawn_source(json);
     format::StateMachine drawn_machine;
     Svg canvas;
