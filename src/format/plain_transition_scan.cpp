@@ -6,20 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "format/byte_scan.hpp"
 #include "format/transition_names.hpp"
 
 namespace quillmap::format {
 
 namespace {
-
-// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
-constexpr std::array<bool, 256> kPlainAscii = [] {
-  std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}();
 
 // Bytes passed over between tokens: JSON whitespace but the line feed, which would move
 // the line.
@@ -69,7 +61,7 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
   auto plain_string = [&](std::string_view& text) {
     if (p == end || *p != '"') return false;
     const char* const start = ++p;
-    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+    p = plain_ascii_end(p, end);
     if (p == end || *p != '"') return false;
     text = std::string_view(start, static_cast<std::size_t>(p - start));
     ++p;
