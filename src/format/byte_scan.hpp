@@ -47,9 +47,10 @@ inline const char* plain_ascii_end_by_words(const char* p, const char* const end
     while (end - p >= 8) {
       std::uint64_t word;
       std::memcpy(&word, p, sizeof word);
-      const std::uint64_t stops = (((word ^ (ones * '"')) - ones) | ((word ^ (ones * '\\')) - ones) |
-                                   (word - ones * 0x20) | word | (word + ones)) &
-                                  highs;
+      const std::uint64_t stops =
+          (((word ^ (ones * '"')) - ones) | ((word ^ (ones * '\\')) - ones) | (word - ones * 0x20) |
+           word | (word + ones)) &
+          highs;
       if (stops != 0) return p + (std::countr_zero(stops) >> 3);
       p += 8;
     }

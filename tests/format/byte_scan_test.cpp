@@ -44,10 +44,9 @@ TEST(PlainAsciiEnd, StopsAtTheFirstStoppingByteOfEveryKindAtEveryPlace) {
     unsigned char byte;
   };
   const Stop stops[] = {
-      {"quote", '"'},           {"backslash", '\\'},       {"NUL", 0x00},
-      {"tab", '\t'},            {"line feed", '\n'},       {"unit separator", 0x1f},
-      {"delete", 0x7f},         {"0x80", 0x80},            {"UTF-8 lead", 0xc3},
-      {"0xFF", 0xff},
+      {"quote", '"'},       {"backslash", '\\'},      {"NUL", 0x00},    {"tab", '\t'},
+      {"line feed", '\n'},  {"unit separator", 0x1f}, {"delete", 0x7f}, {"0x80", 0x80},
+      {"UTF-8 lead", 0xc3}, {"0xFF", 0xff},
   };
   for (const Stop& stop : stops) {
     for (std::size_t size = 1; size <= 40; ++size) {
@@ -120,7 +119,7 @@ TEST(StringRunEnd, StopsAtTheFirstQuoteBackslashOrControlByteAtEveryPlace) {
     unsigned char byte;
   };
   const Stop stops[] = {
-      {"quote", '"'}, {"backslash", '\\'},      {"NUL", 0x00},
+      {"quote", '"'}, {"backslash", '\\'}, {"NUL", 0x00},
       {"tab", '\t'},  {"line feed", '\n'}, {"unit separator", 0x1f},
   };
   for (const Stop& stop : stops) {
@@ -160,7 +159,8 @@ TEST(StringRunEnd, RunsToTheEndOfStringBytesAndTellsAnyHighByte) {
         std::uint64_t high_bits = 0;
         EXPECT_EQ(form.end_of(begin, end, high_bits), end)
             << form.name << ": high byte at " << high_at << " of " << size;
-        EXPECT_EQ(high_bits != 0, high) << form.name << ": high byte at " << high_at << " of " << size;
+        EXPECT_EQ(high_bits != 0, high)
+            << form.name << ": high byte at " << high_at << " of " << size;
       }
     }
   }

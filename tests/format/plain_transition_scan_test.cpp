@@ -49,7 +49,8 @@ TEST(PlainTransitionScan, TakesPlainObjectsWholeAndNothingOfTheRest) {
       {"{\"type\": \"straight\", \"from\": \"a state of many \x80words\", \"to\": \"b\", "
        "\"label\": \"x\"}",
        ""},
-      {R"({"type": "straight", "from": "a", "to": "b", "label": "a label \"quoted\" at last"})", ""},
+      {R"({"type": "straight", "from": "a", "to": "b", "label": "a label \"quoted\" at last"})",
+       ""},
       {R"({"from": "a", "type": "straight", "to": "b", "label": "x"})", ""},
       {R"({"type": "straight", "from": "a", "to": "b", "label": "\u00e9"})", ""},
       {"{\"type\": \"straight\", \"from\": \"a\", \"to\": \"b\", \"label\": \"\xc3\xa9\"}", ""},
