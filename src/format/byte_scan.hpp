@@ -33,13 +33,14 @@ inline const char* plain_ascii_end_bytewise(const char* p, const char* const end
   return p;
 }
 
-// Each byte's high bit tells whether it stops the run: a quote or a backslash makes its
-// difference byte 0 and so 0xFF less one; a control byte is below 0x20; 0x7F and above have
-// the high bit set themselves or once one is added. A borrow or carry between bytes only
-// starts at a byte that stops the run, so the lowest flagged byte is exact; bytes above it
-// may be flagged falsely, which is why only the lowest is used. (A quote's or backslash's
-// difference also gets the high bit from any byte of 0x80 and above, which stops the run
-// anyway.) Little-endian only: elsewhere the lowest byte of the word is not the first.
+// Each byte's high bit tells whether it stops the run: a quote or a backslash gives a
+// difference byte of 0, which one less turns to 0xFF; a control byte is below 0x20, so
+// 0x20 less wraps it; 0x7F and above have the high bit set themselves or once one is added. A
+// borrow or carry between bytes only starts at a byte that stops the run, so the lowest flagged
+// byte is exact; bytes above it may be flagged falsely, which is why only the lowest is used. (A
+// quote's or backslash's difference also gets the high bit from any byte of 0x80 and above, which
+// stops the run anyway.) Little-endian only: elsewhere the lowest byte of the word is not the
+// first.
 inline const char* plain_ascii_end_by_words(const char* p, const char* const end) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
