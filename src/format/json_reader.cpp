@@ -1,10 +1,8 @@
 #include "format/json_reader.hpp"
 
-#include <array>
-#include <bit>
-#include <cstring>
 #include <limits>
 
+#include "format/byte_scan.hpp"
 #include "format/value_description.hpp"
 #include "text/char_conversion.hpp"
 #include "text/utf8.hpp"
@@ -15,50 +13,6 @@ namespace {
 
 constexpr std::string_view kControlCharacter =
     "control character (\\u0000-\\u001F) found while parsing a string";
-
-// Bytes that a string takes as they are: everything but controls, the quote and the
-// backslash. Runs of them are appended at once.
-constexpr std::array<bool, 256> kPlainStringByte = [] {
-  std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}();
-
-// The end of the run of plain string bytes that starts at p. Eight bytes are tested at a
-// time for a quote, a backslash or a control byte; in each of the three tests a false
-// hit can only follow a true one, so the lowest hit is the first special byte. The high
-// bits of the run's bytes are gathered into high_bits, to tell whether the run needs the
-// UTF-8 test.
-[[gnu::always_inline]] inline const char* plain_run_end(const char* p, const char* const end,
-                                                        std::uint64_t& high_bits) {
-  constexpr std::uint64_t highs = 0x8080808080808080ULL;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t quote = word ^ (ones * '"');
-      const std::uint64_t backslash = word ^ (ones * '\\');
-      const std::uint64_t special = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                     ((word - ones * 0x20) & ~word)) &
-                                    highs;
-      if (special != 0) {
-        const int plain_bytes = std::countr_zero(special) >> 3;
-        if (plain_bytes != 0) high_bits |= (word << (64 - 8 * plain_bytes)) & highs;
-        return p + plain_bytes;
-      }
-      high_bits |= word & highs;
-      p += 8;
-    }
-  }
-  while (p != end && kPlainStringByte[static_cast<unsigned char>(*p)]) {
-    high_bits |= static_cast<unsigned char>(*p) & 0x80U;
-    ++p;
-  }
-  return p;
-}
 
 bool is_digit(int byte) {
   return byte >= '0' && byte <= '9';
@@ -481,7 +435,7 @@ void JsonReader::parse_string(std::string& out) {
   bool escaped = false;
   for (;;) {
     const char* const run = source_.buffered_begin();
-    const char* const p = plain_run_end(run, source_.buffered_end(), high_bits);
+    const char* const p = string_run_end(run, source_.buffered_end(), high_bits);
     if (p != run) {
       out.append(run, p);
       column_ += static_cast<std::uint64_t>(p - run);
@@ -671,7 +625,7 @@ void JsonReader::skip_string() {
   for (;;) {
     const char* const run = source_.buffered_begin();
     std::uint64_t high_bits = 0;  // not tested in skipped strings
-    const char* const p = plain_run_end(run, source_.buffered_end(), high_bits);
+    const char* const p = string_run_end(run, source_.buffered_end(), high_bits);
     column_ += static_cast<std::uint64_t>(p - run);
     source_.consume_to(p);
     int byte = next();

@@ -6,20 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "format/byte_scan.hpp"
 #include "format/transition_names.hpp"
 
 namespace quillmap::format {
 
 namespace {
-
-// Bytes that a plain string holds: printable ASCII but the quote and the backslash.
-constexpr std::array<bool, 256> kPlainAscii = [] {
-  std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}();
 
 // Bytes passed over between tokens: JSON whitespace but the line feed, which would move
 // the line.
@@ -63,26 +55,33 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
   if (!reader.may_open_nested()) return false;
   const char* p = reader.scan_begin();
   const char* const end = reader.scan_end();
-  auto skip_spaces = [&] {
+  // Takes the byte c after the spaces before it. Tokens mostly stand next to each other
+  // or one space apart, so those two are tested before the loop.
+  auto take = [&](char c) {
+    if (p != end && *p == c) {
+      ++p;
+      return true;
+    }
+    if (p != end && *p == ' ' && ++p != end && *p == c) {
+      ++p;
+      return true;
+    }
     while (p != end && kSpaceOnLine[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || *p != c) return false;
+    ++p;
+    return true;
   };
   auto plain_string = [&](std::string_view& text) {
-    if (p == end || *p != '"') return false;
-    const char* const start = ++p;
-    while (p != end && kPlainAscii[static_cast<unsigned char>(*p)]) ++p;
+    if (!take('"')) return false;
+    const char* const start = p;
+    p = plain_ascii_end(p, end);
     if (p == end || *p != '"') return false;
     text = std::string_view(start, static_cast<std::size_t>(p - start));
     ++p;
     return true;
   };
   auto member = [&](std::string_view& key, std::string_view& value) {
-    skip_spaces();
-    if (!plain_string(key)) return false;
-    skip_spaces();
-    if (p == end || *p != ':') return false;
-    ++p;
-    skip_spaces();
-    return plain_string(value);
+    return plain_string(key) && take(':') && plain_string(value);
   };
 
   std::string_view key;
@@ -94,15 +93,8 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
   std::array<std::string_view, 4> values;
   std::array<bool, 4> set{};
   std::size_t members = 0;
-  for (;;) {
-    skip_spaces();
-    if (p == end) return false;
-    if (*p == '}') {
-      ++p;
-      break;
-    }
-    if (*p != ',') return false;
-    ++p;
+  // A comma follows a member more often than the closing brace does.
+  while (take(',')) {
     if (!member(key, value)) return false;
     const std::size_t field = field_index(*variant, key);
     if (field == form.field_count || set[field]) return false;
@@ -110,6 +102,7 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
     values[field] = value;
     ++members;
   }
+  if (!take('}')) return false;
   // Each field at most once and no other member, so the count tells that none is missing.
   if (members != form.field_count || !emplace_plain(*variant, values, transitions)) return false;
   if (ends != nullptr) {

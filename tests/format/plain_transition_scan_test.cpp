@@ -43,7 +43,14 @@ TEST(PlainTransitionScan, TakesPlainObjectsWholeAndNothingOfTheRest) {
        "self-arc s l bottom"},
       {R"({"type": "self-arc", "position": "top", "label": "l", "state": "s"})",
        "self-arc s l top"},
+      {R"({"type":"straight","from":"a state of many words","to":"b","label":"~ [ ] !"})",
+       "straight a state of many words b ~ [ ] !"},
       // Each of these is left to the general reading.
+      {"{\"type\": \"straight\", \"from\": \"a state of many \x80words\", \"to\": \"b\", "
+       "\"label\": \"x\"}",
+       ""},
+      {R"({"type": "straight", "from": "a", "to": "b", "label": "a label \"quoted\" at last"})",
+       ""},
       {R"({"from": "a", "type": "straight", "to": "b", "label": "x"})", ""},
       {R"({"type": "straight", "from": "a", "to": "b", "label": "\u00e9"})", ""},
       {"{\"type\": \"straight\", \"from\": \"a\", \"to\": \"b\", \"label\": \"\xc3\xa9\"}", ""},
