@@ -398,23 +398,24 @@ class StepTexts {
   // bytes free, and gives its end; nullptr when the step's text is not remembered. The slot's
   // whole text room is copied: a copy of fixed size costs less than finding the size first.
   char* write(const StepKey& key, char* out) const {
-    const Slot& slot = slots_[slot_of(key)];
-    if (slot.size == 0 || !(slot.key == key)) return nullptr;
-    std::memcpy(out, slot.text, kMostBytes);
-    return out + slot.size;
+    const std::size_t at = slot_of(key);
+    if (sizes_[at] == 0 || !(slots_[at].key == key)) return nullptr;
+    std::memcpy(out, slots_[at].text, kMostBytes);
+    return out + sizes_[at];
   }
   void remember(const StepKey& key, std::string_view text) {
     if (text.empty() || text.size() > kMostBytes) return;
-    Slot& slot = slots_[slot_of(key)];
-    slot.key = key;
-    slot.size = static_cast<std::uint8_t>(text.size());
-    std::memcpy(slot.text, text.data(), text.size());
+    const std::size_t at = slot_of(key);
+    slots_[at].key = key;
+    sizes_[at] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(slots_[at].text, text.data(), text.size());
   }
 
  private:
+  // Only the sizes start out zero, so that a small drawing touches no more of the slots than
+  // it fills.
   struct Slot {
     StepKey key;
-    std::uint8_t size;  // 0: empty
     char text[kMostBytes];
   };
 
@@ -424,13 +425,14 @@ class StepTexts {
     return static_cast<std::size_t>(h >> 56);
   }
 
-  std::array<Slot, kSlots> slots_{};
+  std::array<std::uint8_t, kSlots> sizes_{};  // 0: empty
+  std::array<Slot, kSlots> slots_;
 };
 
 }  // namespace
 
-// Each instruction drawn is written at once, scaled as the document writer scales it.
-// The path data is gathered in a buffer of its own and added to the document some thirty
+// Each instruction drawn is written at once, scaled as the document writer scales it. The
+// path data is gathered in a buffer of its own and added to the document some thirty
 // kilobytes at a time, so that a step costs its text written into place and not a call that
 // grows the string. Every step is written after a space; the very first one's is dropped.
 class DrawnDocument::PathData final : public PathSink {
@@ -507,7 +509,7 @@ std::string DrawnDocument::finish() {
   // The text elements are gathered as the path data was, each whole in the buffer unless its
   // text is too long for it.
   constexpr std::size_t kStage = 32768;
-  const auto stage = std::make_unique<char[]>(kStage);
+  const std::unique_ptr<char[]> stage(new char[kStage]);
   char* at = stage.get();
   const auto flush = [&] {
     out_.append(stage.get(), static_cast<std::size_t>(at - stage.get()));
