@@ -1,6 +1,7 @@
 #include "diagram/svg.hpp"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -391,7 +392,7 @@ inline constexpr bool kRemembered =
 // a text written before, which is the text written for exactly these numbers.
 class StepTexts {
  public:
-  static constexpr std::size_t kSlots = 256;
+  static constexpr std::size_t kSlots = 64;
   static constexpr std::size_t kMostBytes = 64;
 
   // Writes the remembered text of the step after a space at `out`, which has kMostBytes
@@ -422,7 +423,7 @@ class StepTexts {
   static std::size_t slot_of(const StepKey& key) {
     std::uint64_t h = key.kind;
     for (const std::uint64_t bits : key.bits) h = (h ^ bits) * 0x9e3779b97f4a7c15ULL;
-    return static_cast<std::size_t>(h >> 56);
+    return static_cast<std::size_t>(h >> (64 - std::countr_zero(kSlots)));
   }
 
   std::array<std::uint8_t, kSlots> sizes_{};  // 0: empty
