@@ -402,7 +402,7 @@ void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept) {
 // faulted in afresh at every doubling; room left unused is never touched. Beyond the
 // guess, or when the room cannot be had, the list grows as usual.
 constexpr std::size_t kBytesPerSmallTransition = 50;
-constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 22;
+constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 20;
 
 void reserve_transitions(std::size_t input_size, std::vector<Transition>& transitions) {
   const std::size_t guess =
