@@ -16,15 +16,27 @@
 
 namespace quillmap::format {
 
-// Bytes that a plainly written string holds as they are: printable ASCII but the quote and
-// the backslash.
-inline constexpr std::array<bool, 256> kPlainAscii = [] {
+// The bytes from `first` up to but not including `last`, but the quote and the backslash.
+constexpr std::array<bool, 256> bytes_but_quote_and_backslash(int first, int last) {
   std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 0x7f; ++byte) table[static_cast<std::size_t>(byte)] = true;
+  for (int byte = first; byte < last; ++byte) table[static_cast<std::size_t>(byte)] = true;
   table['"'] = false;
   table['\\'] = false;
   return table;
-}();
+}
+
+// Bytes that a plainly written string holds as they are: printable ASCII but the quote and
+// the backslash.
+inline constexpr std::array<bool, 256> kPlainAscii = bytes_but_quote_and_backslash(0x20, 0x7f);
+
+// The word forms' constants, and the eight bytes at p as a word, the first the lowest.
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighs = kOnes * 0x80;
+inline std::uint64_t load_word(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
 
 // Each of these gives the first byte in [p, end) that kPlainAscii leaves out, or end.
 
@@ -43,15 +55,13 @@ inline const char* plain_ascii_end_bytewise(const char* p, const char* const end
 // first.
 inline const char* plain_ascii_end_by_words(const char* p, const char* const end) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = ones * 0x80;
+    constexpr std::uint64_t ones = kOnes;
     while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t word = load_word(p);
       const std::uint64_t stops =
           (((word ^ (ones * '"')) - ones) | ((word ^ (ones * '\\')) - ones) | (word - ones * 0x20) |
            word | (word + ones)) &
-          highs;
+          kHighs;
       if (stops != 0) return p + (std::countr_zero(stops) >> 3);
       p += 8;
     }
@@ -90,13 +100,7 @@ inline const char* plain_ascii_end(const char* p, const char* const end) {
 
 // Bytes that a string takes as they are: everything but the control bytes, the quote and
 // the backslash.
-inline constexpr std::array<bool, 256> kStringByte = [] {
-  std::array<bool, 256> table{};
-  for (int byte = 0x20; byte < 256; ++byte) table[static_cast<std::size_t>(byte)] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}();
+inline constexpr std::array<bool, 256> kStringByte = bytes_but_quote_and_backslash(0x20, 256);
 
 // Each of these gives the first byte in [p, end) that kStringByte leaves out, or end, and
 // sets bits of high_bits (never clears them) when a byte of the run is 0x80 or above, which
@@ -117,11 +121,10 @@ inline const char* string_run_end_bytewise(const char* p, const char* const end,
 inline const char* string_run_end_by_words(const char* p, const char* const end,
                                            std::uint64_t& high_bits) {
   if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = ones * 0x80;
+    constexpr std::uint64_t ones = kOnes;
+    constexpr std::uint64_t highs = kHighs;
     while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
+      const std::uint64_t word = load_word(p);
       const std::uint64_t quote = word ^ (ones * '"');
       const std::uint64_t backslash = word ^ (ones * '\\');
       const std::uint64_t stops = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
