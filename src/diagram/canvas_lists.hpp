@@ -360,6 +360,11 @@ class PathSink {
   virtual void take(const geometry::MoveTo& instruction) = 0;
   virtual void take(const geometry::LineBy& instruction) = 0;
   virtual void take(const geometry::CubicBy& instruction) = 0;
+  // A run of steps that depends on one number alone, such as an arrow head on its angle:
+  // true when the sink has put the run in place already, and the steps are not drawn; false
+  // when they are to be drawn now, up to end_run().
+  virtual bool start_run(unsigned kind, double value) = 0;
+  virtual void end_run() = 0;
 
  protected:
   ~PathSink() = default;
@@ -414,6 +419,16 @@ class PathList {
   // From now on every instruction added goes to `sink` instead of into the list, until this
   // is called again with nullptr. The list keeps what it held before.
   void send_to(PathSink* sink) { sink_ = sink; }
+
+  // The steps of a run of `kind` that depend on `value` alone are drawn between these two,
+  // unless start_run() is true: then the sink has the run's steps in place already. Without a
+  // sink the steps are always drawn.
+  bool start_run(unsigned kind, double value) {
+    return sink_ != nullptr && sink_->start_run(kind, value);
+  }
+  void end_run() {
+    if (sink_ != nullptr) sink_->end_run();
+  }
 
  private:
   template <class Instruction>

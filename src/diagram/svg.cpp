@@ -142,9 +142,12 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 }
 
 void arrow_head(Svg& svg, double angle) {
+  constexpr unsigned kHeadRun = 1;
+  if (svg.paths.start_run(kHeadRun, angle)) return;
   const geometry::Turn turn(angle, 0, 0);
   geometry::Point current{0, 0};
   for (const PathInstruction& step : kArrowHead) svg.paths.push_back(turn(step, current));
+  svg.paths.end_run();
 }
 
 geometry::SineCosine left_of(double angle) {
@@ -447,11 +450,33 @@ class DrawnDocument::PathData final : public PathSink {
   void take(const geometry::LineBy& instruction) override { write(instruction); }
   void take(const geometry::CubicBy& instruction) override { write(instruction); }
 
+  // A run's text is remembered as the steps' texts together, under its kind and value. It is
+  // only taken whole: a run at the very start (whose first space is dropped) or one during
+  // which the buffer was added to the document is not remembered.
+  bool start_run(unsigned kind, double value) override {
+    if (static_cast<std::size_t>(std::end(buffer_) - at_) < StepTexts::kMostBytes) flush();
+    run_key_ = step_key(kRunKinds + kind, value);
+    if (!first_) {
+      if (char* const end = texts_.write(run_key_, at_); end != nullptr) {
+        at_ = end;
+        return true;
+      }
+    }
+    run_start_ = first_ ? nullptr : at_;
+    return false;
+  }
+  void end_run() override {
+    if (run_start_ == nullptr) return;
+    texts_.remember(run_key_, std::string_view(run_start_, static_cast<std::size_t>(at_ - run_start_)));
+    run_start_ = nullptr;
+  }
+
   // Adds what is gathered to the document.
   void flush() {
     out_.append(data_start_, static_cast<std::size_t>(at_ - data_start_));
     at_ = buffer_;
     data_start_ = buffer_;
+    run_start_ = nullptr;
   }
 
  private:
@@ -478,9 +503,14 @@ class DrawnDocument::PathData final : public PathSink {
 
   static constexpr std::size_t kStepRoom = 1 + geometry::kInstructionTextCapacity;
 
+  // Runs are remembered under kinds of their own, past those of single steps.
+  static constexpr std::uint64_t kRunKinds = 1 << 8;
+
   std::string& out_;
   CanvasScaling scaling_;
   StepTexts texts_;
+  StepKey run_key_{};
+  const char* run_start_ = nullptr;
   bool first_ = true;
   char buffer_[32768];
   char* at_ = buffer_;

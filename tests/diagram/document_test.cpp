@@ -46,7 +46,7 @@ TEST(WholeDiagram, TwoStatesOneStraightTransition) {
 
 // The document written while the machine is drawn is the document of the drawn canvas, for
 // machines whose bounds only self-loops widen, whose names repeat or need escaping, whose
-// labels are long, and whose drawing fails part way.
+// labels are long, whose arrows repeat their heads, and whose drawing fails part way.
 TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
   const std::string loops = R"({"states": [["a", "b", null], [null, "c", "a"]], "accept": ["c"],
     "start": "b", "transitions": [
@@ -66,8 +66,19 @@ TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
       {"type": "straight", "from": "b", "to": "a", "label": ")" + std::string(20000, '&') +
                                  R"("}, {"type": "self-arc", "state": "a", "label": "&",
       "position": "top"}]})";
+  // Arrows that repeat their heads' angles, so that a head's text is written once and copied.
+  const std::string repeated = R"({"states": [["a", "b", "c", "d"], ["e", "f", "g", "h"]],
+    "accept": ["h"], "start": "a", "transitions": [
+      {"type": "straight", "from": "a", "to": "b", "label": "1"},
+      {"type": "straight", "from": "b", "to": "c", "label": "2"},
+      {"type": "straight", "from": "c", "to": "d", "label": "3"},
+      {"type": "straight", "from": "d", "to": "c", "label": "4"},
+      {"type": "arc", "from": "e", "to": "f", "label": "5", "sweep": "clockwise"},
+      {"type": "arc", "from": "f", "to": "g", "label": "6", "sweep": "clockwise"},
+      {"type": "straight", "from": "a", "to": "f", "label": "7"},
+      {"type": "straight", "from": "c", "to": "h", "label": "8"}]})";
   for (const std::string& json :
-       {loops, failing, unknown_start, long_label, std::string("{")}) {
+       {loops, failing, unknown_start, long_label, repeated, std::string("{")}) {
     format::MemorySource drawn_source(json);
     format::StateMachine drawn_machine;
     Svg canvas;
