@@ -352,6 +352,11 @@ class RecordIterator {
   Reader reader_{};
 };
 
+// The runs of steps that depend on one number alone: an arrow head on its angle, the rest of
+// a state's outline after its first move on whether the state is accepting, the rest of a
+// self-loop after its first move on its side.
+enum class RunKind : unsigned { ArrowHead = 1, StateOutline = 2, SelfLoop = 3 };
+
 // Takes a list's instructions as they are drawn, in place of the list: for a document that is
 // written while its canvas is drawn (DrawnDocument in svg.hpp).
 class PathSink {
@@ -363,7 +368,7 @@ class PathSink {
   // A run of steps that depends on one number alone, such as an arrow head on its angle:
   // true when the sink has put the run in place already, and the steps are not drawn; false
   // when they are to be drawn now, up to end_run().
-  virtual bool start_run(unsigned kind, double value) = 0;
+  virtual bool start_run(RunKind kind, double value) = 0;
   virtual void end_run() = 0;
 
  protected:
@@ -423,7 +428,7 @@ class PathList {
   // The steps of a run of `kind` that depend on `value` alone are drawn between these two,
   // unless start_run() is true: then the sink has the run's steps in place already. Without a
   // sink the steps are always drawn.
-  bool start_run(unsigned kind, double value) {
+  bool start_run(RunKind kind, double value) {
     return sink_ != nullptr && sink_->start_run(kind, value);
   }
   void end_run() {

@@ -52,9 +52,14 @@ void each_named_cell(const format::StateMachine& machine, Visit&& visit) {
 }
 
 void draw_state(const std::string& name, double x, double y, bool accepting, Svg& canvas) {
-  const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
-  for (const PathInstruction& step : outline) {
-    canvas.paths.push_back(geometry::translated(step, x, y));
+  // Only the first move depends on where the state is.
+  canvas.paths.push_back(geometry::translated(kOutline[0], x, y));
+  if (!canvas.paths.start_run(RunKind::StateOutline, accepting ? 1 : 0)) {
+    const auto outline = std::span(kOutline).first(accepting ? kOutline.size() : kPlainSteps);
+    for (const PathInstruction& step : outline.subspan(1)) {
+      canvas.paths.push_back(geometry::translated(step, x, y));
+    }
+    canvas.paths.end_run();
   }
   canvas.texts.push_back(
       TextItem{name, x, y, accepting ? ExtraData{FinalState{}} : ExtraData{State{}}});

@@ -142,8 +142,7 @@ void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_vie
 }
 
 void arrow_head(Svg& svg, double angle) {
-  constexpr unsigned kHeadRun = 1;
-  if (svg.paths.start_run(kHeadRun, angle)) return;
+  if (svg.paths.start_run(RunKind::ArrowHead, angle)) return;
   const geometry::Turn turn(angle, 0, 0);
   geometry::Point current{0, 0};
   for (const PathInstruction& step : kArrowHead) svg.paths.push_back(turn(step, current));
@@ -396,7 +395,7 @@ inline constexpr bool kRemembered =
 class StepTexts {
  public:
   static constexpr std::size_t kSlots = 64;
-  static constexpr std::size_t kMostBytes = 64;
+  static constexpr std::size_t kMostBytes = 192;
 
   // Writes the remembered text of the step after a space at `out`, which has kMostBytes
   // bytes free, and gives its end; nullptr when the step's text is not remembered. The slot's
@@ -453,9 +452,9 @@ class DrawnDocument::PathData final : public PathSink {
   // A run's text is remembered as the steps' texts together, under its kind and value. It is
   // only taken whole: a run at the very start (whose first space is dropped) or one during
   // which the buffer was added to the document is not remembered.
-  bool start_run(unsigned kind, double value) override {
+  bool start_run(RunKind kind, double value) override {
     if (static_cast<std::size_t>(std::end(buffer_) - at_) < StepTexts::kMostBytes) flush();
-    run_key_ = step_key(kRunKinds + kind, value);
+    run_key_ = step_key(kRunKinds + static_cast<unsigned>(kind), value);
     if (!first_) {
       if (char* const end = texts_.write(run_key_, at_); end != nullptr) {
         at_ = end;

@@ -163,8 +163,14 @@ struct Drawing {
     const double y = found->position.y;
     const bool top = t.position == format::Position::Top;
 
-    for (const PathInstruction& step : top ? kSelfLoop : bottom_loop()) {
-      canvas.paths.push_back(geometry::translated(step, x, y));
+    // Only the first move depends on where the state is.
+    const auto& loop = top ? kSelfLoop : bottom_loop();
+    canvas.paths.push_back(geometry::translated(loop[0], x, y));
+    if (!canvas.paths.start_run(RunKind::SelfLoop, top ? 0 : 1)) {
+      for (std::size_t i = 1; i < loop.size(); ++i) {
+        canvas.paths.push_back(geometry::translated(loop[i], x, y));
+      }
+      canvas.paths.end_run();
     }
     if (top) {
       canvas.texts.push_back(TextItem{t.label, x, y - kSelfLabelOffset, SelfArrow{}});

@@ -66,7 +66,8 @@ TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
       {"type": "straight", "from": "b", "to": "a", "label": ")" + std::string(20000, '&') +
                                  R"("}, {"type": "self-arc", "state": "a", "label": "&",
       "position": "top"}]})";
-  // Arrows that repeat their heads' angles, so that a head's text is written once and copied.
+  // Arrows that repeat their heads' angles, and outlines and loops that repeat theirs, so that
+  // each run's text is written once and copied.
   const std::string repeated = R"({"states": [["a", "b", "c", "d"], ["e", "f", "g", "h"]],
     "accept": ["h"], "start": "a", "transitions": [
       {"type": "straight", "from": "a", "to": "b", "label": "1"},
@@ -76,7 +77,11 @@ TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
       {"type": "arc", "from": "e", "to": "f", "label": "5", "sweep": "clockwise"},
       {"type": "arc", "from": "f", "to": "g", "label": "6", "sweep": "clockwise"},
       {"type": "straight", "from": "a", "to": "f", "label": "7"},
-      {"type": "straight", "from": "c", "to": "h", "label": "8"}]})";
+      {"type": "straight", "from": "c", "to": "h", "label": "8"},
+      {"type": "self-arc", "state": "a", "label": "9", "position": "top"},
+      {"type": "self-arc", "state": "b", "label": "10", "position": "top"},
+      {"type": "self-arc", "state": "g", "label": "11", "position": "bottom"},
+      {"type": "self-arc", "state": "h", "label": "12", "position": "bottom"}]})";
   for (const std::string& json :
        {loops, failing, unknown_start, long_label, repeated, std::string("{")}) {
     format::MemorySource drawn_source(json);
