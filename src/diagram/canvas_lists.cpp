@@ -236,6 +236,10 @@ void PathList::clear() {
 }
 
 void TextList::push_back(const TextItem& item) {
+  if (sink_ != nullptr) {
+    sink_->take(item);
+    return;
+  }
   blocks_.commit(records::put_text_item(blocks_.room(), item,
                                         reinterpret_cast<std::uintptr_t>(last_.text.data())));
   last_ = item;

@@ -452,12 +452,24 @@ class PathList {
 };
 
 // The text items of a canvas, in drawing order.
+// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in svg.hpp).
+class TextSink {
+ public:
+  virtual void take(const TextItem& item) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
+
 class TextList {
  public:
   using value_type = TextItem;
   using const_iterator = RecordIterator<TextItem, TextItemReader>;
 
   void push_back(const TextItem& item);
+  // From now on every item added goes to `sink` instead of into the list, until this is
+  // called again with nullptr. The list keeps what it held before.
+  void send_to(TextSink* sink) { sink_ = sink; }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -511,6 +523,7 @@ class TextList {
   std::size_t size_ = 0;
   std::size_t text_bytes_ = 0;
   TextItem last_{};
+  TextSink* sink_ = nullptr;
 };
 
 }  // namespace quillmap::diagram

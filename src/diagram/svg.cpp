@@ -516,11 +516,98 @@ class DrawnDocument::PathData final : public PathSink {
   const char* data_start_ = buffer_;
 };
 
+// The text items as they are drawn, each record its extra data's index (with a bit for a
+// rotation about the item's own anchor), its text's place and length, and its numbers as
+// they are: eight bytes each, read back once.
+class DrawnDocument::Texts final : public TextSink {
+ public:
+  void take(const TextItem& item) override {
+    std::byte* out = blocks_.room();
+    const auto* rotate = std::get_if<Rotate>(&item.extra);
+    const bool centred = rotate != nullptr && geometry::bit_cast<std::uint64_t>(rotate->cx) ==
+                                                   geometry::bit_cast<std::uint64_t>(item.x) &&
+                         geometry::bit_cast<std::uint64_t>(rotate->cy) ==
+                             geometry::bit_cast<std::uint64_t>(item.y);
+    *out++ = static_cast<std::byte>(item.extra.index() | (centred ? kCentred : 0u));
+    out = put(out, reinterpret_cast<std::uintptr_t>(item.text.data()));
+    out = put(out, item.text.size());
+    out = put(out, item.x);
+    out = put(out, item.y);
+    if (rotate != nullptr) {
+      out = put(out, rotate->angle);
+      if (!centred) {
+        out = put(out, rotate->cx);
+        out = put(out, rotate->cy);
+      }
+    }
+    blocks_.commit(out);
+  }
+
+  // Hands every item to `visit` in order, giving each block back once it has been read.
+  template <class Visit>
+  void consume(Visit&& visit) {
+    for (std::size_t i = 0; i < blocks_.blocks().size(); ++i) {
+      const ByteBlocks::Block& block = blocks_.blocks()[i];
+      const std::byte* at = block.bytes;
+      const std::byte* const end = block.bytes + block.used;
+      while (at < end) {
+        const auto first = static_cast<unsigned>(*at++);
+        const auto text = reinterpret_cast<const char*>(get<std::uintptr_t>(at));
+        const auto size = get<std::size_t>(at);
+        TextItem item{std::string_view(text, size), get<double>(at), get<double>(at), State{}};
+        switch (first & kIndexMask) {
+          case 0:
+            break;
+          case 1:
+            item.extra = FinalState{};
+            break;
+          case 2:
+            item.extra = SelfArrow{};
+            break;
+          default: {
+            const double angle = get<double>(at);
+            if ((first & kCentred) != 0) {
+              item.extra = Rotate{angle, item.x, item.y};
+            } else {
+              const double cx = get<double>(at);
+              item.extra = Rotate{angle, cx, get<double>(at)};
+            }
+          }
+        }
+        visit(item);
+      }
+      blocks_.release(i);
+    }
+    blocks_.clear();
+  }
+
+ private:
+  static constexpr unsigned kIndexMask = 0x3;
+  static constexpr unsigned kCentred = 0x4;
+  static_assert(std::variant_size_v<ExtraData> == 4 && 1 + 2 * 8 + 5 * 8 <= ByteBlocks::kMostRecordBytes);
+
+  template <class Value>
+  static std::byte* put(std::byte* out, Value value) {
+    std::memcpy(out, &value, sizeof value);
+    return out + sizeof value;
+  }
+  template <class Value>
+  static Value get(const std::byte*& at) {
+    Value value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
+  }
+
+  ByteBlocks blocks_;
+};
+
 DrawnDocument::DrawnDocument(Svg& canvas, double factor, double cx, double cy)
     : canvas_(canvas), factor_(factor), cx_(cx), cy_(cy) {}
 
 DrawnDocument::~DrawnDocument() {
   canvas_.paths.send_to(nullptr);
+  canvas_.texts.send_to(nullptr);
 }
 
 void DrawnDocument::open(std::size_t capacity) {
@@ -529,10 +616,13 @@ void DrawnDocument::open(std::size_t capacity) {
   append_opening(out_, scaling.bounds(canvas_));
   path_data_ = std::make_unique<PathData>(out_, scaling);
   canvas_.paths.send_to(path_data_.get());
+  texts_ = std::make_unique<Texts>();
+  canvas_.texts.send_to(texts_.get());
 }
 
 std::string DrawnDocument::finish() {
   canvas_.paths.send_to(nullptr);
+  canvas_.texts.send_to(nullptr);
   if (path_data_ != nullptr) path_data_->flush();
   const CanvasScaling scaling{factor_, factor_, cx_, cy_};
   out_ += "\"/>";
@@ -545,7 +635,9 @@ std::string DrawnDocument::finish() {
     out_.append(stage.get(), static_cast<std::size_t>(at - stage.get()));
     at = stage.get();
   };
-  canvas_.texts.consume([&](const TextItem& item) {
+  // The canvas's own items, drawn before the document was opened (none, as it is drawn), and
+  // then those drawn since.
+  const auto write = [&](const TextItem& item) {
     const TextItem scaled = scaling.item(item);
     const std::size_t room = kTextTagCapacity + 5 * scaled.text.size() + kTextEnd.size();
     if (room > kStage) {
@@ -557,7 +649,9 @@ std::string DrawnDocument::finish() {
     at = write_start_tag(at, scaled);
     at = write_escaped(at, scaled.text);
     at = write_text(at, kTextEnd);
-  });
+  };
+  canvas_.texts.consume(write);
+  if (texts_ != nullptr) texts_->consume(write);
   flush();
   out_ += "</svg>";
   return std::move(out_);

@@ -67,8 +67,9 @@ std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
 // while the canvas is drawn, for when nothing but the document is wanted. Once the canvas's
 // bounds are final (every state placed and every self-loop taken in), open() writes the
 // document's opening; from then on each instruction drawn onto the canvas is scaled and
-// written into the path data at once instead of being kept. The text items are kept as usual,
-// and finish() writes them after the path data, using them up.
+// written into the path data at once instead of being kept. The text items are kept plainly
+// (not packed as the canvas's list packs them, since they are read once, soon), and finish()
+// writes them after the path data, giving their storage back as it goes.
 // Room for the document of a canvas of that many instructions and text items, whose texts
 // take that many bytes: a generous guess, so that the text is not moved while it grows (pages
 // reserved but never touched take no memory). One byte more is left for the line feed that
@@ -88,11 +89,13 @@ class DrawnDocument {
 
  private:
   class PathData;
+  class Texts;
 
   Svg& canvas_;
   double factor_, cx_, cy_;
   std::string out_;
   std::unique_ptr<PathData> path_data_;
+  std::unique_ptr<Texts> texts_;
 };
 
 // Told of the path data as a document is written: each instruction as scaled, with the offset
