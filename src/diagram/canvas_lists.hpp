@@ -102,6 +102,18 @@ class ByteBlocks {
   // Gives block `index` back; it reads as empty from then on.
   void release(std::size_t index);
   void clear();
+  // Hands the start of every record to `read`, which gives back where the next one starts, in
+  // order, giving each block back once it has been read; the stream is empty afterwards.
+  template <class Read>
+  void consume(Read&& read) {
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      const std::byte* at = blocks_[i].bytes;
+      const std::byte* const end = at + blocks_[i].used;
+      while (at < end) at = read(at);
+      release(i);
+    }
+    clear();
+  }
 
  private:
   void add_block();
@@ -410,13 +422,7 @@ class PathList {
   // The same, giving back each block once it has been read; the list is empty afterwards.
   template <class Visit>
   void consume(Visit&& visit) {
-    for (std::size_t i = 0; i < blocks_.blocks().size(); ++i) {
-      const ByteBlocks::Block& block = blocks_.blocks()[i];
-      const std::byte* at = block.bytes;
-      const std::byte* const end = block.bytes + block.used;
-      while (at < end) at = records::visit_instruction(at, visit);
-      blocks_.release(i);
-    }
+    blocks_.consume([&](const std::byte* at) { return records::visit_instruction(at, visit); });
     clear();
   }
   void clear();

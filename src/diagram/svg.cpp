@@ -466,7 +466,8 @@ class DrawnDocument::PathData final : public PathSink {
   }
   void end_run() override {
     if (run_start_ == nullptr) return;
-    texts_.remember(run_key_, std::string_view(run_start_, static_cast<std::size_t>(at_ - run_start_)));
+    texts_.remember(run_key_,
+                    std::string_view(run_start_, static_cast<std::size_t>(at_ - run_start_)));
     run_start_ = nullptr;
   }
 
@@ -546,45 +547,40 @@ class DrawnDocument::Texts final : public TextSink {
   // Hands every item to `visit` in order, giving each block back once it has been read.
   template <class Visit>
   void consume(Visit&& visit) {
-    for (std::size_t i = 0; i < blocks_.blocks().size(); ++i) {
-      const ByteBlocks::Block& block = blocks_.blocks()[i];
-      const std::byte* at = block.bytes;
-      const std::byte* const end = block.bytes + block.used;
-      while (at < end) {
-        const auto first = static_cast<unsigned>(*at++);
-        const auto text = reinterpret_cast<const char*>(get<std::uintptr_t>(at));
-        const auto size = get<std::size_t>(at);
-        TextItem item{std::string_view(text, size), get<double>(at), get<double>(at), State{}};
-        switch (first & kIndexMask) {
-          case 0:
-            break;
-          case 1:
-            item.extra = FinalState{};
-            break;
-          case 2:
-            item.extra = SelfArrow{};
-            break;
-          default: {
-            const double angle = get<double>(at);
-            if ((first & kCentred) != 0) {
-              item.extra = Rotate{angle, item.x, item.y};
-            } else {
-              const double cx = get<double>(at);
-              item.extra = Rotate{angle, cx, get<double>(at)};
-            }
+    blocks_.consume([&](const std::byte* at) {
+      const auto first = static_cast<unsigned>(*at++);
+      const auto text = reinterpret_cast<const char*>(get<std::uintptr_t>(at));
+      const auto size = get<std::size_t>(at);
+      TextItem item{std::string_view(text, size), get<double>(at), get<double>(at), State{}};
+      switch (first & kIndexMask) {
+        case 0:
+          break;
+        case 1:
+          item.extra = FinalState{};
+          break;
+        case 2:
+          item.extra = SelfArrow{};
+          break;
+        default: {
+          const double angle = get<double>(at);
+          if ((first & kCentred) != 0) {
+            item.extra = Rotate{angle, item.x, item.y};
+          } else {
+            const double cx = get<double>(at);
+            item.extra = Rotate{angle, cx, get<double>(at)};
           }
         }
-        visit(item);
       }
-      blocks_.release(i);
-    }
-    blocks_.clear();
+      visit(item);
+      return at;
+    });
   }
 
  private:
   static constexpr unsigned kIndexMask = 0x3;
   static constexpr unsigned kCentred = 0x4;
-  static_assert(std::variant_size_v<ExtraData> == 4 && 1 + 2 * 8 + 5 * 8 <= ByteBlocks::kMostRecordBytes);
+  static_assert(std::variant_size_v<ExtraData> == 4 &&
+                1 + 2 * 8 + 5 * 8 <= ByteBlocks::kMostRecordBytes);
 
   template <class Value>
   static std::byte* put(std::byte* out, Value value) {
