@@ -33,6 +33,23 @@ void hand_in_the_system() {
   diagram::use_key_source(platform::random_bytes);
 }
 
+// The start marker and then every transition, after the states; the first name that is not
+// in the table fails the drawing. With `runs`, what each drew is recorded there.
+std::optional<Failure> draw_start_and_transitions(const format::StateMachine& machine,
+                                                  const diagram::PositionTable& positions,
+                                                  diagram::Svg& canvas,
+                                                  diagram::DrawingRuns* runs) {
+  const diagram::CanvasRun start = diagram::run_from(canvas);
+  if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
+    return unknown_state(std::move(*message));
+  }
+  if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, runs)) {
+    return unknown_state(std::move(*message));
+  }
+  return std::nullopt;
+}
+
 // The failure of a machine that could not be read, or the machine moved into `machine`.
 std::optional<Failure> take_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine) {
@@ -58,15 +75,7 @@ std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
 
   const diagram::PositionTable positions =
       diagram::lay_out_states(machine, canvas, runs);
-  const diagram::CanvasRun start = diagram::run_from(canvas);
-  if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
-    return unknown_state(std::move(*message));
-  }
-  if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, runs)) {
-    return unknown_state(std::move(*message));
-  }
-  return std::nullopt;
+  return draw_start_and_transitions(machine, positions, canvas, runs);
 }
 
 }  // namespace
@@ -112,11 +121,8 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
         placed.cell_entries.size() + 1 + machine.transitions.size(),
         placed.name_bytes + survey.label_bytes));
     diagram::draw_states(machine, placed, canvas);
-    if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
-      return unknown_state(std::move(*message));
-    }
-    if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas)) {
-      return unknown_state(std::move(*message));
+    if (auto failure = draw_start_and_transitions(machine, positions, canvas, nullptr)) {
+      return failure;
     }
   }
   document = drawn.finish();

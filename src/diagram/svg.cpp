@@ -38,23 +38,26 @@ constexpr std::string_view kStyle =
     ".state{font-size:x-large}.state.final{font-weight:bold}.self-arrow{font-size:small}"
     "</style>";
 
+// The entity that stands for the byte in a text element, or nothing for a byte that stands
+// for itself.
+std::string_view entity_of(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    default:
+      return {};
+  }
+}
+
 void append_escaped(std::string& out, std::string_view text) {
   std::size_t plain_from = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    std::string_view entity;
-    switch (text[i]) {
-      case '&':
-        entity = "&amp;";
-        break;
-      case '<':
-        entity = "&lt;";
-        break;
-      case '>':
-        entity = "&gt;";
-        break;
-      default:
-        continue;
-    }
+    const std::string_view entity = entity_of(text[i]);
+    if (entity.empty()) continue;
     out.append(text, plain_from, i - plain_from);
     out += entity;
     plain_from = i + 1;
@@ -170,19 +173,11 @@ char* write_start_tag(char* out, const TextItem& item) {
 // The text as append_escaped gives it, into a buffer with five bytes free for each of its bytes.
 char* write_escaped(char* out, std::string_view text) {
   for (const char c : text) {
-    switch (c) {
-      case '&':
-        out = write_text(out, "&amp;");
-        break;
-      case '<':
-        out = write_text(out, "&lt;");
-        break;
-      case '>':
-        out = write_text(out, "&gt;");
-        break;
-      default:
-        *out++ = c;
-        break;
+    const std::string_view entity = entity_of(c);
+    if (entity.empty()) {
+      *out++ = c;
+    } else {
+      out = write_text(out, entity);
     }
   }
   return out;
