@@ -13,7 +13,7 @@
 #include <variant>
 
 #include "diagram/svg.hpp"
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "machine_generator.hpp"

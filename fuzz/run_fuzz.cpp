@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "diagram/svg.hpp"
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"
 #include "fuzz_check.hpp"

@@ -4,11 +4,12 @@
 # library page's example (docs/library.md, given as README), which must show it unchanged.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_SOURCE_DIR=... -DEXAMPLE=... -DREADME=...
-#       -DGENERATOR=... -DCXX_COMPILER=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
+#       -DGENERATOR=... -DCXX_COMPILER=... -DARCHIVER=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
 #       -P check_consumer.cmake
 #
 # The consumer is built with the flags of the build it installs: a library instrumented by
 # the sanitizers links only into a program that is instrumented too.
+cmake_policy(SET CMP0057 NEW)
 
 function(run_step what)
   execute_process(COMMAND ${ARGN}
@@ -51,6 +52,22 @@ if(NOT headers STREQUAL "include/quillmap/quillmap.hpp")
 endif()
 if(NOT package_config OR NOT library)
   message(FATAL_ERROR "the install lacks the package configuration or the library")
+endif()
+# The library is the library alone: the programs' objects (their run, command line and checker)
+# stay with the programs.
+execute_process(COMMAND ${ARCHIVER} t ${library}
+  RESULT_VARIABLE status OUTPUT_VARIABLE members ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "listing ${library} failed (${status}): ${err}")
+endif()
+string(REGEX MATCHALL "[^\n]+" members "${members}")
+foreach(member IN LISTS members)
+  if(member MATCHES "^(run|main|check_run|findings|argument_definitions|command_line|display_name|error_report|help_text|styled_text|suggestion|usage_line)\\.")
+    message(FATAL_ERROR "the library holds the programs' ${member}")
+  endif()
+endforeach()
+if(NOT "quillmap.cpp.o" IN_LIST members AND NOT "quillmap.cpp.obj" IN_LIST members)
+  message(FATAL_ERROR "the library lacks its face (quillmap.cpp.o): ${members}")
 endif()
 
 run_step("configuring the consumer" ${CMAKE_COMMAND}

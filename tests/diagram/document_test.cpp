@@ -7,7 +7,7 @@
 #include "diagram/states.hpp"
 #include "diagram/svg.hpp"
 #include "diagram/transitions.hpp"
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "support/two_state_machine.hpp"
 

@@ -5,7 +5,7 @@
 #include "diagram/canvas_runs.hpp"
 #include "diagram/drawing_map.hpp"
 #include "diagram/warnings.hpp"
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"

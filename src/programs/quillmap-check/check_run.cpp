@@ -1,4 +1,4 @@
-#include "check/check_run.hpp"
+#include "check_run.hpp"
 
 #include <new>
 #include <quillmap/quillmap.hpp>
@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "check/findings.hpp"
+#include "findings.hpp"
 #include "format/value_description.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"

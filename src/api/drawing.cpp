@@ -1,4 +1,4 @@
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 
 #include <array>
 #include <string_view>

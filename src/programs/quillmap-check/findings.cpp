@@ -1,4 +1,4 @@
-#include "check/findings.hpp"
+#include "findings.hpp"
 
 #include <cstdint>
 #include <optional>

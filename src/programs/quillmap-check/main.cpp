@@ -1,4 +1,4 @@
-#include "check/check_run.hpp"
+#include "check_run.hpp"
 
 int main(int argc, char** argv) {
   return quillmap::check::run(argc, argv);

@@ -2,7 +2,7 @@
 #include <quillmap/quillmap.hpp>
 #include <utility>
 
-#include "drawing.hpp"
+#include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "platform/file_source.hpp"
 #include "format/machine_reader.hpp"
