@@ -2,6 +2,7 @@
 // document, what they cover, and that the document is render_machine's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <quillmap/quillmap.hpp>
 #include <sstream>
@@ -125,9 +126,14 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
     const TransitionCase& expected = transitions[t];
     EXPECT_EQ(transition.index, t);
     EXPECT_EQ(transition.type, expected.type);
-    EXPECT_EQ(transition.from, expected.from);
-    EXPECT_EQ(transition.to, expected.to);
-    EXPECT_EQ(transition.state, expected.state);
+    if (expected.type == TransitionType::SelfArc) {
+      ASSERT_TRUE(std::holds_alternative<LoopState>(transition.ends));
+      EXPECT_EQ(std::get<LoopState>(transition.ends).state, expected.state);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<ArrowEnds>(transition.ends));
+      EXPECT_EQ(std::get<ArrowEnds>(transition.ends).from, expected.from);
+      EXPECT_EQ(std::get<ArrowEnds>(transition.ends).to, expected.to);
+    }
     EXPECT_EQ(transition.label, expected.label);
     EXPECT_EQ(transition.texts, expected.texts);
     expect_box(transition.extent, expected.extent.min_x, expected.extent.min_y,
@@ -204,8 +210,9 @@ TEST(InspectMachine, MarksTheStartOnTheCellTheStartArrowEnters) {
   EXPECT_FALSE(map.states[0].start);
   EXPECT_TRUE(map.states[2].start);
   EXPECT_EQ(map.states[2].column, 2u);
-  EXPECT_EQ(map.transitions[0].from, "t");
-  EXPECT_EQ(map.transitions[0].to, "s");
+  ASSERT_TRUE(std::holds_alternative<ArrowEnds>(map.transitions[0].ends));
+  EXPECT_EQ(std::get<ArrowEnds>(map.transitions[0].ends).from, "t");
+  EXPECT_EQ(std::get<ArrowEnds>(map.transitions[0].ends).to, "s");
 }
 
 // The root element's children in order: each element's name.
@@ -362,6 +369,77 @@ TEST(InspectMachine, SpansNameEachPartsToken) {
   // "done" stands on the second line of the text, at its 45th byte.
   EXPECT_EQ(map.states[2].span->line, 2u);
   EXPECT_EQ(map.states[2].span->column, 45u);
+}
+
+}  // namespace
+}  // namespace quillmap
+
+namespace quillmap {
+namespace {
+
+// With fit the view box and the background's corner widen to hold what is drawn and its
+// margin; the rest of the document is the program's, and a drawing that was not cut off is the
+// program's document whole.
+TEST(Fit, WidensTheViewOverWhatIsDrawnAndChangesNothingElse) {
+  struct Case {
+    std::string_view name;
+    std::string_view machine;
+    std::string_view plain_opening;
+    std::string_view fitted_opening;
+    ViewBox fitted_view;
+  };
+  const Case cases[] = {
+      {"an arc over a one-row machine",
+       R"({"states":[["a","b"]],"accept":[],"start":"a","transitions":)"
+       R"([["arc","b","a","x","anti-clockwise"]]})",
+       R"(<svg viewBox="24.00 -16.00 376.00 96.00"><rect fill="white" x="24.00" y="-16.00")",
+       R"(<svg viewBox="24.00 -24.86 376.00 104.86"><rect fill="white" x="24.00" y="-24.86")",
+       {24, -24.86, 376, 104.86}},
+      {"nothing cut off",
+       R"({"states":[["a","b"]],"accept":[],"start":"a","transitions":[["straight","a","b","x"]]})",
+       R"(<svg viewBox="24.00 -16.00 376.00 96.00"><rect fill="white" x="24.00" y="-16.00")",
+       R"(<svg viewBox="24.00 -16.00 376.00 96.00"><rect fill="white" x="24.00" y="-16.00")",
+       {24, -16, 376, 96}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result plain = render_machine(c.machine);
+    const Result fitted = render_machine(c.machine, Options{.fit = true});
+    ASSERT_TRUE(std::holds_alternative<std::string>(plain));
+    ASSERT_TRUE(std::holds_alternative<std::string>(fitted));
+    const std::string& before = std::get<std::string>(plain);
+    const std::string& after = std::get<std::string>(fitted);
+    ASSERT_TRUE(before.starts_with(c.plain_opening));
+    ASSERT_TRUE(after.starts_with(c.fitted_opening));
+    EXPECT_EQ(after.substr(c.fitted_opening.size()), before.substr(c.plain_opening.size()));
+
+    InspectionResult result = inspect_machine(c.machine, Options{.fit = true});
+    ASSERT_TRUE(std::holds_alternative<Inspection>(result));
+    const Inspection& inspection = std::get<Inspection>(result);
+    EXPECT_EQ(inspection.svg, after);
+    EXPECT_EQ(inspection.map.view_box.x, c.fitted_view.x);
+    EXPECT_EQ(inspection.map.view_box.y, c.fitted_view.y);
+    EXPECT_EQ(inspection.map.view_box.width, c.fitted_view.width);
+    EXPECT_EQ(inspection.map.view_box.height, c.fitted_view.height);
+    for (const Warning& warning : inspection.warnings) {
+      EXPECT_NE(warning.kind, WarningKind::Clipped) << warning.message;
+    }
+  }
+  // Without fit the inspection still says what is cut off.
+  const Inspection plain = inspected(cases[0].machine);
+  EXPECT_TRUE(std::any_of(plain.warnings.begin(), plain.warnings.end(),
+                          [](const Warning& w) { return w.kind == WarningKind::Clipped; }));
+}
+
+TEST(Fit, AFailureIsTheDrawingsOwn) {
+  const std::string_view machine = R"({"states":[["a"]],"accept":[],"start":"b","transitions":[]})";
+  const Result plain = render_machine(machine);
+  const Result fitted = render_machine(machine, Options{.fit = true});
+  ASSERT_TRUE(std::holds_alternative<Failure>(fitted));
+  EXPECT_EQ(std::get<Failure>(fitted).message, std::get<Failure>(plain).message);
+  EXPECT_EQ(std::get<Failure>(fitted).kind, FailureKind::UnknownState);
+  ASSERT_TRUE(std::get<Failure>(fitted).span.has_value());
+  EXPECT_EQ(std::get<Failure>(fitted).span->begin, std::get<Failure>(plain).span->begin);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <quillmap/fd.hpp>
 #include <quillmap/quillmap.hpp>
 #include <string>
 #include <string_view>

@@ -145,11 +145,12 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
     out.path(transition.path);
     out.box(transition.extent);
     out.indices(transition.texts);
-    if (transition.type == quillmap::TransitionType::SelfArc) {
-      out.text(transition.state);
+    if (const auto* loop = std::get_if<quillmap::LoopState>(&transition.ends)) {
+      out.text(loop->state);
     } else {
-      out.text(transition.from);
-      out.text(transition.to);
+      const auto& ends = std::get<quillmap::ArrowEnds>(transition.ends);
+      out.text(ends.from);
+      out.text(ends.to);
     }
     out.text(transition.label);
   }
@@ -188,20 +189,22 @@ int outcome_of(const quillmap::Result& drawn) {
 
 extern "C" {
 
-// Renders `size` bytes at `bytes` into the result and says what it holds.
-EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size) {
+// Renders `size` bytes at `bytes` into the result and says what it holds; `fit` is the option
+// of that name (0 or 1).
+EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size, int fit) {
   result = std::string();
-  result = quillmap::render_machine(std::string_view(bytes, size));
+  result = quillmap::render_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
   return outcome_of(result);
 }
 
 // Inspects `size` bytes at `bytes`: the document or the failure goes into the result as a
 // render's would, and the map and warnings (or the failure's span) into the details. Offsets
 // and positions count bytes.
-EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size) {
+EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, int fit) {
   result = std::string();
   details = Details();
-  quillmap::InspectionResult inspected = quillmap::inspect_machine(std::string_view(bytes, size));
+  quillmap::InspectionResult inspected =
+      quillmap::inspect_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
   try {
     if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
       const quillmap::DrawingMap& map = inspection->map;
@@ -217,8 +220,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size) {
     details.texts += ']';
   } catch (const std::bad_alloc&) {
     details = Details();
-    result = quillmap::Failure{quillmap::FailureKind::OutOfMemory, "Out of memory", std::nullopt,
-                               std::nullopt, std::nullopt};
+    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
   }
   return outcome_of(result);
 }

@@ -1,209 +1,23 @@
 // quillmap as a library: a state machine's JSON text in, its SVG document out, or a failure
-// as a value. Nothing here prints, exits, reads the environment or throws.
+// as a value. Nothing here prints, exits, reads the environment or throws, and nothing here
+// keeps or changes state shared between calls: every function may be called from any number
+// of threads at once.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <quillmap/vocabulary.hpp>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 namespace quillmap {
 
 // The library's and the program's version; the build takes its project version from here.
 inline constexpr std::string_view version = "0.1.0";
 
-// A stretch of the input: byte offsets [begin, end), and the line and column of `begin` as
-// the reader counts them (lines from 1, columns in bytes from 1).
-struct Span {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
-  std::uint64_t line = 0;
-  std::uint64_t column = 0;
-};
-
-enum class FailureKind {
-  Specification,  // the text is not a machine the reader accepts, or reading the input failed
-  UnknownState,   // the start state or a transition names a state that the grid does not hold
-  OutOfMemory,
-};
-
-struct Failure {
-  FailureKind kind = FailureKind::Specification;
-  // The line the program prints on standard error, without its line feed: "Malformed machine
-  // specification: ...", "Unknown start state 'a'", "Out of memory", ...
-  std::string message;
-  // Where the reader stopped, for the reader's failures that have a place: lines count from 1,
-  // columns count bytes from 1 (0 at the very start of a line).
-  std::optional<std::uint64_t> line;
-  std::optional<std::uint64_t> column;
-  // The offending token itself, where it is known: the string of an unknown variant, a value of
-  // the wrong type, the object that lacks or repeats a member, a trailing comma, a state name
-  // that names no state, the first byte of invalid UTF-8.
-  std::optional<Span> span;
-};
-
-// The document (one line of SVG, without a line feed), or why there is none.
-using Result = std::variant<std::string, Failure>;
-
 // Draws the machine whose JSON text is `json`.
 Result render_machine(std::string_view json) noexcept;
-
-// Draws the machine read from the open file descriptor `fd` to its end; `fd` stays open.
-Result render_machine_fd(int fd) noexcept;
-
-// ---- Where everything is: a map of the drawing and warnings an author can act on ----
-
-struct MapPoint {
-  double x = 0;
-  double y = 0;
-};
-
-struct MapBox {
-  double min_x = 0;
-  double min_y = 0;
-  double max_x = 0;
-  double max_y = 0;
-};
-
-// A run of the path data: offsets [begin, end) into the value of the document's one `d`
-// attribute. Each run starts with an absolute move, so the slice alone is a path.
-struct PathRun {
-  std::uint64_t begin = 0;
-  std::uint64_t end = 0;
-};
-
-// Indices of <text> elements among the root <svg> element's children: `count` of them, from
-// `first` on (the texts of one part always follow one another). Read it as a list of indices:
-// `for (std::uint64_t i : state.texts)`, `texts.size()`, `texts[k]`.
-struct TextIndices {
-  std::uint64_t first = 0;
-  std::uint64_t count = 0;
-
-  class iterator {
-   public:
-    using value_type = std::uint64_t;
-    using difference_type = std::ptrdiff_t;
-    iterator() = default;
-    explicit iterator(std::uint64_t index) : index_(index) {}
-    std::uint64_t operator*() const { return index_; }
-    iterator& operator++() {
-      ++index_;
-      return *this;
-    }
-    iterator operator++(int) {
-      iterator before = *this;
-      ++index_;
-      return before;
-    }
-    bool operator==(const iterator&) const = default;
-
-   private:
-    std::uint64_t index_ = 0;
-  };
-
-  iterator begin() const { return iterator(first); }
-  iterator end() const { return iterator(first + count); }
-  std::uint64_t size() const { return count; }
-  bool empty() const { return count == 0; }
-  std::uint64_t operator[](std::uint64_t k) const { return first + k; }
-  bool operator==(const TextIndices&) const = default;
-};
-
-// Coordinates, radii and boxes are in the document's own units (after its scale by 5).
-struct MappedState {
-  std::string name;
-  std::uint64_t row = 0;     // 0-based, as in `states`
-  std::uint64_t column = 0;  // 0-based, within its row
-  MapPoint centre;
-  double radius = 0;
-  bool accepting = false;
-  bool start = false;
-  std::optional<Span> span;  // the name's string in the input
-  PathRun path;
-  TextIndices texts;  // its <text> elements
-};
-
-enum class TransitionType { Straight, Arc, SelfArc };
-
-struct MappedTransition {
-  std::uint64_t index = 0;  // in document order, as in `transitions`
-  TransitionType type = TransitionType::Straight;
-  std::string from;  // a straight arrow's or an arc's ends
-  std::string to;
-  std::string state;  // a self-loop's state
-  std::string label;
-  std::optional<Span> span;  // the transition's object (or array) in the input
-  PathRun path;
-  TextIndices texts;
-  MapBox extent;  // what it draws, its label included
-};
-
-struct MappedStart {
-  std::string state;
-  std::optional<Span> span;  // the start member's string
-  PathRun path;
-  TextIndices texts;
-};
-
-// One <text> element of the document: where it is anchored, how it is turned and the box its
-// text is estimated to cover (see docs/ for the estimate and its error).
-struct MappedText {
-  std::uint64_t index = 0;  // among the root <svg> element's children
-  MapPoint anchor;
-  double rotation = 0;  // degrees, as the document writes it
-  MapBox box;
-};
-
-struct ViewBox {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-};
-
-struct DrawingMap {
-  std::vector<MappedState> states;            // in grid order, row by row
-  std::vector<MappedTransition> transitions;  // in document order
-  MappedStart start;
-  std::vector<MappedText> texts;  // every <text> element, in document order
-  ViewBox view_box;
-  MapBox extent;  // everything drawn: arcs, loops and labels included
-};
-
-enum class WarningKind {
-  NameOverflow,            // "name-overflow": a name wider than its circle
-  LabelOverLoop,           // "label-over-loop": a self-loop label much wider than its loop
-  LabelOverlap,            // "label-overlap": two labels, or a label and a circle, overlap
-  Clipped,                 // "clipped": something drawn lies outside the view box
-  ThroughState,            // "through-state": an arrow or arc passes through another state
-  OverlappingTransitions,  // "overlapping-transitions": two transitions on the same path
-  DuplicateName,           // "duplicate-name": two cells hold the same name
-  Unreachable,             // "unreachable": no path from the start reaches the state
-};
-
-// The kind's stable name: "name-overflow", "label-over-loop", ...
-std::string_view warning_kind_name(WarningKind kind) noexcept;
-
-struct Warning {
-  WarningKind kind = WarningKind::NameOverflow;
-  std::string message;  // what is wrong and what to change
-  std::optional<Span> span;
-  std::vector<std::uint64_t> states;       // indices into the map's states
-  std::vector<std::uint64_t> transitions;  // indices into the map's transitions
-};
-
-struct Inspection {
-  std::string svg;  // byte for byte what render_machine gives
-  DrawingMap map;
-  std::vector<Warning> warnings;
-};
-
-using InspectionResult = std::variant<Inspection, Failure>;
+Result render_machine(std::string_view json, const Options& options) noexcept;
 
 // Draws the machine as render_machine does and says where everything is and what looks wrong.
 InspectionResult inspect_machine(std::string_view json) noexcept;
+InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept;
 
 }  // namespace quillmap

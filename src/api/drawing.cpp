@@ -18,8 +18,7 @@ namespace quillmap {
 namespace {
 
 Failure unknown_state(std::string message) {
-  return Failure{FailureKind::UnknownState, std::move(message), std::nullopt, std::nullopt,
-                 std::nullopt};
+  return make_failure(FailureKind::UnknownState, std::move(message));
 }
 
 Span to_span(const format::SourceSpan& span) {
@@ -54,14 +53,14 @@ std::optional<Failure> draw_start_and_transitions(const format::StateMachine& ma
 std::optional<Failure> take_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine) {
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
-    Failure failure{FailureKind::Specification, "Malformed machine specification: " + error->text(),
-                    std::nullopt, std::nullopt, std::nullopt};
+    Failure read_failure =
+        make_failure(FailureKind::Specification, "Malformed machine specification: " + error->text());
     if (error->line != 0) {
-      failure.line = error->line;
-      failure.column = error->column;
+      read_failure.line = error->line;
+      read_failure.column = error->column;
     }
-    if (error->span) failure.span = to_span(*error->span);
-    return failure;
+    if (error->span) read_failure.span = to_span(*error->span);
+    return read_failure;
   }
   machine = std::move(std::get<format::StateMachine>(read));
   return std::nullopt;
@@ -165,6 +164,16 @@ std::optional<Span> unknown_state_span(const format::StateMachine& machine,
     }
   }
   return std::nullopt;
+}
+
+void place_unknown_state(Failure& failure, std::string_view json) {
+  if (failure.kind != FailureKind::UnknownState || failure.span) return;
+  format::MemorySource again(json);
+  format::SourceSpans placed;
+  const format::SpecificationResult read = format::read_specification(again, placed);
+  if (const auto* reread = std::get_if<format::StateMachine>(&read)) {
+    failure.span = unknown_state_span(*reread, placed);
+  }
 }
 
 std::string render_document(diagram::Svg&& canvas) {

@@ -41,6 +41,9 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
 // start, or the first transition end that names no state.
 std::optional<Span> unknown_state_span(const format::StateMachine& machine,
                                        const format::SourceSpans& spans);
+// Gives an unknown state's failure that has no span yet the span of its name, found by reading
+// `json`, the text it was drawn from, once more; any other failure is left as it is.
+void place_unknown_state(Failure& failure, std::string_view json);
 
 // Scales the drawn canvas by 5 about (-8, -8) and renders the document text, using the canvas
 // up as it writes, so the two are never both whole in memory.

@@ -6,6 +6,8 @@
 #include "diagram/drawing_map.hpp"
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
+#include "api/fit.hpp"
+#include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"
@@ -34,7 +36,8 @@ std::string_view warning_kind_name(WarningKind kind) noexcept {
   return "";
 }
 
-InspectionResult inspect_machine(std::string_view json) noexcept {
+InspectionResult inspect(std::string_view json, const Options& options,
+                         Warnings warnings) noexcept {
   try {
     format::MemorySource source(json);
     format::StateMachine machine;
@@ -44,14 +47,7 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     // The names of the transitions' ends are placed only for a failure, by reading again.
     spans.record_ends = false;
     if (auto failure = draw_machine(source, machine, canvas, spans, &runs)) {
-      if (failure->kind == FailureKind::UnknownState && !failure->span) {
-        format::MemorySource again(json);
-        format::SourceSpans placed;
-        format::SpecificationResult read = format::read_specification(again, placed);
-        if (const auto* reread = std::get_if<format::StateMachine>(&read)) {
-          failure->span = unknown_state_span(*reread, placed);
-        }
-      }
+      place_unknown_state(*failure, json);
       return std::move(*failure);
     }
     Inspection inspection;
@@ -59,12 +55,22 @@ InspectionResult inspect_machine(std::string_view json) noexcept {
     // Written as render_machine writes it, using the canvas up on the way.
     inspection.svg = diagram::render_mapped(std::move(canvas), machine, runs, spans,
                                             kDocumentScale, kScaleCentre, inspection.map, facts);
-    inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
+    if (warnings == Warnings::Found) {
+      inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
+    }
+    if (options.fit) fit(inspection);
     return inspection;
   } catch (const std::bad_alloc&) {
-    return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
-                   std::nullopt};
+    return make_failure(FailureKind::OutOfMemory, "Out of memory");
   }
+}
+
+InspectionResult inspect_machine(std::string_view json) noexcept {
+  return inspect(json, Options{}, Warnings::Found);
+}
+
+InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept {
+  return inspect(json, options, Warnings::Found);
 }
 
 }  // namespace quillmap

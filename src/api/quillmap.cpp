@@ -1,12 +1,12 @@
 #include <new>
+#include <quillmap/fd.hpp>
 #include <quillmap/quillmap.hpp>
 #include <utility>
 
 #include "api/drawing.hpp"
+#include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
 #include "platform/file_source.hpp"
-#include "format/machine_reader.hpp"
-#include "format/source_spans.hpp"
 
 namespace quillmap {
 
@@ -17,24 +17,18 @@ namespace {
 // the string itself, so making it allocates nothing.
 //
 // An unknown state is found by the drawing, which knows names and not where they stand; when
-// the input is at hand in `json`, it is read once more, recording, to find the name's span.
+// the input is at hand in `json`, it is placed from there.
 Result render_from(format::ByteSource& source, const std::string_view* json) noexcept {
   try {
     format::StateMachine machine;
     std::string document;
     if (auto failure = draw_document(source, machine, document)) {
-      if (failure->kind == FailureKind::UnknownState && json != nullptr) {
-        format::MemorySource again(*json);
-        format::SourceSpans spans;
-        format::read_specification(again, spans);
-        failure->span = unknown_state_span(machine, spans);
-      }
+      if (json != nullptr) place_unknown_state(*failure, *json);
       return std::move(*failure);
     }
     return document;
   } catch (const std::bad_alloc&) {
-    return Failure{FailureKind::OutOfMemory, "Out of memory", std::nullopt, std::nullopt,
-                   std::nullopt};
+    return make_failure(FailureKind::OutOfMemory, "Out of memory");
   }
 }
 
@@ -43,6 +37,14 @@ Result render_from(format::ByteSource& source, const std::string_view* json) noe
 Result render_machine(std::string_view json) noexcept {
   format::MemorySource source(json);
   return render_from(source, &json);
+}
+
+Result render_machine(std::string_view json, const Options& options) noexcept {
+  if (!options.fit) return render_machine(json);
+  // Fitting needs the map's extent, which only an inspection gives; its warnings are not wanted.
+  InspectionResult inspected = inspect(json, options, Warnings::Left);
+  if (auto* drawn = std::get_if<Inspection>(&inspected)) return std::move(drawn->svg);
+  return std::move(std::get<Failure>(inspected));
 }
 
 Result render_machine_fd(int fd) noexcept {

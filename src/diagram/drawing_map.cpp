@@ -52,19 +52,17 @@ struct Ends {
   MappedTransition& mapped;
   void operator()(const format::Straight& t) const {
     mapped.type = TransitionType::Straight;
-    mapped.from = t.from;
-    mapped.to = t.to;
+    mapped.ends = ArrowEnds{std::string(t.from), std::string(t.to)};
     mapped.label = t.label;
   }
   void operator()(const format::Arc& t) const {
     mapped.type = TransitionType::Arc;
-    mapped.from = t.from;
-    mapped.to = t.to;
+    mapped.ends = ArrowEnds{std::string(t.from), std::string(t.to)};
     mapped.label = t.label;
   }
   void operator()(const format::SelfArc& t) const {
     mapped.type = TransitionType::SelfArc;
-    mapped.state = t.state;
+    mapped.ends = LoopState{std::string(t.state)};
     mapped.label = t.label;
   }
 };

@@ -307,15 +307,19 @@ class Finder {
 
   std::string described(std::uint64_t t) const {
     const MappedTransition& transition = map_.transitions[t];
-    switch (transition.type) {
-      case TransitionType::Straight:
-        return "the arrow from " + quoted(transition.from) + " to " + quoted(transition.to);
-      case TransitionType::Arc:
-        return "the arc from " + quoted(transition.from) + " to " + quoted(transition.to);
-      case TransitionType::SelfArc:
-        return "the loop on " + quoted(transition.state);
+    if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
+      return "the loop on " + quoted(loop->state);
     }
-    return "";
+    const auto& ends = std::get<ArrowEnds>(transition.ends);
+    return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
+           quoted(ends.from) + " to " + quoted(ends.to);
+  }
+
+  // "from 'a' to 'b'" for an arrow or an arc.
+  static std::string from_to(const MappedTransition& transition) {
+    const auto* ends = std::get_if<ArrowEnds>(&transition.ends);
+    if (ends == nullptr) return "";
+    return "from " + quoted(ends->from) + " to " + quoted(ends->to);
   }
 
   const format::Transition* source(std::uint64_t t) const {
@@ -503,8 +507,7 @@ class Finder {
     switch (first.type) {
       case TransitionType::Straight:
         if (reversed) {
-          return "the arrows from " + quoted(first.from) + " to " + quoted(first.to) +
-                 " and from " + quoted(second.from) + " to " + quoted(second.to) +
+          return "the arrows " + from_to(first) + " and " + from_to(second) +
                  " lie on one line: draw both as arcs with \"sweep\": \"clockwise\"";
         }
         return described(a) + " is drawn twice: join the two labels into one transition";
@@ -512,8 +515,7 @@ class Finder {
         const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
         const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
         if (reversed) {
-          return "the arcs from " + quoted(first.from) + " to " + quoted(first.to) + " and from " +
-                 quoted(second.from) + " to " + quoted(second.to) +
+          return "the arcs " + from_to(first) + " and " + from_to(second) +
                  " lie on one curve: use \"sweep\": \"" + std::string(sweep_name(sweep)) +
                  "\" for both";
         }
@@ -523,7 +525,9 @@ class Finder {
       case TransitionType::SelfArc: {
         const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
         const bool top = loop == nullptr || loop->position == format::Position::Top;
-        return "two loops on " + quoted(first.state) + " lie on one circle: put one loop at the " +
+        const auto* on = std::get_if<LoopState>(&first.ends);
+        return "two loops on " + quoted(on != nullptr ? on->state : std::string()) +
+               " lie on one circle: put one loop at the " +
                (top ? "bottom" : "top");
       }
     }
@@ -651,7 +655,8 @@ class Finder {
       if (!(inside > 0 && nearer_than(reach, circle.centre, inside))) return;
       // An earlier cell of an end's name is not an end, but is left to duplicate-name.
       const std::string& name = map_.states[s].name;
-      if (name == transition.from || name == transition.to) return;
+      const auto* ends = std::get_if<ArrowEnds>(&transition.ends);
+      if (ends != nullptr && (name == ends->from || name == ends->to)) return;
       passed.push_back(s);
     });
     if (passed.empty()) return;

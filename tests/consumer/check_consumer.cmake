@@ -1,4 +1,4 @@
-# Installs a quillmap build into an empty prefix, checks what lands there (the public header
+# Installs a quillmap build into an empty prefix, checks what lands there (the public headers
 # and nothing else of the sources), builds the consumer project against it and makes sure the
 # consumer draws and fails exactly as the installed program does. The consumer's source is the
 # library page's example (docs/library.md, given as README), which must show it unchanged.
@@ -41,14 +41,17 @@ foreach(expected
     bin/quillmap-check
     share/man/man1/quillmap.1
     share/quillmap/quillmap.schema.json
-    include/quillmap/quillmap.hpp)
+    include/quillmap/fd.hpp
+    include/quillmap/quillmap.hpp
+    include/quillmap/vocabulary.hpp)
   if(NOT EXISTS ${prefix}/${expected})
     message(FATAL_ERROR "the install lacks ${expected}")
   endif()
 endforeach()
 file(GLOB_RECURSE headers RELATIVE ${prefix} ${prefix}/include/*)
-if(NOT headers STREQUAL "include/quillmap/quillmap.hpp")
-  message(FATAL_ERROR "the install holds headers besides the public one: ${headers}")
+list(SORT headers)
+if(NOT headers STREQUAL "include/quillmap/fd.hpp;include/quillmap/quillmap.hpp;include/quillmap/vocabulary.hpp")
+  message(FATAL_ERROR "the install holds headers besides the public ones: ${headers}")
 endif()
 if(NOT package_config OR NOT library)
   message(FATAL_ERROR "the install lacks the package configuration or the library")

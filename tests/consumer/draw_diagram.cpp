@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <quillmap/fd.hpp>
 #include <quillmap/quillmap.hpp>
 #include <string>
 #include <variant>

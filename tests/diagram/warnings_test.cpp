@@ -235,29 +235,28 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
     mapped.index = t;
     if (const auto* straight = std::get_if<format::Straight>(&machine.transitions[t])) {
       mapped.type = TransitionType::Straight;
-      mapped.from = straight->from;
-      mapped.to = straight->to;
+      mapped.ends = ArrowEnds{std::string(straight->from), std::string(straight->to)};
       mapped.label = straight->label;
     } else if (const auto* arc = std::get_if<format::Arc>(&machine.transitions[t])) {
       mapped.type = TransitionType::Arc;
-      mapped.from = arc->from;
-      mapped.to = arc->to;
+      mapped.ends = ArrowEnds{std::string(arc->from), std::string(arc->to)};
       mapped.label = arc->label;
     } else {
       const auto& loop = std::get<format::SelfArc>(machine.transitions[t]);
       mapped.type = TransitionType::SelfArc;
-      mapped.state = loop.state;
+      mapped.ends = LoopState{std::string(loop.state)};
       mapped.label = loop.label;
     }
     mapped.path = runs[run];
     mapped.texts = TextIndices{sketch.map.texts[run].index, 1};
     const std::string_view drawn =
         std::string_view(sketch.d).substr(runs[run].begin, runs[run].end - runs[run].begin);
-    if (mapped.type == TransitionType::SelfArc) {
-      sketch.facts.ends.push_back({state_named(mapped.state), state_named(mapped.state)});
+    if (const auto* on = std::get_if<LoopState>(&mapped.ends)) {
+      sketch.facts.ends.push_back({state_named(on->state), state_named(on->state)});
       sketch.facts.strokes.emplace_back();
     } else {
-      sketch.facts.ends.push_back({state_named(mapped.from), state_named(mapped.to)});
+      const auto& ends = std::get<ArrowEnds>(mapped.ends);
+      sketch.facts.ends.push_back({state_named(ends.from), state_named(ends.to)});
       sketch.facts.strokes.push_back(stroke_of(drawn));
     }
     Extent extent;

@@ -32,9 +32,6 @@ export const FONT_STACK = '"Times New Roman", "Liberation Serif", Tinos, Times, 
 
 const FONT_RULE = `text{font-family:${FONT_STACK}}`;
 
-// The document's margin around what it draws, in its units.
-const MARGIN = 8;
-
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -160,10 +157,10 @@ function copyIn(module, text) {
 }
 
 // One render in `module`; the result it keeps is released before this returns.
-function renderIn(module, text) {
+function renderIn(module, text, fit) {
   const input = copyIn(module, text);
   if (input === null) return OUT_OF_MEMORY;
-  const outcome = module._quillmap_render(input.block, input.size);
+  const outcome = module._quillmap_render(input.block, input.size, fit ? 1 : 0);
   module._free(input.block);
   try {
     const data = module._quillmap_result_data() >>> 0;
@@ -343,10 +340,10 @@ function readInspection(read) {
 }
 
 // One inspection in `module`; the result and details it keeps are released before this returns.
-function inspectIn(module, text) {
+function inspectIn(module, text, fit) {
   const input = copyIn(module, text);
   if (input === null) return INSPECTION_OUT_OF_MEMORY;
-  const outcome = module._quillmap_inspect(input.block, input.size);
+  const outcome = module._quillmap_inspect(input.block, input.size, fit ? 1 : 0);
   module._free(input.block);
   try {
     const data = module._quillmap_result_data() >>> 0;
@@ -387,38 +384,6 @@ function inspectIn(module, text) {
   }
 }
 
-// A number of hundredths as the document writes numbers, with two decimals.
-function hundredths(n) {
-  const sign = n < 0 ? '-' : '';
-  const magnitude = Math.abs(n);
-  return `${sign}${Math.floor(magnitude / 100)}.${String(magnitude % 100).padStart(2, '0')}`;
-}
-
-// The inspection with its view box (and the background rect, which starts at the view box's
-// corner) widened to hold the map's extent and the document's margin around it, so that nothing
-// drawn is cut off. Each edge moves out only, and to a whole hundredth outside the extent, so
-// the numbers written are exactly those of the map's view box. A `clipped` warning says that a
-// part lies outside the view box; the widened one holds every part, so none remains.
-function fitted(result) {
-  const view = /^<svg viewBox="([^"]*)"><rect fill="white" x="([^"]*)" y="([^"]*)"/.exec(result.svg);
-  if (view === null) return result;
-  const [x, y, width, height] = view[1].split(' ').map((n) => Math.round(Number(n) * 100));
-  const { extent } = result.map;
-  const left = Math.min(x, Math.floor((extent.minX - MARGIN) * 100));
-  const top = Math.min(y, Math.floor((extent.minY - MARGIN) * 100));
-  const right = Math.max(x + width, Math.ceil((extent.maxX + MARGIN) * 100));
-  const bottom = Math.max(y + height, Math.ceil((extent.maxY + MARGIN) * 100));
-  const warnings = result.warnings.filter((warning) => warning.kind !== 'clipped');
-  if (left === x && top === y && right === x + width && bottom === y + height) {
-    return { ...result, warnings };
-  }
-  const box = [left, top, right - left, bottom - top];
-  const svg = `<svg viewBox="${box.map(hundredths).join(' ')}"><rect fill="white" x="${hundredths(left)}" `
-    + `y="${hundredths(top)}"${result.svg.slice(view[0].length)}`;
-  const [vx, vy, vw, vh] = box.map((n) => n / 100);
-  return { svg, map: { ...result.map, viewBox: { x: vx, y: vy, width: vw, height: vh } }, warnings };
-}
-
 // The options of render and inspect: { fit } (false unless given).
 function drawingOptions(options, name) {
   if (options === undefined) return { fit: false };
@@ -432,12 +397,12 @@ function bind(compiled, options, first) {
   let module = first;
 
   // Runs `operation` on the module in use, which is renewed after a run that grew it too far.
-  function runIn(operation, text, outOfMemory) {
+  function runIn(operation, text, fit, outOfMemory) {
     module ??= instantiate(compiled, options).module ?? null;
     if (module === null) return outOfMemory;
     let result;
     try {
-      result = operation(module, text);
+      result = operation(module, text, fit);
     } finally {
       // An instance whose memory grew past RETAINED_MEMORY is let go now, so the page keeps no
       // more than that between renders; one that a render left by throwing is not trusted again.
@@ -453,15 +418,7 @@ function bind(compiled, options, first) {
       throw new TypeError('quillmap.render takes a string or a Uint8Array');
     }
     const { fit } = drawingOptions(options, 'render');
-    if (!fit) return runIn(renderIn, text, OUT_OF_MEMORY);
-    // Fitting needs the map's extent, which only an inspection gives.
-    const result = runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
-    if (result.error) {
-      if (result === INSPECTION_OUT_OF_MEMORY) return OUT_OF_MEMORY;
-      const { span, ...error } = result.error;
-      return { error };
-    }
-    return { svg: fitted(result).svg };
+    return runIn(renderIn, text, fit, OUT_OF_MEMORY);
   }
 
   function inspect(text, options) {
@@ -469,8 +426,7 @@ function bind(compiled, options, first) {
       throw new TypeError('quillmap.inspect takes a string or a Uint8Array');
     }
     const { fit } = drawingOptions(options, 'inspect');
-    const result = runIn(inspectIn, text, INSPECTION_OUT_OF_MEMORY);
-    return fit && !result.error ? fitted(result) : result;
+    return runIn(inspectIn, text, fit, INSPECTION_OUT_OF_MEMORY);
   }
 
   // The document as a file of its own: its root names the SVG namespace, which inline in an

@@ -66,9 +66,8 @@ int missing_files_error() {
 std::variant<std::string, Failure> read_whole(const std::string& path) {
   const platform::OpenResult opened = platform::open_for_reading(path);
   if (opened.error != 0) {
-    return Failure{FailureKind::Specification,
-                   "Failed to open input file: " + platform::error_text(opened.error), std::nullopt,
-                   std::nullopt, std::nullopt};
+    return make_failure(FailureKind::Specification,
+                        "Failed to open input file: " + platform::error_text(opened.error));
   }
   std::string bytes;
   bytes.reserve(platform::regular_file_size(opened.fd));
@@ -88,9 +87,8 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
   }
   platform::close_file(opened.fd);
   if (error != 0) {
-    return Failure{FailureKind::Specification,
-                   "Malformed machine specification: " + platform::error_text(error), std::nullopt,
-                   std::nullopt, std::nullopt};
+    return make_failure(FailureKind::Specification,
+                        "Malformed machine specification: " + platform::error_text(error));
   }
   return bytes;
 }

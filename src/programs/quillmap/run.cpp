@@ -1,6 +1,7 @@
 #include "run.hpp"
 
 #include <new>
+#include <quillmap/fd.hpp>
 #include <quillmap/quillmap.hpp>
 #include <span>
 #include <string>

@@ -1,0 +1,225 @@
+// The words of quillmap's library: where a thing stands in the input, why a machine could not
+// be drawn, the options of a drawing, the map of a drawing and the warnings about it. The
+// functions that draw are in <quillmap/quillmap.hpp>.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quillmap {
+
+// A stretch of the input: byte offsets [begin, end), and the line and column of `begin` as
+// the reader counts them (lines from 1, columns in bytes from 1).
+struct Span {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+};
+
+enum class FailureKind {
+  Specification,  // the text is not a machine the reader accepts, or reading the input failed
+  UnknownState,   // the start state or a transition names a state that the grid does not hold
+  OutOfMemory,
+};
+
+struct Failure {
+  FailureKind kind = FailureKind::Specification;
+  // The line the program prints on standard error, without its line feed: "Malformed machine
+  // specification: ...", "Unknown start state 'a'", "Out of memory", ...
+  std::string message;
+  // The reader's place, as its message gives it ("at line L column C"): where the reader
+  // stopped, which for a bad value is often the next token, or the next line. Lines count from
+  // 1, columns count bytes from 1 (0 at the very start of a line). Only the reader's failures
+  // have one. It belongs to the message; to show a fault where it is, use `span`.
+  std::optional<std::uint64_t> line;
+  std::optional<std::uint64_t> column;
+  // The offending token itself, where it is known: the string of an unknown variant, a value of
+  // the wrong type, the object that lacks or repeats a member, a trailing comma, a state name
+  // that names no state, the first byte of invalid UTF-8.
+  std::optional<Span> span;
+};
+
+// A failure with no place: reading the input failed, or memory ran out.
+inline Failure make_failure(FailureKind kind, std::string message) {
+  return Failure{kind, std::move(message), std::nullopt, std::nullopt, std::nullopt};
+}
+
+// The document (one line of SVG, without a line feed), or why there is none.
+using Result = std::variant<std::string, Failure>;
+
+// How to draw. The defaults give the program's document.
+struct Options {
+  // Widens the view box and the background rect, edge by edge, to hold everything drawn (the
+  // map's extent) and the document's margin of 8 units around it, so that nothing is cut off:
+  // the map's view box is then the widened one, and no `clipped` warning remains. When nothing
+  // was cut off the document is the program's, byte for byte.
+  bool fit = false;
+};
+
+// ---- Where everything is: a map of the drawing and warnings an author can act on ----
+
+struct MapPoint {
+  double x = 0;
+  double y = 0;
+};
+
+struct MapBox {
+  double min_x = 0;
+  double min_y = 0;
+  double max_x = 0;
+  double max_y = 0;
+};
+
+// A run of the path data: offsets [begin, end) into the value of the document's one `d`
+// attribute. Each run starts with an absolute move, so the slice alone is a path.
+struct PathRun {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+};
+
+// Indices of <text> elements among the root <svg> element's children: `count` of them, from
+// `first` on (the texts of one part always follow one another). Read it as a list of indices:
+// `for (std::uint64_t i : state.texts)`, `texts.size()`, `texts[k]`.
+struct TextIndices {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+
+  class iterator {
+   public:
+    using value_type = std::uint64_t;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    explicit iterator(std::uint64_t index) : index_(index) {}
+    std::uint64_t operator*() const { return index_; }
+    iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    std::uint64_t index_ = 0;
+  };
+
+  iterator begin() const { return iterator(first); }
+  iterator end() const { return iterator(first + count); }
+  std::uint64_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  std::uint64_t operator[](std::uint64_t k) const { return first + k; }
+  bool operator==(const TextIndices&) const = default;
+};
+
+// Coordinates, radii and boxes are in the document's own units (after its scale by 5).
+struct MappedState {
+  std::string name;
+  std::uint64_t row = 0;     // 0-based, as in `states`
+  std::uint64_t column = 0;  // 0-based, within its row
+  MapPoint centre;
+  double radius = 0;
+  bool accepting = false;
+  bool start = false;
+  std::optional<Span> span;  // the name's string in the input
+  PathRun path;
+  TextIndices texts;  // its <text> elements
+};
+
+enum class TransitionType { Straight, Arc, SelfArc };
+
+// A straight arrow's or an arc's two ends.
+struct ArrowEnds {
+  std::string from;
+  std::string to;
+};
+
+// A self-loop's one state.
+struct LoopState {
+  std::string state;
+};
+
+struct MappedTransition {
+  std::uint64_t index = 0;  // in document order, as in `transitions`
+  TransitionType type = TransitionType::Straight;
+  // ArrowEnds for a straight arrow or an arc, LoopState for a self-loop.
+  std::variant<ArrowEnds, LoopState> ends;
+  std::string label;
+  std::optional<Span> span;  // the transition's object (or array) in the input
+  PathRun path;
+  TextIndices texts;
+  MapBox extent;  // what it draws, its label included
+};
+
+struct MappedStart {
+  std::string state;
+  std::optional<Span> span;  // the start member's string
+  PathRun path;
+  TextIndices texts;
+};
+
+// One <text> element of the document: where it is anchored, how it is turned and the box its
+// text is estimated to cover (see docs/ for the estimate and its error).
+struct MappedText {
+  std::uint64_t index = 0;  // among the root <svg> element's children
+  MapPoint anchor;
+  double rotation = 0;  // degrees, as the document writes it
+  MapBox box;
+};
+
+struct ViewBox {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+struct DrawingMap {
+  std::vector<MappedState> states;            // in grid order, row by row
+  std::vector<MappedTransition> transitions;  // in document order
+  MappedStart start;
+  std::vector<MappedText> texts;  // every <text> element, in document order
+  ViewBox view_box;
+  MapBox extent;  // everything drawn: arcs, loops and labels included
+};
+
+enum class WarningKind {
+  NameOverflow,            // "name-overflow": a name wider than its circle
+  LabelOverLoop,           // "label-over-loop": a self-loop label much wider than its loop
+  LabelOverlap,            // "label-overlap": two labels, or a label and a circle, overlap
+  Clipped,                 // "clipped": something drawn lies outside the view box
+  ThroughState,            // "through-state": an arrow or arc passes through another state
+  OverlappingTransitions,  // "overlapping-transitions": two transitions on the same path
+  DuplicateName,           // "duplicate-name": two cells hold the same name
+  Unreachable,             // "unreachable": no path from the start reaches the state
+};
+
+// The kind's stable name: "name-overflow", "label-over-loop", ...
+std::string_view warning_kind_name(WarningKind kind) noexcept;
+
+struct Warning {
+  WarningKind kind = WarningKind::NameOverflow;
+  std::string message;  // what is wrong and what to change
+  std::optional<Span> span;
+  std::vector<std::uint64_t> states;       // indices into the map's states
+  std::vector<std::uint64_t> transitions;  // indices into the map's transitions
+};
+
+struct Inspection {
+  std::string svg;  // byte for byte what render_machine gives
+  DrawingMap map;
+  std::vector<Warning> warnings;
+};
+
+using InspectionResult = std::variant<Inspection, Failure>;
+
+}  // namespace quillmap
