@@ -4,6 +4,7 @@
 #include <span>
 
 #include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 #include "geometry/transforms.hpp"
 
 namespace quillmap::diagram {
@@ -133,7 +134,7 @@ std::optional<std::string> draw_start_marker(std::string_view start, const Posit
   const auto found = positions.find(start);
   if (found == positions.end()) {
     std::string message = "Unknown start state '";
-    format::append_escaping_controls(message, start);
+    text::append_escaping_controls(message, start);
     message += '\'';
     return message;
   }

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <string_view>
 
-#include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
 
@@ -63,11 +63,11 @@ std::string connect_message(std::string_view lead, std::string_view name, std::s
   std::string message;
   message.reserve(64 + 2 * name.size() + from.size() + to.size());
   message += lead;
-  format::append_escaping_controls(message, name);
+  text::append_escaping_controls(message, name);
   message += "' (attempting to connect '";
-  format::append_escaping_controls(message, from);
+  text::append_escaping_controls(message, from);
   message += "' to '";
-  format::append_escaping_controls(message, to);
+  text::append_escaping_controls(message, to);
   message += "')";
   return message;
 }
@@ -154,7 +154,7 @@ struct Drawing {
     const auto found = find(t.state);
     if (found == positions.end()) {
       std::string message = "Unknown state '";
-      format::append_escaping_controls(message, t.state);
+      text::append_escaping_controls(message, t.state);
       message += "' (attempting to connect to itself)";
       return message;
     }

@@ -14,6 +14,7 @@
 
 #include "diagram/position_table.hpp"
 #include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 
 // The map counts parts and offsets in 64 bits, and this file indexes its lists with those counts
 // directly. Where sizes are 32 bits (WebAssembly) every count still fits: a drawing of more than
@@ -99,7 +100,7 @@ bool nearer_than(Point p, Point a, Point b, double reach) {
 
 std::string quoted(std::string_view name) {
   std::string out = "'";
-  format::append_escaping_controls(out, name);
+  text::append_escaping_controls(out, name);
   out += '\'';
   return out;
 }
@@ -777,7 +778,7 @@ class Finder {
       std::string message;
       message.reserve(opening.size() + state.name.size() + kClosing.size());
       message += opening;
-      format::append_escaping_controls(message, state.name);
+      text::append_escaping_controls(message, state.name);
       message += kClosing;
       out.push_back(Warning{WarningKind::Unreachable, std::move(message), state.span, {s}, {}});
     }

@@ -15,6 +15,7 @@
 #include "format/plain_transition_scan.hpp"
 #include "format/transition_names.hpp"
 #include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 
 namespace quillmap::format {
 
@@ -58,7 +59,7 @@ void covering(JsonReader& reader, const SourceSpan& open, Read&& read) {
 template <class Names>
 std::string unknown_variant(std::string_view name, const Names& known) {
   std::string message = "unknown variant `";
-  append_escaping_controls(message, name);
+  text::append_escaping_controls(message, name);
   message += "`, expected ";
   if (known.size() > 2) message += "one of ";
   for (std::size_t i = 0; i < known.size(); ++i) {

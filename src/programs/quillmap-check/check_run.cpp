@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "findings.hpp"
-#include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
 
@@ -45,7 +45,7 @@ void write_to(platform::Stream stream, std::string_view text) {
 
 int usage_error(std::string_view argument) {
   std::string text = "error: unexpected argument '";
-  format::append_escaping_controls(text, argument);
+  text::append_escaping_controls(text, argument);
   text += "'\n\n";
   text += kUsage;
   text += "\nFor more information, try '--help'.\n";

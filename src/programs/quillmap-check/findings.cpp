@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "format/value_description.hpp"
+#include "text/control_escapes.hpp"
 #include "text/char_conversion.hpp"
 
 namespace quillmap::check {
@@ -20,7 +20,7 @@ void append_number(std::string& out, std::uint64_t value) {
 // characters spelt out, so a finding stays on its line and cannot drive the terminal.
 void append_place(std::string& out, std::string_view file, std::optional<std::uint64_t> line,
                   std::optional<std::uint64_t> column) {
-  format::append_escaping_controls(out, file);
+  text::append_escaping_controls(out, file);
   if (line) {
     out += ':';
     append_number(out, *line);
@@ -39,7 +39,7 @@ void append_failure(std::string& out, std::string_view file, const Failure& fail
     append_place(out, file, failure.line, failure.column);
   }
   out += "error: ";
-  format::append_escaping_controls(out, failure.message);
+  text::append_escaping_controls(out, failure.message);
   out += '\n';
 }
 
@@ -51,7 +51,7 @@ void append_warnings(std::string& out, std::string_view file, const Inspection& 
       append_place(out, file, std::nullopt, std::nullopt);
     }
     out += "warning: ";
-    format::append_escaping_controls(out, warning.message);
+    text::append_escaping_controls(out, warning.message);
     out += " [";
     out += warning_kind_name(warning.kind);
     out += "]\n";
