@@ -1,5 +1,6 @@
 // quillmap as a library: a state machine's JSON text in, its SVG document out, or a failure
 // as a value. Nothing here prints, exits, reads the environment or throws.
+// Every function here may be called from any number of threads at once.
 #pragma once
 
 #include <cstddef>
