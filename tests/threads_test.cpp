@@ -151,8 +151,8 @@ std::string grid_machine(int side) {
       }
       if (i + 1 < side) {
         add(R"({"type": "arc", "from": )" + name(i, j) + R"(, "to": )" + name(i + 1, j) +
-            R"(, "label": "down", "sweep": ")" + ((i + j) % 2 == 0 ? "clockwise" : "anti-clockwise") +
-            R"("})");
+            R"(, "label": "down", "sweep": ")" +
+            ((i + j) % 2 == 0 ? "clockwise" : "anti-clockwise") + R"("})");
       }
       add(R"({"type": "self-arc", "state": )" + name(i, j) + R"(, "label": "loop", "position": ")" +
           ((i + j) % 2 == 0 ? "top" : "bottom") + R"("})");
@@ -170,8 +170,8 @@ struct Machine {
 std::vector<Machine> machines() {
   std::vector<Machine> all;
   std::vector<std::filesystem::path> examples;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(QUILLMAP_SOURCE_DIR) / "examples")) {
+  for (const auto& entry : std::filesystem::directory_iterator(
+           std::filesystem::path(QUILLMAP_SOURCE_DIR) / "examples")) {
     if (entry.path().extension() == ".json") examples.push_back(entry.path());
   }
   std::sort(examples.begin(), examples.end());
@@ -205,7 +205,8 @@ TEST(Threads, EveryResultIsTheOneThreadsAloneGet) {
     EXPECT_EQ(rendered[m].starts_with("failure"), fails) << all[m].name;
     EXPECT_EQ(inspected[m].starts_with("failure"), fails) << all[m].name;
   }
-  EXPECT_EQ(rendered.back(), "document " + std::get<Inspection>(inspect_machine(all.back().json)).svg);
+  EXPECT_EQ(rendered.back(),
+            "document " + std::get<Inspection>(inspect_machine(all.back().json)).svg);
 
   // Each thread starts at another machine, so that different drawings run side by side.
   std::vector<std::vector<std::string>> mismatches(kThreads);

@@ -25,9 +25,9 @@ inline constexpr double kScaleCentre = -8;
 diagram::System platform_system();
 
 // Reads the machine from `source` into `machine` and draws every state, the start marker and
-// every transition onto `canvas`, with the canvas's System. A failure comes back as the program's message for it (kind
-// Specification or UnknownState). The canvas borrows names and labels from `machine`, which
-// must outlive it.
+// every transition onto `canvas`, with the canvas's System. A failure comes back as the
+// program's message for it (kind Specification or UnknownState). The canvas borrows names and
+// labels from `machine`, which must outlive it.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas);
 // The same, recording in `spans` where the names, the start and the transitions stand; a

@@ -86,7 +86,6 @@ class ByteBlocks {
   }
 
   const std::vector<Block>& blocks() const { return blocks_; }
-  LargeBlockSource large_blocks() const { return large_blocks_; }
   // The bytes the records take, all blocks together.
   std::size_t used_bytes() const {
     std::size_t used = 0;

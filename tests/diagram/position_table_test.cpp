@@ -157,8 +157,7 @@ TEST(CrowdingNames, AreSpreadOverTheIndex) {
     const std::vector<std::string> names = test::crowding_names(
         kCount, c.against_known_key ? test::Crowding::Keyed : test::Crowding::Unkeyed);
 
-    PositionTable table(c.against_known_key ? System{.fixed_key = test::kKnownNameKey}
-                                            : System{});
+    PositionTable table(c.against_known_key ? System{.fixed_key = test::kKnownNameKey} : System{});
     if (c.reserved) table.reserve(kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
       table.insert_or_assign(names[i], {static_cast<double>(i), 0});
@@ -211,7 +210,8 @@ TEST(PositionTable, TakesItsKeysFromItsSystem) {
   EXPECT_TRUE(same_key(drawn.key(), test::kKnownNameKey));
   fill(drawn);
   EXPECT_GT(KnownKeyFirst::drawn, 1u);
-  EXPECT_TRUE(same_key(drawn.key(), NameKey{KnownKeyFirst::drawn - 1, ~(KnownKeyFirst::drawn - 1)}));
+  EXPECT_TRUE(
+      same_key(drawn.key(), NameKey{KnownKeyFirst::drawn - 1, ~(KnownKeyFirst::drawn - 1)}));
   EXPECT_LT(probes_for_every_name(drawn), 2 * kCount);
 
   KnownKeyFirst::drawn = 5;
