@@ -57,7 +57,7 @@ bool drawn_text_is_plain(const format::StateMachine& machine) {
 Drawn draw(std::string_view input) {
   format::MemorySource source(input);
   format::StateMachine machine;
-  diagram::Svg canvas;
+  diagram::Svg canvas(platform_system());
   Drawn drawn;
   drawn.failure = draw_machine(source, machine, canvas);
   if (drawn.failure) return drawn;

@@ -41,7 +41,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
   try {
     format::MemorySource source(json);
     format::StateMachine machine;
-    diagram::Svg canvas;
+    diagram::Svg canvas(platform_system());
     format::SourceSpans spans;
     diagram::DrawingRuns runs;
     // The names of the transitions' ends are placed only for a failure, by reading again.

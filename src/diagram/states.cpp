@@ -78,7 +78,7 @@ void take_in_state(double x, double y, Svg& canvas) {
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
                              DrawingRuns* runs) {
   const std::size_t named = named_cells(machine);
-  PositionTable positions;
+  PositionTable positions(canvas.system());
   positions.reserve(named);
   if (runs != nullptr) {
     runs->states.reserve(runs->states.size() + named);
@@ -99,7 +99,7 @@ PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
 }
 
 PlacedStates place_states(const format::StateMachine& machine, Svg& canvas) {
-  PlacedStates placed;
+  PlacedStates placed{.positions = PositionTable(canvas.system())};
   const std::size_t named = named_cells(machine);
   placed.positions.reserve(named);
   placed.cell_entries.reserve(named);

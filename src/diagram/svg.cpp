@@ -517,6 +517,8 @@ class DrawnDocument::PathData final : public PathSink {
 // they are: eight bytes each, read back once.
 class DrawnDocument::Texts final : public TextSink {
  public:
+  explicit Texts(LargeBlockSource large_blocks) : blocks_(large_blocks) {}
+
   void take(const TextItem& item) override {
     std::byte* out = blocks_.room();
     const auto* rotate = std::get_if<Rotate>(&item.extra);
@@ -607,7 +609,7 @@ void DrawnDocument::open(std::size_t capacity) {
   append_opening(out_, scaling.bounds(canvas_));
   path_data_ = std::make_unique<PathData>(out_, scaling);
   canvas_.paths.send_to(path_data_.get());
-  texts_ = std::make_unique<Texts>();
+  texts_ = std::make_unique<Texts>(canvas_.system().large_blocks);
   canvas_.texts.send_to(texts_.get());
 }
 
@@ -662,7 +664,7 @@ ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy) {
 Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double cy) {
   const CanvasScaling scaling{sx, sy, cx, cy};
   const Bounds bounds = scaling.bounds(svg);
-  Svg result;
+  Svg result(svg.system());
   result.min_x = bounds.min_x;
   result.max_x = bounds.max_x;
   result.min_y = bounds.min_y;

@@ -10,12 +10,20 @@
 #include <string_view>
 
 #include "diagram/canvas_lists.hpp"
+#include "diagram/system.hpp"
 #include "geometry/path_instruction.hpp"
 #include "geometry/trigonometry.hpp"
 
 namespace quillmap::diagram {
 
+// A canvas made with a System (system.hpp) takes its lists' large blocks from it, and the
+// drawing onto it keys its position table with it; one made without takes its large blocks
+// from operator new, and its table keeps a key of its own. A copy takes the System along.
 struct Svg {
+  Svg() = default;
+  explicit Svg(const System& system)
+      : paths(system.large_blocks), texts(system.large_blocks), system_(system) {}
+
   // The bounds start at the origin and only ever widen, so they always take it in.
   double min_x = 0;
   double max_x = 0;
@@ -23,6 +31,11 @@ struct Svg {
   double max_y = 0;
   PathList paths;
   TextList texts;
+
+  const System& system() const { return system_; }
+
+ private:
+  System system_;
 };
 
 // The smaller / larger of a bound and a value; when either is NaN the other is the result, so a
