@@ -107,7 +107,7 @@ test('a screen reader is told the name and description of every figure', async (
   // It starts selectors too: nothing but a plain name.
   assert.throws(() => new MarkdownIt().use(quillmapFence, { quillmap, idPrefix: 'a{} b' }), TypeError);
   const rendered = md.render(`${fence(' title="Door & <co>"', turnstile)}`);
-  const { svg, map } = quillmap.inspect(turnstile);
+  const { svg, map } = quillmap.inspect(turnstile, { fit: true });
   assert.equal(rendered, `${figureHtml(svg, map, { id: figureId(svg, 1, 'post-2'), title: 'Door & <co>' })}\n`);
   const copied = inlineSvg(svg, map);
   // --files: the image link as Markdown renders it, and the file by itself.
