@@ -316,9 +316,26 @@ export function figureId(svg, number = null, prefix = 'quillmap') {
   return number === null ? `${prefix}-${textHash(svg)}` : `${prefix}-${number}-${textHash(svg)}`;
 }
 
-// The document as a figure inside another page: its root carries the id `id`, every rule of
-// its style sheet applies only under that id (a page's own SVG keeps its own fills, strokes
-// and fonts), and it carries its text alternative.
+// How many of the view box's units make one em of the page's text in a figure. A state's name
+// is set x-large, which is 1.5 times medium, 24px at the 16px that browsers give medium, and in
+// an inline <svg> those are 24 units of its view box: at 24 units to the em the name comes out
+// the size of the text around the figure.
+const UNITS_PER_EM = 24;
+
+// The size of a figure in a page, as the root's style: its width from the view box's at
+// UNITS_PER_EM, never wider than the column (max-width), and its height from its proportions.
+// Without it the <svg> takes the whole column, so a machine of two states has names in letters
+// a few lines high and a large one is shrunk to fit; with it each figure is drawn at one scale,
+// the page's own, until the column is too narrow for it.
+export function naturalSize(svg) {
+  const width = Number(/^<svg viewBox="[^ "]+ [^ "]+ ([^ "]+) /.exec(svg)?.[1]);
+  if (!Number.isFinite(width)) return null;
+  return `width:${(width / UNITS_PER_EM).toFixed(2)}em;max-width:100%;height:auto`;
+}
+
+// The document as a figure inside another page: its root carries the id `id` and its natural
+// size, every rule of its style sheet applies only under that id (a page's own SVG keeps its own
+// fills, strokes and fonts), and it carries its text alternative.
 export function inlineSvg(svg, map, { id = figureId(svg), title = null } = {}) {
   const scoped = svg.replace(/<style>([^<]*)<\/style>/, (_, sheet) => {
     const rules = sheet.replace(/([^{}]+)\{/g, (rule, selectors) => {
@@ -331,7 +348,9 @@ export function inlineSvg(svg, map, { id = figureId(svg), title = null } = {}) {
     });
     return `<style>${rules}</style>`;
   });
-  return describedSvg(scoped.replace(/^<svg/, `<svg id="${id}"`), map, { id, title });
+  const size = naturalSize(svg);
+  const root = size === null ? `<svg id="${id}"` : `<svg id="${id}" style="${size}"`;
+  return describedSvg(scoped.replace(/^<svg/, root), map, { id, title });
 }
 export function errorBoxHtml(report) {
   return '<pre class="quillmap-error" role="alert" style="color:#a00;background:#fee;' +

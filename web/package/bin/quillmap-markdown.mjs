@@ -49,6 +49,8 @@ title="..." attribute (\`\`\`quillmap title="The door"); its description tells e
 transition as a sentence, "locked goes to open on coin." Each figure's view box is widened to
 everything drawn, so that nothing is cut off; the attribute fit=false (\`\`\`quillmap
 fit=false) keeps the program's document as it is (fit and fit=true ask for the default).
+An inline figure is sized so that a state's name is as large as the page's text, and never
+wider than its column.
 
 A block that does not draw is reported on standard error as
   FILE:LINE: MESSAGE
