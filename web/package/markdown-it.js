@@ -28,7 +28,9 @@ function removedInFront(sourceLines, firstLine, content) {
 }
 
 export function quillmapFence(md, options = {}) {
-  const { quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap', fit = true } = options;
+  const {
+    quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap', fit = true,
+  } = options;
   if (typeof quillmap?.inspect !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
   }

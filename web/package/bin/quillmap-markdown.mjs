@@ -13,8 +13,8 @@ import { getSystemErrorMap, parseArgs } from 'node:util';
 
 import {
   blockFailure, blockWarning, describedSvg, errorBoxHtml, figureHtml, figureId, findQuillmapBlocks,
-  fitFault, folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText, standaloneFault,
-  textAlternative,
+  fitFault, folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText,
+  standaloneFault, textAlternative,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 
