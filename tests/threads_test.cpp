@@ -42,7 +42,7 @@ void put(std::ostream& out, const MapBox& box) {
   put(out, box.max_x);
   put(out, box.max_y);
 }
-void put(std::ostream& out, const PathRun& path, const TextIndices& texts) {
+void put(std::ostream& out, const PathRange& path, const TextIndices& texts) {
   out << path.begin << '-' << path.end << ' ' << texts.first << '+' << texts.count << ' ';
 }
 

@@ -26,17 +26,17 @@ Span to_span(const format::SourceSpan& span) {
 }
 
 // The start marker and then every transition, after the states; the first name that is not
-// in the table fails the drawing. With `runs`, what each drew is recorded there.
+// in the table fails the drawing. With `ranges`, what each drew is recorded there.
 std::optional<Failure> draw_start_and_transitions(const format::StateMachine& machine,
                                                   const diagram::PositionTable& positions,
                                                   diagram::Svg& canvas,
-                                                  diagram::DrawingRuns* runs) {
-  const diagram::CanvasRun start = diagram::run_from(canvas);
+                                                  diagram::DrawingRanges* ranges) {
+  const diagram::CanvasRange start = diagram::range_from(canvas);
   if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
     return unknown_state(std::move(*message));
   }
-  if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, runs)) {
+  if (ranges != nullptr) ranges->start = diagram::range_to(start, canvas);
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, ranges)) {
     return unknown_state(std::move(*message));
   }
   return std::nullopt;
@@ -61,12 +61,12 @@ std::optional<Failure> take_read_machine(format::SpecificationResult& read,
 
 std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine, diagram::Svg& canvas,
-                                         diagram::DrawingRuns* runs) {
+                                         diagram::DrawingRanges* ranges) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
   const diagram::PositionTable positions =
-      diagram::lay_out_states(machine, canvas, runs);
-  return draw_start_and_transitions(machine, positions, canvas, runs);
+      diagram::lay_out_states(machine, canvas, ranges);
+  return draw_start_and_transitions(machine, positions, canvas, ranges);
 }
 
 }  // namespace
@@ -86,9 +86,9 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRuns* runs) {
+                                    diagram::DrawingRanges* ranges) {
   format::SpecificationResult read = format::read_specification(source, spans);
-  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, runs);
+  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
   if (failure && failure->kind == FailureKind::UnknownState) {
     failure->span = unknown_state_span(machine, spans);
   }

@@ -6,7 +6,7 @@
 #include <quillmap/quillmap.hpp>
 #include <string>
 
-#include "diagram/canvas_runs.hpp"
+#include "diagram/canvas_ranges.hpp"
 #include "diagram/svg.hpp"
 #include "diagram/system.hpp"
 #include "format/byte_source.hpp"
@@ -19,7 +19,7 @@ namespace quillmap {
 inline constexpr double kDocumentScale = 5;
 inline constexpr double kScaleCentre = -8;
 
-// What the drawing takes from the system where the library runs (diagram/system.hpp): large
+// What the drawing takes from the system where the library is used (diagram/system.hpp): large
 // blocks from platform::map_block and platform::release_block, keys from
 // platform::random_bytes. The public functions draw with it.
 diagram::System platform_system();
@@ -32,10 +32,10 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
                                     diagram::Svg& canvas);
 // The same, recording in `spans` where the names, the start and the transitions stand; a
 // failure then carries the span of what it is about, an unknown state's name included. For a
-// map of the drawing, `runs` receives what each part put on the canvas.
+// map of the drawing, `ranges` receives what each part put on the canvas.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRuns* runs = nullptr);
+                                    diagram::DrawingRanges* ranges = nullptr);
 
 // Reads the machine from `source` into `machine` and writes its document into `document` as
 // it draws: the bytes of draw_machine and render_document, without the canvas's instructions
