@@ -7,7 +7,7 @@
 
 #include "api/drawing.hpp"
 #include "diagram/states.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/transitions.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"

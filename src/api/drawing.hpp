@@ -7,7 +7,7 @@
 #include <string>
 
 #include "diagram/canvas_ranges.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/system.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"

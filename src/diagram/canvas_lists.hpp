@@ -364,7 +364,7 @@ class RecordIterator {
 enum class RunKind : unsigned { ArrowHead = 1, StateOutline = 2, SelfLoop = 3 };
 
 // Takes a list's instructions as they are drawn, in place of the list: for a document that is
-// written while its canvas is drawn (DrawnDocument in svg.hpp).
+// written while its canvas is drawn (DrawnDocument in document.hpp).
 class PathSink {
  public:
   virtual void take(const geometry::PathInstruction& instruction) = 0;
@@ -456,7 +456,7 @@ class PathList {
 };
 
 // The text items of a canvas, in drawing order.
-// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in svg.hpp).
+// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in document.hpp).
 class TextSink {
  public:
   virtual void take(const TextItem& item) = 0;

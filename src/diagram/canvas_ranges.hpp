@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 
 namespace quillmap::diagram {
 

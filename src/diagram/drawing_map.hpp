@@ -6,7 +6,7 @@
 #include <string>
 
 #include "diagram/canvas_ranges.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/warnings.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"

@@ -10,7 +10,7 @@
 
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/position_table.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 #include "format/state_machine.hpp"
 #include "geometry/point.hpp"
 

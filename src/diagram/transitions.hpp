@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "diagram/states.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 #include "format/state_machine.hpp"
 
 namespace quillmap::diagram {

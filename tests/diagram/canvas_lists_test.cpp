@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/system.hpp"
 #include "geometry/bit_cast.hpp"
 #include "geometry/path_instruction.hpp"
