@@ -201,6 +201,8 @@ enum class WarningKind {
   OverlappingTransitions,  // "overlapping-transitions": two transitions on the same path
   DuplicateName,           // "duplicate-name": two cells hold the same name
   Unreachable,             // "unreachable": no path from the start reaches the state
+  UnknownAccept,           // "unknown-accept": a name in accept that no cell holds
+  UnknownMember,           // "unknown-member": a member that quillmap does not read
 };
 
 // The kind's stable name: "name-overflow", "label-over-loop", ...

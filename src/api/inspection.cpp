@@ -1,9 +1,12 @@
+#include <iterator>
 #include <new>
 #include <quillmap/quillmap.hpp>
 #include <utility>
+#include <vector>
 
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
+#include "diagram/input_warnings.hpp"
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
 #include "api/fit.hpp"
@@ -32,6 +35,10 @@ std::string_view warning_kind_name(WarningKind kind) noexcept {
       return "duplicate-name";
     case WarningKind::Unreachable:
       return "unreachable";
+    case WarningKind::UnknownAccept:
+      return "unknown-accept";
+    case WarningKind::UnknownMember:
+      return "unknown-member";
   }
   return "";
 }
@@ -57,6 +64,10 @@ InspectionResult inspect(std::string_view json, const Options& options,
                                             kDocumentScale, kScaleCentre, inspection.map, facts);
     if (warnings == Warnings::Found) {
       inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
+      // The kinds about the input's own words come last.
+      std::vector<Warning> input = diagram::find_input_warnings(machine, spans);
+      inspection.warnings.insert(inspection.warnings.end(), std::make_move_iterator(input.begin()),
+                                 std::make_move_iterator(input.end()));
     }
     if (options.fit) fit(inspection);
     return inspection;

@@ -152,14 +152,29 @@ bool JsonReader::Elements::next() {
   return true;
 }
 
-bool JsonReader::Members::next_key(std::string& key) {
+[[gnu::always_inline]] inline bool JsonReader::Members::before_key() {
   int byte = reader_.skip_whitespace();
   if (byte == end_of_input) reader_.fail("EOF while parsing an object");
   if (byte == '}') return false;
   if (!first_) byte = reader_.take_separator(byte, '}', "expected `,` or `}`");
   if (byte != '"') reader_.fail("key must be a string");
+  return true;
+}
+
+bool JsonReader::Members::next_key(std::string& key) {
+  if (!before_key()) return false;
   reader_.take();
   reader_.parse_string(key);
+  first_ = false;
+  return true;
+}
+
+bool JsonReader::Members::next_key(std::string& key, SourceSpan& span) {
+  if (!before_key()) return false;
+  span = reader_.value_start();
+  reader_.take();
+  reader_.parse_string(key);
+  span = reader_.through_here(span);
   first_ = false;
   return true;
 }

@@ -110,11 +110,15 @@ class JsonReader {
   class Members {
    public:
     bool next_key(std::string& key);
+    // The same, with the span of the key's string, quotes included.
+    bool next_key(std::string& key, SourceSpan& span);
     void colon();
 
    private:
     friend class JsonReader;
     explicit Members(JsonReader& reader) : reader_(reader) {}
+    // Takes what stands before the next key; false at the closing brace.
+    bool before_key();
     JsonReader& reader_;
     bool first_ = true;
   };

@@ -241,6 +241,7 @@ struct TransitionReader {
   JsonArray held_elements;
   std::size_t held_element_count = 0;
   std::vector<SourceSpan> held_spans;  // of the held members' or elements' values
+  std::vector<SourceSpan> held_key_spans;  // of the held members' keys, when spans are recorded
 
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
@@ -250,7 +251,7 @@ struct TransitionReader {
     if (spans != nullptr) return read_recording(byte, transitions);
     if (byte == '{') {
       if (scan_plain_transition(reader, transitions)) return;
-      return read_object_form(transitions, nullptr);
+      return read_object_form<false>(transitions, nullptr);
     }
     if (byte == '[') return read_array_form(transitions, nullptr);
     reader.fail_invalid_type("internally tagged enum Transition");
@@ -261,7 +262,7 @@ struct TransitionReader {
     if (!spans->record_ends) {
       if (byte != '{' || !scan_plain_transition(reader, transitions)) {
         if (byte == '{') {
-          read_object_form(transitions, nullptr);
+          read_object_form<true>(transitions, nullptr);
         } else if (byte == '[') {
           read_array_form(transitions, nullptr);
         } else {
@@ -285,7 +286,7 @@ struct TransitionReader {
                                open.line, open.column + distance};
         }
       } else {
-        read_object_form(transitions, &ends);
+        read_object_form<true>(transitions, &ends);
       }
     } else if (byte == '[') {
       read_array_form(transitions, &ends);
@@ -300,6 +301,9 @@ struct TransitionReader {
     held_spans[index] = reader.through_here(start);
   }
 
+  // A recording read also keeps where each key stands, for the members it skips; the plain
+  // read is compiled without any of it.
+  template <bool kRecording>
   void read_object_form(std::vector<Transition>& transitions, EndSpans* ends) {
     held_member_count = 0;
     Variant variant = Variant::Straight;
@@ -311,7 +315,12 @@ struct TransitionReader {
         for (;;) {
           if (held_member_count == held_members.size()) held_members.emplace_back();
           JsonMember& held = held_members[held_member_count];
-          if (!members.next_key(held.key)) break;
+          if constexpr (kRecording) {
+            if (held_member_count == held_key_spans.size()) held_key_spans.emplace_back();
+            if (!members.next_key(held.key, held_key_spans[held_member_count])) break;
+          } else {
+            if (!members.next_key(held.key)) break;
+          }
           if (std::string_view(held.key) == std::string_view("type")) {
             if (have_type) JsonReader::fail_covering_enclosing("duplicate field `type`", true);
             members.colon();
@@ -331,6 +340,16 @@ struct TransitionReader {
     convert_members(variant, std::span(held_members).first(held_member_count),
                     std::span(held_spans).first(held_member_count), reader.through_here(open),
                     transitions, ends);
+    if constexpr (kRecording) note_skipped(variant, transitions.size() - 1);
+  }
+
+  // The held members that are no part of the variant, which the conversion passed over.
+  void note_skipped(Variant variant, std::size_t transition) {
+    for (std::size_t i = 0; i < held_member_count; ++i) {
+      const std::string& key = held_members[i].key;
+      if (field_index(variant, key) != form_of(variant).field_count) continue;
+      spans->skipped.push_back(SourceSpans::SkippedMember{key, held_key_spans[i], transition});
+    }
   }
 
   void read_array_form(std::vector<Transition>& transitions, EndSpans* ends) {
@@ -386,11 +405,18 @@ void read_states(JsonReader& reader, std::vector<Row>& states, SourceSpans* span
   });
 }
 
-void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept) {
+void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept,
+                 SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& names) {
     std::string name;
     while (names.next()) {
-      reader.read_string(name, kExpectedString);
+      if (spans == nullptr) {
+        reader.read_string(name, kExpectedString);
+      } else {
+        const SourceSpan start = reader.value_start();
+        reader.read_string(name, kExpectedString);
+        spans->accept.push_back(SourceSpans::AcceptName{name, reader.through_here(start)});
+      }
       accept.insert(name);
     }
   });
@@ -420,14 +446,13 @@ void read_transitions(JsonReader& reader, std::vector<Transition>& transitions,
                       SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
     reserve_transitions(reader.source_size_hint(), transitions);
-    TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}};
+    TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}, {}};
     while (elements.next()) transition.read_into(transitions);
   });
 }
 
 enum class Member { States, Accept, Start, Transitions };
-constexpr std::array<std::string_view, 4> kMemberNames = {"states", "accept", "start",
-                                                          "transitions"};
+constexpr const auto& kMemberNames = kMachineMemberNames;
 
 void read_member(JsonReader& reader, std::size_t member, StateMachine& machine,
                  SourceSpans* spans) {
@@ -436,7 +461,7 @@ void read_member(JsonReader& reader, std::size_t member, StateMachine& machine,
       read_states(reader, machine.states, spans);
       return;
     case Member::Accept:
-      read_accept(reader, machine.accept);
+      read_accept(reader, machine.accept, spans);
       return;
     case Member::Start: {
       const SourceSpan start = reader.value_start();
@@ -456,10 +481,14 @@ void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans
     reader.read_object("", [&](JsonReader::Members& members) {
       std::array<bool, 4> have{};
       std::string key;
-      while (members.next_key(key)) {
+      SourceSpan key_span;
+      while (spans == nullptr ? members.next_key(key) : members.next_key(key, key_span)) {
         std::size_t member = 0;
         while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
         if (member == kMemberNames.size()) {
+          if (spans != nullptr) {
+            spans->skipped.push_back(SourceSpans::SkippedMember{key, key_span, std::nullopt});
+          }
           members.colon();
           reader.skip_value();
           continue;

@@ -1,6 +1,8 @@
 // Reading one StateMachine from its JSON document.
 #pragma once
 
+#include <array>
+#include <string_view>
 #include <variant>
 
 #include "format/byte_source.hpp"
@@ -9,6 +11,10 @@
 #include "format/state_machine.hpp"
 
 namespace quillmap::format {
+
+// The members of a machine written as an object, in the order of its array form.
+inline constexpr std::array<std::string_view, 4> kMachineMemberNames = {"states", "accept",
+                                                                        "start", "transitions"};
 
 using SpecificationResult = std::variant<StateMachine, SpecificationError>;
 

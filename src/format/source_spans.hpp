@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quillmap::format {
@@ -30,6 +32,21 @@ struct SourceSpans {
   // from and to, or the self-loop's state alone (the second then empty).
   std::vector<SourceSpan> transitions;
   std::vector<std::array<std::optional<SourceSpan>, 2>> ends;
+
+  // What the drawing does not show, for the warnings about it: each string of `accept` in
+  // document order, and each member the reader skipped with its key's string. A skipped
+  // member of a transition object names the transition's index; one of the document, none.
+  struct AcceptName {
+    std::string name;
+    SourceSpan span;
+  };
+  struct SkippedMember {
+    std::string key;
+    SourceSpan span;
+    std::optional<std::size_t> transition;
+  };
+  std::vector<AcceptName> accept;
+  std::vector<SkippedMember> skipped;
 };
 
 }  // namespace quillmap::format

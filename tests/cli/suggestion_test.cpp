@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/similarity.hpp"
+
 namespace quillmap::cli {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(Suggestion, ScoresEachCandidateAndSuggestsOnlyAboveTheThreshold) {
     std::string typed;
     for (const char32_t ch : c.typed) typed += static_cast<char>(ch);
     for (std::size_t k = 0; k < 4; ++k) {
-      EXPECT_NEAR(similarity(c.typed, candidates[k]), c.similarities[k], 0.00005)
+      EXPECT_NEAR(text::similarity(c.typed, candidates[k]), c.similarities[k], 0.00005)
           << typed << " against candidate " << k;
     }
     EXPECT_EQ(suggest_long_option(typed), c.suggestion) << typed;
@@ -43,27 +45,27 @@ TEST(Suggestion, ScoresEachCandidateAndSuggestsOnlyAboveTheThreshold) {
 
 TEST(Suggestion, CountsEveryBackwardMatchAsATransposition) {
   // The textbook measure would give 0.6667 and no suggestion.
-  EXPECT_NEAR(similarity(U"uto", U"output"), 0.7222, 0.00005);
+  EXPECT_NEAR(text::similarity(U"uto", U"output"), 0.7222, 0.00005);
   EXPECT_EQ(suggest_long_option("uto"), Argument::Output);
 }
 
 TEST(Suggestion, ComputesInDoubleInTheWrittenOrder) {
   // (3/5 + 3/6 + 3/3) / 3 rounds just above the threshold.
-  EXPECT_EQ(similarity(U"outzz", U"output"), 0.7000000000000001);
+  EXPECT_EQ(text::similarity(U"outzz", U"output"), 0.7000000000000001);
   EXPECT_EQ(suggest_long_option("outzz"), Argument::Output);
 }
 
 TEST(Suggestion, GivesATieToTheLaterCandidate) {
-  EXPECT_EQ(similarity(U"iputut", U"input"), similarity(U"iputut", U"output"));
-  EXPECT_NEAR(similarity(U"iputut", U"output"), 0.8222, 0.00005);
+  EXPECT_EQ(text::similarity(U"iputut", U"input"), text::similarity(U"iputut", U"output"));
+  EXPECT_NEAR(text::similarity(U"iputut", U"output"), 0.8222, 0.00005);
   EXPECT_EQ(suggest_long_option("iputut"), Argument::Output);
 }
 
 TEST(Suggestion, HandlesEmptyAndSingleCharacterNames) {
-  EXPECT_EQ(similarity(U"", U""), 1.0);
-  EXPECT_EQ(similarity(U"", U"help"), 0.0);
-  EXPECT_EQ(similarity(U"h", U"h"), 1.0);
-  EXPECT_EQ(similarity(U"h", U"x"), 0.0);
+  EXPECT_EQ(text::similarity(U"", U""), 1.0);
+  EXPECT_EQ(text::similarity(U"", U"help"), 0.0);
+  EXPECT_EQ(text::similarity(U"h", U"h"), 1.0);
+  EXPECT_EQ(text::similarity(U"h", U"x"), 0.0);
   EXPECT_EQ(suggest_long_option(""), std::nullopt);
 }
 
@@ -71,7 +73,7 @@ TEST(Suggestion, CountsCharactersNotBytes) {
   // "é" is one character: "inpué" scores like "inpux" (4 of 5 matching), not like a
   // six-character name.
   EXPECT_EQ(suggest_long_option("inpu\xc3\xa9"), Argument::Input);
-  EXPECT_DOUBLE_EQ(similarity(U"inpu\u00e9", U"input"), similarity(U"inpux", U"input"));
+  EXPECT_DOUBLE_EQ(text::similarity(U"inpu\u00e9", U"input"), text::similarity(U"inpux", U"input"));
   // Undecodable bytes count as one character each subpart and never match.
   EXPECT_EQ(suggest_long_option("inpu\xff"), Argument::Input);
 }

@@ -489,5 +489,31 @@ TEST(Warnings, InspectionGivesNoneOnTheExamples) {
   }
 }
 
+// Every kind has its section in docs/warnings.md, with the picture drawn from its machine in
+// docs/warnings/: a machine that gives that kind alone, and the program's document made
+// standalone as the page says.
+TEST(Warnings, EachKindHasItsMachineAndPictureInTheDocs) {
+  const std::string page = file_text("docs/warnings.md");
+  for (int k = 0; k <= static_cast<int>(WarningKind::UnknownMember); ++k) {
+    const std::string name(warning_kind_name(static_cast<WarningKind>(k)));
+    ASSERT_FALSE(name.empty()) << k;
+    EXPECT_NE(page.find("\n## " + name + "\n"), std::string::npos) << name;
+    EXPECT_NE(page.find("](warnings/" + name + ".svg)"), std::string::npos) << name;
+    const std::string json = file_text("docs/warnings/" + name + ".json");
+    InspectionResult result = inspect_machine(json);
+    ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << name;
+    const Inspection& inspection = std::get<Inspection>(result);
+    EXPECT_FALSE(inspection.warnings.empty()) << name;
+    for (const Warning& w : inspection.warnings) {
+      EXPECT_EQ(warning_kind_name(w.kind), name) << w.message;
+    }
+    constexpr std::string_view kRoot = "<svg ";
+    ASSERT_TRUE(inspection.svg.starts_with(kRoot)) << name;
+    const std::string standalone = "<svg xmlns=\"http://www.w3.org/2000/svg\" " +
+                                   inspection.svg.substr(kRoot.size()) + "\n";
+    EXPECT_EQ(file_text("docs/warnings/" + name + ".svg"), standalone) << name;
+  }
+}
+
 }  // namespace
 }  // namespace quillmap::diagram

@@ -287,5 +287,55 @@ TEST(RecordedSpans, NamesTheStartAndTransitionsWhereTheyStand) {
   }
 }
 
+// What the drawing leaves out: every string of accept, repeats included, and every member the
+// reader skips, with its key's string and its transition (none for the document's own).
+constexpr std::string_view kSkipping =
+    "{\"n\\u00e9\": [1, {\"x\": 2}], \"states\": [[\"a\"]],\n"
+    " \"accept\": [\"a\", \"b\\u00e9\", \"a\"], \"start\": \"a\",\n"
+    " \"transitions\": [\n"
+    "  {\"type\": \"straight\", \"from\": \"a\", \"to\": \"a\", \"label\": \"\"},\n"
+    "  [\"self-arc\", \"a\", \"\", \"top\"],\n"
+    "  {\"sweep\": 1, \"type\": \"straight\", \"from\": \"a\", \"to\": \"a\", \"label\": \"\",\n"
+    "   \"state\": \"a\"}],\n"
+    " \"tests\": {}}";
+
+struct Skipped {
+  std::string_view key;
+  Expected at;
+  std::optional<std::size_t> transition;
+};
+
+void expect_skipped(const SourceSpans& spans, std::string_view what) {
+  const std::pair<std::string_view, Expected> accepted[] = {
+      {"a", {"\"a\"", 2, 13}}, {"b\xc3\xa9", {"\"b\\u00e9\"", 2, 18}}, {"a", {"\"a\"", 2, 29}}};
+  ASSERT_EQ(spans.accept.size(), std::size(accepted)) << what;
+  for (std::size_t i = 0; i < std::size(accepted); ++i) {
+    EXPECT_EQ(spans.accept[i].name, accepted[i].first) << what;
+    expect_span(kSkipping, spans.accept[i].span, accepted[i].second, what);
+  }
+  const Skipped skipped[] = {{"n\xc3\xa9", {"\"n\\u00e9\"", 1, 2}, std::nullopt},
+                             {"sweep", {"\"sweep\"", 6, 4}, 2},
+                             {"state", {"\"state\"", 7, 4}, 2},
+                             {"tests", {"\"tests\"", 8, 2}, std::nullopt}};
+  ASSERT_EQ(spans.skipped.size(), std::size(skipped)) << what;
+  for (std::size_t i = 0; i < std::size(skipped); ++i) {
+    EXPECT_EQ(spans.skipped[i].key, skipped[i].key) << what;
+    expect_span(kSkipping, spans.skipped[i].span, skipped[i].at, what);
+    EXPECT_EQ(spans.skipped[i].transition, skipped[i].transition) << what;
+  }
+}
+
+TEST(RecordedSpans, KeepTheAcceptedNamesAndTheSkippedMembers) {
+  for (const bool record_ends : {true, false}) {
+    for (std::size_t piece = 1; piece <= kSkipping.size(); ++piece) {
+      PieceSource source(kSkipping, piece);
+      SourceSpans spans;
+      spans.record_ends = record_ends;
+      ASSERT_TRUE(std::holds_alternative<StateMachine>(read_specification(source, spans)));
+      expect_skipped(spans, "in pieces of " + std::to_string(piece));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmap::format

@@ -141,7 +141,9 @@ export type WarningKind =
   | 'through-state'
   | 'overlapping-transitions'
   | 'duplicate-name'
-  | 'unreachable';
+  | 'unreachable'
+  | 'unknown-accept'
+  | 'unknown-member';
 
 /** Something a viewer of the drawing would see as wrong, and what to change. */
 export interface Warning {

@@ -31,4 +31,9 @@ export const faulty = [
     text: machine([['état', '\u{1f600}']], 'état', [
       { type: 'arc', from: 'état', to: '\u{1f600}', label: 'é→', sweep: 'clockwise' },
       { type: 'self-arc', state: '\u{1f600}', label: 'ü', position: 'bottom' }], ['\u{1f600}']) },
+  // Words the picture leaves out, after text beyond ASCII: the spans count what lies before them.
+  { name: 'unknown accepting name and members',
+    text: JSON.stringify({ états: 1, states: [['é', 'b']], accept: ['ü', 'b'], start: 'é',
+      transitions: [{ type: 'straight', from: 'é', to: 'b', label: 'ß', sweep: 'clockwise' },
+        { type: 'self-arc', state: 'b', label: 'x', position: 'top', positon: 'bottom' }] }, null, 1) },
 ];
