@@ -161,13 +161,14 @@ bool written_from(double written, double exact) {
   return std::abs(written - exact) <= 0.005 + 1e-9 + std::abs(exact) * 1e-15;
 }
 
-void check_path(const PathRun& run, std::string_view d, std::string_view part) {
-  check(run.begin <= run.end && run.end <= d.size(), "a path run lies within the path data",
-        std::string(part) + " [" + std::to_string(run.begin) + ", " + std::to_string(run.end) +
-            ") of " + std::to_string(d.size()));
-  if (run.begin == run.end) return;
-  check(d[run.begin] == 'M', "a path run starts with an absolute move",
-        std::string(part) + ": " + std::string(d.substr(run.begin, run.end - run.begin)));
+// A part's path run, [begin, end) of the path data `d`.
+void check_path(std::uint64_t begin, std::uint64_t end, std::string_view d, std::string_view part) {
+  check(begin <= end && end <= d.size(), "a path run lies within the path data",
+        std::string(part) + " [" + std::to_string(begin) + ", " + std::to_string(end) + ") of " +
+            std::to_string(d.size()));
+  if (begin == end) return;
+  check(d[begin] == 'M', "a path run starts with an absolute move",
+        std::string(part) + ": " + std::string(d.substr(begin, end - begin)));
 }
 
 void check_texts(const TextIndices& texts, const std::vector<bool>& is_text,
@@ -197,11 +198,11 @@ void check_map(const Inspection& inspection) {
   const DrawingMap& map = inspection.map;
 
   std::string joined;
-  const auto take_path = [&](const PathRun& run, std::string_view part) {
-    check_path(run, *d, part);
-    if (run.begin == run.end) return;
+  const auto take_path = [&](const auto& path, std::string_view part) {
+    check_path(path.begin, path.end, *d, part);
+    if (path.begin == path.end) return;
     if (!joined.empty()) joined += ' ';
-    joined += d->substr(run.begin, run.end - run.begin);
+    joined += d->substr(path.begin, path.end - path.begin);
   };
   for (const MappedState& state : map.states) take_path(state.path, "state " + state.name);
   take_path(map.start.path, "start");
