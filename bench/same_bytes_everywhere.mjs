@@ -62,8 +62,9 @@ if (exe) {
   spawnSync('wine', [exe, '--version'], { stdio: 'ignore' });
 }
 
-// A run's outcome as one comparable text: the document, or the status and standard error.
-function outcome(file, args) {
+// A run's outcome as one comparable text: the document, or the status and standard error;
+// `silent` when it wrote nothing on either stream.
+function run(file, args) {
   return new Promise((resolve, reject) => {
     const child = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const out = [];
@@ -72,10 +73,24 @@ function outcome(file, args) {
     child.stderr.on('data', (data) => err.push(data));
     child.on('error', reject);
     child.on('close', (status) => {
-      resolve(status === 0 ? `document\n${Buffer.concat(out).toString('latin1')}`
-        : `status ${status}\n${Buffer.concat(err).toString('latin1')}`);
+      resolve({
+        status,
+        silent: out.length === 0 && err.length === 0,
+        text: status === 0 ? `document\n${Buffer.concat(out).toString('latin1')}`
+          : `status ${status}\n${Buffer.concat(err).toString('latin1')}`,
+      });
     });
   });
+}
+
+// Under load Wine now and then ends a process before the program in it has run: status 1,
+// nothing written, which quillmap never gives (tests/support/wine_start.hpp). Only such a run
+// is started again, up to three runs in all; any other counts as it came.
+async function windowsOutcome(path) {
+  for (let attempt = 1; ; ++attempt) {
+    const { status, silent, text } = await run('wine', [exe, '--input', path]);
+    if (!(silent && status === 1) || attempt === 3) return text;
+  }
 }
 
 function moduleOutcome(path) {
@@ -88,17 +103,11 @@ function moduleOutcome(path) {
 const differences = [];
 async function compare(path) {
   const [native, windows] = await Promise.all([
-    outcome(program, ['--input', path]),
-    exe ? outcome('wine', [exe, '--input', path]) : null,
+    run(program, ['--input', path]).then(({ text }) => text),
+    exe ? windowsOutcome(path) : null,
   ]);
   if (moduleOutcome(path) !== native) differences.push(`the module differs: ${path}`);
-  // Under load Wine sometimes fails to start a process at all, so a difference counts once it
-  // shows again on two more runs of the Windows program.
-  let again = windows;
-  for (let retry = 0; again !== null && again !== native && retry < 2; ++retry) {
-    again = await outcome('wine', [exe, '--input', path]);
-  }
-  if (again !== null && again !== native) differences.push(`the Windows program differs: ${path}`);
+  if (windows !== null && windows !== native) differences.push(`the Windows program differs: ${path}`);
 }
 
 // A few runs at a time: each run of the Windows program spends most of its time starting.

@@ -17,6 +17,7 @@
 #include "support/run_failures.hpp"
 #include "support/scratch_directory.hpp"
 #include "support/two_state_machine.hpp"
+#include "support/wine_start.hpp"
 
 namespace quillmap::test {
 namespace {
@@ -48,10 +49,17 @@ void keep_wine_server() {
   run_process(options);
 }
 
+// A run that Wine did not start is started again (support/wine_start.hpp).
 ProcessResult run_under_wine(ProcessOptions options) {
   keep_wine_server();
   options.environment = wine_environment();
-  return run_process(options);
+  ProcessResult result;
+  for (int attempt = 1; attempt <= kWineStartAttempts; ++attempt) {
+    result = run_process(options);
+    const bool wrote = !result.stdout_text.empty() || !result.stderr_text.empty();
+    if (!wine_did_not_start(wrote, result.exit_status)) break;
+  }
+  return result;
 }
 
 class WindowsProgram : public ScratchDirectory {
