@@ -41,8 +41,8 @@ struct Failure {
   std::optional<std::uint64_t> line;
   std::optional<std::uint64_t> column;
   // The offending token itself, where it is known: the string of an unknown variant, a value of
-  // the wrong type, the object that lacks or repeats a member, a trailing comma, a state name
-  // that names no state, the first byte of invalid UTF-8.
+  // the wrong type, the object that lacks a member, the second key of a repeated one, a
+  // trailing comma, a state name that names no state, the first byte of invalid UTF-8.
   std::optional<Span> span;
 };
 

@@ -158,8 +158,11 @@ bool JsonReader::Members::next_key(std::string& key) {
   if (byte == '}') return false;
   if (!first_) byte = reader_.take_separator(byte, '}', "expected `,` or `}`");
   if (byte != '"') reader_.fail("key must be a string");
+  const std::uint64_t begin = reader_.offset();
+  key_ = SourceSpan{begin, begin, reader_.line_, reader_.column_};
   reader_.take();
   reader_.parse_string(key);
+  key_.end = reader_.offset();
   first_ = false;
   return true;
 }

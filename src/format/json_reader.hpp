@@ -111,12 +111,15 @@ class JsonReader {
    public:
     bool next_key(std::string& key);
     void colon();
+    // The key read last, its quotes included.
+    SourceSpan key_span() const { return key_; }
 
    private:
     friend class JsonReader;
     explicit Members(JsonReader& reader) : reader_(reader) {}
     JsonReader& reader_;
     bool first_ = true;
+    SourceSpan key_{};
   };
 
   // Reads an array (an object) with body(Elements&) (body(Members&)), then the end test.

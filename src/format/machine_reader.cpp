@@ -189,7 +189,8 @@ void note_end(Variant variant, std::size_t field, const SourceSpan& span, EndSpa
 }
 
 void convert_members(Variant variant, std::span<JsonMember> held,
-                     std::span<const SourceSpan> held_spans, const SourceSpan& object,
+                     std::span<const SourceSpan> held_spans,
+                     std::span<const SourceSpan> key_spans, const SourceSpan& object,
                      std::vector<Transition>& transitions, EndSpans* ends) {
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
@@ -198,7 +199,7 @@ void convert_members(Variant variant, std::span<JsonMember> held,
     const std::size_t field = field_index(variant, member.key);
     if (field == form.field_count) continue;
     if (builder.is_set(field))
-      JsonReader::fail_unpositioned(with_name("duplicate field `", member.key, "`"), object);
+      JsonReader::fail_unpositioned(with_name("duplicate field `", member.key, "`"), key_spans[i]);
     convert_held(builder, field, member.value, held_spans[i]);
     note_end(variant, field, held_spans[i], ends);
   }
@@ -240,7 +241,8 @@ struct TransitionReader {
   std::size_t held_member_count = 0;
   JsonArray held_elements;
   std::size_t held_element_count = 0;
-  std::vector<SourceSpan> held_spans;  // of the held members' or elements' values
+  std::vector<SourceSpan> held_spans;      // of the held members' or elements' values
+  std::vector<SourceSpan> held_key_spans;  // of the held members' keys
 
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
@@ -299,6 +301,10 @@ struct TransitionReader {
     if (index == held_spans.size()) held_spans.emplace_back();
     held_spans[index] = reader.through_here(start);
   }
+  void hold_key_span(std::size_t index, const SourceSpan& key) {
+    if (index == held_key_spans.size()) held_key_spans.emplace_back();
+    held_key_spans[index] = key;
+  }
 
   void read_object_form(std::vector<Transition>& transitions, EndSpans* ends) {
     held_member_count = 0;
@@ -313,11 +319,12 @@ struct TransitionReader {
           JsonMember& held = held_members[held_member_count];
           if (!members.next_key(held.key)) break;
           if (std::string_view(held.key) == std::string_view("type")) {
-            if (have_type) JsonReader::fail_covering_enclosing("duplicate field `type`", true);
+            if (have_type) JsonReader::fail_unpositioned("duplicate field `type`", members.key_span());
             members.colon();
             variant = read_variant_name(reader, name);
             have_type = true;
           } else {
+            hold_key_span(held_member_count, members.key_span());
             members.colon();
             const SourceSpan start = reader.value_start();
             reader.buffer_value_into(held.value);
@@ -329,8 +336,9 @@ struct TransitionReader {
       });
     });
     convert_members(variant, std::span(held_members).first(held_member_count),
-                    std::span(held_spans).first(held_member_count), reader.through_here(open),
-                    transitions, ends);
+                    std::span(held_spans).first(held_member_count),
+                    std::span(held_key_spans).first(held_member_count),
+                    reader.through_here(open), transitions, ends);
   }
 
   void read_array_form(std::vector<Transition>& transitions, EndSpans* ends) {
@@ -420,7 +428,7 @@ void read_transitions(JsonReader& reader, std::vector<Transition>& transitions,
                       SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
     reserve_transitions(reader.source_size_hint(), transitions);
-    TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}};
+    TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}, {}};
     while (elements.next()) transition.read_into(transitions);
   });
 }
@@ -464,8 +472,10 @@ void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans
           reader.skip_value();
           continue;
         }
-        if (have[member])
-          JsonReader::fail_covering_enclosing(with_name("duplicate field `", key, "`"), true);
+        if (have[member]) {
+          JsonReader::fail_unpositioned(with_name("duplicate field `", key, "`"),
+                                        members.key_span());
+        }
         members.colon();
         read_member(reader, member, machine, spans);
         have[member] = true;
