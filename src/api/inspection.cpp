@@ -6,6 +6,7 @@
 #include "diagram/drawing_map.hpp"
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
+#include "api/editor_spans.hpp"
 #include "api/fit.hpp"
 #include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
@@ -48,6 +49,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
     spans.record_ends = false;
     if (auto failure = draw_machine(source, machine, canvas, spans, &runs)) {
       place_unknown_state(*failure, json);
+      count_as_editors(json, *failure);
       return std::move(*failure);
     }
     Inspection inspection;
@@ -59,6 +61,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
       inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
     }
     if (options.fit) fit(inspection);
+    count_as_editors(json, inspection);
     return inspection;
   } catch (const std::bad_alloc&) {
     return make_failure(FailureKind::OutOfMemory, "Out of memory");
