@@ -168,8 +168,10 @@ std::optional<Span> unknown_state_span(const format::StateMachine& machine,
     return std::nullopt;
   }
   const std::size_t end = name->member == NameMember::To ? 1 : 0;
-  if (name->transition < spans.ends.size() && spans.ends[name->transition][end]) {
-    return to_span(*spans.ends[name->transition][end]);
+  // The index came from a size_t, so it fits one.
+  const auto transition = static_cast<std::size_t>(name->transition);
+  if (transition < spans.ends.size() && spans.ends[transition][end]) {
+    return to_span(*spans.ends[transition][end]);
   }
   return std::nullopt;
 }
