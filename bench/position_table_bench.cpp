@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/drawing.hpp"
 #include "diagram/position_table.hpp"
 
 namespace {
@@ -17,7 +18,7 @@ void BM_PositionTable(benchmark::State& state) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) names.push_back(std::string(1, 's') += std::to_string(i));
   for (auto _ : state) {
-    PositionTable table;
+    PositionTable table(quillmap::platform_system());
     table.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       table.insert_or_assign(names[i], {static_cast<double>(i), 0});

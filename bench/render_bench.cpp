@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "api/drawing.hpp"
 #include "diagram/states.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/transitions.hpp"
 
 namespace {
@@ -43,7 +44,7 @@ format::StateMachine large_machine() {
 }
 
 diagram::Svg drawn(const format::StateMachine& m) {
-  diagram::Svg canvas;
+  diagram::Svg canvas(platform_system());
   const diagram::PositionTable positions = diagram::lay_out_states(m, canvas);
   if (diagram::draw_start_marker(m.start, positions, canvas)) std::abort();
   if (diagram::draw_transitions(m.transitions, positions, canvas)) std::abort();

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
@@ -54,7 +54,7 @@ void BM_ReadAndDraw(benchmark::State& state) {
   for (auto _ : state) {
     format::MemorySource source(text);
     format::StateMachine machine;
-    diagram::Svg canvas;
+    diagram::Svg canvas(platform_system());
     if (draw_machine(source, machine, canvas)) std::abort();
     benchmark::DoNotOptimize(&canvas);
   }
@@ -67,7 +67,7 @@ void BM_RenderDocument(benchmark::State& state) {
   const std::string& text = specification_text(static_cast<std::size_t>(state.range(0)));
   format::MemorySource source(text);
   format::StateMachine machine;
-  diagram::Svg canvas;
+  diagram::Svg canvas(platform_system());
   if (draw_machine(source, machine, canvas)) std::abort();
   std::size_t bytes = 0;
   for (auto _ : state) {

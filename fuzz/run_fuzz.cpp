@@ -13,7 +13,7 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "api/drawing.hpp"
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"
@@ -57,7 +57,7 @@ bool drawn_text_is_plain(const format::StateMachine& machine) {
 Drawn draw(std::string_view input) {
   format::MemorySource source(input);
   format::StateMachine machine;
-  diagram::Svg canvas;
+  diagram::Svg canvas(platform_system());
   Drawn drawn;
   drawn.failure = draw_machine(source, machine, canvas);
   if (drawn.failure) return drawn;

@@ -263,7 +263,7 @@ TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
     const std::string_view svg = inspection.svg;
     const std::size_t d_begin = svg.find("<path d=\"") + 9;
     const std::string_view d = svg.substr(d_begin, svg.find('"', d_begin) - d_begin);
-    std::vector<PathRun> runs;
+    std::vector<PathRange> runs;
     std::vector<const TextIndices*> owned;
     for (const MappedState& state : inspection.map.states) {
       runs.push_back(state.path);
@@ -276,7 +276,7 @@ TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {
       owned.push_back(&transition.texts);
     }
     std::string joined;
-    for (const PathRun& run : runs) {
+    for (const PathRange& run : runs) {
       ASSERT_LT(run.begin, run.end);
       ASSERT_LE(run.end, d.size());
       EXPECT_EQ(d[run.begin], 'M');

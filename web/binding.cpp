@@ -77,7 +77,7 @@ struct Details {
     number(given.max_x);
     number(given.max_y);
   }
-  void path(const quillmap::PathRun& run) {
+  void path(const quillmap::PathRange& run) {
     number(run.begin);
     number(run.end);
   }

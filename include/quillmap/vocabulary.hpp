@@ -90,9 +90,9 @@ struct MapBox {
   double max_y = 0;
 };
 
-// A run of the path data: offsets [begin, end) into the value of the document's one `d`
-// attribute. Each run starts with an absolute move, so the slice alone is a path.
-struct PathRun {
+// A range of the path data: offsets [begin, end) into the value of the document's one `d`
+// attribute. Each range starts with an absolute move, so the slice alone is a path.
+struct PathRange {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
 };
@@ -144,7 +144,7 @@ struct MappedState {
   bool accepting = false;
   bool start = false;
   std::optional<Span> span;  // the name's string in the input
-  PathRun path;
+  PathRange path;
   TextIndices texts;  // its <text> elements
 };
 
@@ -168,7 +168,7 @@ struct MappedTransition {
   std::variant<ArrowEnds, LoopState> ends;
   std::string label;
   std::optional<Span> span;  // the transition's object (or array) in the input
-  PathRun path;
+  PathRange path;
   TextIndices texts;
   MapBox extent;  // what it draws, its label included
 };
@@ -176,7 +176,7 @@ struct MappedTransition {
 struct MappedStart {
   std::string state;
   std::optional<Span> span;  // the start member's string
-  PathRun path;
+  PathRange path;
   TextIndices texts;
 };
 

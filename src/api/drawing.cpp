@@ -27,25 +27,18 @@ Span to_span(const format::SourceSpan& span) {
   return Span{span.begin, span.end, span.line, span.column};
 }
 
-// The drawing does no I/O of its own: its large blocks and its table keys come from the
-// system through what is handed in here, before every drawing.
-void hand_in_the_system() {
-  diagram::use_large_blocks({platform::map_block, platform::release_block});
-  diagram::use_key_source(platform::random_bytes);
-}
-
 // The start marker and then every transition, after the states; the first name that is not
-// in the table fails the drawing. With `runs`, what each drew is recorded there.
+// in the table fails the drawing. With `ranges`, what each drew is recorded there.
 std::optional<Failure> draw_start_and_transitions(const format::StateMachine& machine,
                                                   const diagram::PositionTable& positions,
                                                   diagram::Svg& canvas,
-                                                  diagram::DrawingRuns* runs) {
-  const diagram::CanvasRun start = diagram::run_from(canvas);
+                                                  diagram::DrawingRanges* ranges) {
+  const diagram::CanvasRange start = diagram::range_from(canvas);
   if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
     return unknown_state(std::move(*message), machine);
   }
-  if (runs != nullptr) runs->start = diagram::run_to(start, canvas);
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, runs)) {
+  if (ranges != nullptr) ranges->start = diagram::range_to(start, canvas);
+  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, ranges)) {
     return unknown_state(std::move(*message), machine);
   }
   return std::nullopt;
@@ -70,16 +63,22 @@ std::optional<Failure> take_read_machine(format::SpecificationResult& read,
 
 std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine, diagram::Svg& canvas,
-                                         diagram::DrawingRuns* runs) {
-  hand_in_the_system();
+                                         diagram::DrawingRanges* ranges) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
   const diagram::PositionTable positions =
-      diagram::lay_out_states(machine, canvas, runs);
-  return draw_start_and_transitions(machine, positions, canvas, runs);
+      diagram::lay_out_states(machine, canvas, ranges);
+  return draw_start_and_transitions(machine, positions, canvas, ranges);
 }
 
 }  // namespace
+
+// The drawing does no I/O of its own: its large blocks and its table keys come from the
+// system through what is handed in here.
+diagram::System platform_system() {
+  return diagram::System{.large_blocks = {platform::map_block, platform::release_block},
+                         .keys = platform::random_bytes};
+}
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas) {
@@ -89,9 +88,9 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRuns* runs) {
+                                    diagram::DrawingRanges* ranges) {
   format::SpecificationResult read = format::read_specification(source, spans);
-  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, runs);
+  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
   if (failure && failure->kind == FailureKind::UnknownState) {
     failure->span = unknown_state_span(machine, spans);
   }
@@ -99,15 +98,14 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 }
 
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
-                                     std::string& document) {
+                                     std::string& document, const diagram::System& system) {
   format::SpecificationResult read = format::read_specification(source);
-  hand_in_the_system();
   if (auto failure = take_read_machine(read, machine)) return failure;
 
   // The bounds are known before anything is drawn: the states' squares and the self-loops are
   // all that widen them. So the document's opening is written first, and then the path data
   // as it is drawn.
-  diagram::Svg canvas;
+  diagram::Svg canvas(system);
   diagram::DrawnDocument drawn(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
   {
     // The table is given back before the texts are written, when the document is largest.

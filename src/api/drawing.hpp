@@ -6,8 +6,9 @@
 #include <quillmap/quillmap.hpp>
 #include <string>
 
-#include "diagram/canvas_runs.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas_ranges.hpp"
+#include "diagram/document.hpp"
+#include "diagram/system.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
@@ -18,24 +19,35 @@ namespace quillmap {
 inline constexpr double kDocumentScale = 5;
 inline constexpr double kScaleCentre = -8;
 
+// What the drawing takes from the system where the library is used (diagram/system.hpp): large
+// blocks from platform::map_block and platform::release_block, keys from
+// platform::random_bytes. The public functions draw with it.
+diagram::System platform_system();
+
 // Reads the machine from `source` into `machine` and draws every state, the start marker and
-// every transition onto `canvas`. A failure comes back as the program's message for it (kind
-// Specification or UnknownState). The canvas borrows names and labels from `machine`, which
-// must outlive it.
+// every transition onto `canvas`, with the canvas's System. A failure comes back as the
+// program's message for it (kind Specification or UnknownState). The canvas borrows names and
+// labels from `machine`, which must outlive it.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas);
 // The same, recording in `spans` where the names, the start and the transitions stand; a
 // failure then carries the span of what it is about, an unknown state's name included. For a
-// map of the drawing, `runs` receives what each part put on the canvas.
+// map of the drawing, `ranges` receives what each part put on the canvas.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRuns* runs = nullptr);
+                                    diagram::DrawingRanges* ranges = nullptr);
 
 // Reads the machine from `source` into `machine` and writes its document into `document` as
 // it draws: the bytes of draw_machine and render_document, without the canvas's instructions
-// ever being kept. A failure comes back as draw_machine gives it; `document` is then untouched.
+// ever being kept, with `system`. A failure comes back as draw_machine gives it; `document` is
+// then untouched.
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
-                                     std::string& document);
+                                     std::string& document,
+                                     const diagram::System& system = platform_system());
+
+// render_machine_fd, drawing with `system` instead of the platform's: for the program run with
+// a fixed key (bench/fixed_key_run.cpp).
+Result render_machine_fd(int fd, const diagram::System& system) noexcept;
 
 // The name that a machine fails on as an unknown state: the start, or the first transition end
 // that names no state.

@@ -2,7 +2,7 @@
 #include <quillmap/quillmap.hpp>
 #include <utility>
 
-#include "diagram/canvas_runs.hpp"
+#include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
@@ -42,12 +42,12 @@ InspectionResult inspect(std::string_view json, const Options& options,
   try {
     format::MemorySource source(json);
     format::StateMachine machine;
-    diagram::Svg canvas;
+    diagram::Svg canvas(platform_system());
     format::SourceSpans spans;
-    diagram::DrawingRuns runs;
+    diagram::DrawingRanges ranges;
     // The names of the transitions' ends are placed only for a failure, by reading again.
     spans.record_ends = false;
-    if (auto failure = draw_machine(source, machine, canvas, spans, &runs)) {
+    if (auto failure = draw_machine(source, machine, canvas, spans, &ranges)) {
       place_unknown_state(*failure, json);
       count_as_editors(json, *failure);
       return std::move(*failure);
@@ -55,7 +55,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
     Inspection inspection;
     diagram::DrawingFacts facts;
     // Written as render_machine writes it, using the canvas up on the way.
-    inspection.svg = diagram::render_mapped(std::move(canvas), machine, runs, spans,
+    inspection.svg = diagram::render_mapped(std::move(canvas), machine, ranges, spans,
                                             kDocumentScale, kScaleCentre, inspection.map, facts);
     if (warnings == Warnings::Found) {
       inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);

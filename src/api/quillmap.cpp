@@ -19,11 +19,12 @@ namespace {
 //
 // An unknown state is found by the drawing, which knows names and not where they stand; when
 // the input is at hand in `json`, it is placed from there.
-Result render_from(format::ByteSource& source, const std::string_view* json) noexcept {
+Result render_from(format::ByteSource& source, const std::string_view* json,
+                   const diagram::System& system) noexcept {
   try {
     format::StateMachine machine;
     std::string document;
-    if (auto failure = draw_document(source, machine, document)) {
+    if (auto failure = draw_document(source, machine, document, system)) {
       if (json != nullptr) {
         place_unknown_state(*failure, *json);
         count_as_editors(*json, *failure);
@@ -40,7 +41,7 @@ Result render_from(format::ByteSource& source, const std::string_view* json) noe
 
 Result render_machine(std::string_view json) noexcept {
   format::MemorySource source(json);
-  return render_from(source, &json);
+  return render_from(source, &json, platform_system());
 }
 
 Result render_machine(std::string_view json, const Options& options) noexcept {
@@ -52,8 +53,12 @@ Result render_machine(std::string_view json, const Options& options) noexcept {
 }
 
 Result render_machine_fd(int fd) noexcept {
+  return render_machine_fd(fd, platform_system());
+}
+
+Result render_machine_fd(int fd, const diagram::System& system) noexcept {
   platform::FileSource source(fd);
-  return render_from(source, nullptr);
+  return render_from(source, nullptr, system);
 }
 
 }  // namespace quillmap

@@ -17,20 +17,14 @@ using packing::put_numbers;
 
 // A drawing of a few states fits the first block, and each small block is four times the one
 // before. Beyond them every block is one 2 MiB page of its own from the large-block source
-// (the system, which takes it back the moment the block is released, where the program or the
-// library hands it in); small blocks come from operator new.
+// (the system, which takes it back the moment the block is released, where the library hands
+// it in); small blocks come from operator new.
 // Blocks start zeroed (see ByteBlocks).
 constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
 constexpr std::size_t kLastSmallBlockBytes = std::size_t{256} << 10;
 constexpr std::size_t kLargeBlockBytes = std::size_t{2} << 20;
 
-LargeBlockSource& large_blocks() {
-  static LargeBlockSource source;
-  return source;
-}
-
-ByteBlocks::Block new_block(std::size_t capacity) {
-  const LargeBlockSource& source = large_blocks();
+ByteBlocks::Block new_block(std::size_t capacity, const LargeBlockSource& source) {
   if (capacity >= kLargeBlockBytes && source.take != nullptr && source.give_back != nullptr) {
     void* taken = source.take(capacity, kLargeBlockBytes);
     if (taken != nullptr) return {static_cast<std::byte*>(taken), 0, capacity, source.give_back};
@@ -130,10 +124,6 @@ bool same_bits(double a, double b) {
 
 }  // namespace
 
-void use_large_blocks(LargeBlockSource source) {
-  large_blocks() = source;
-}
-
 namespace records {
 
 std::byte* put_instruction(std::byte* out, const PathInstruction& instruction) {
@@ -169,14 +159,14 @@ std::byte* put_text_item(std::byte* out, const TextItem& item, std::uintptr_t pr
 
 // ---- ByteBlocks -----------------------------------------------------------------------------
 
-ByteBlocks::ByteBlocks(const ByteBlocks& other) {
+ByteBlocks::ByteBlocks(const ByteBlocks& other) : large_blocks_(other.large_blocks_) {
   blocks_.reserve(other.blocks_.size());
   for (const Block& block : other.blocks_) {
     if (block.bytes == nullptr) {
       blocks_.push_back({});
       continue;
     }
-    Block copy = new_block(block.capacity);
+    Block copy = new_block(block.capacity, large_blocks_);
     std::memcpy(copy.bytes, block.bytes, block.used);
     copy.used = block.used;
     blocks_.push_back(copy);
@@ -188,7 +178,8 @@ ByteBlocks& ByteBlocks::operator=(const ByteBlocks& other) {
   return *this;
 }
 
-ByteBlocks::ByteBlocks(ByteBlocks&& other) noexcept : blocks_(std::move(other.blocks_)) {
+ByteBlocks::ByteBlocks(ByteBlocks&& other) noexcept
+    : blocks_(std::move(other.blocks_)), large_blocks_(other.large_blocks_) {
   other.blocks_.clear();
 }
 
@@ -197,6 +188,7 @@ ByteBlocks& ByteBlocks::operator=(ByteBlocks&& other) noexcept {
     clear();
     blocks_ = std::move(other.blocks_);
     other.blocks_.clear();
+    large_blocks_ = other.large_blocks_;
   }
   return *this;
 }
@@ -210,7 +202,7 @@ void ByteBlocks::add_block() {
   if (blocks_.size() == blocks_.capacity()) {
     blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
   }
-  blocks_.push_back(new_block(next_capacity(blocks_.size())));
+  blocks_.push_back(new_block(next_capacity(blocks_.size()), large_blocks_));
 }
 
 void ByteBlocks::release(std::size_t index) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "diagram/packed_numbers.hpp"
+#include "diagram/system.hpp"
 #include "geometry/path_instruction.hpp"
 
 namespace quillmap::diagram {
@@ -46,21 +47,11 @@ struct TextItem {
   ExtraData extra;
 };
 
-// Where blocks of 2 MiB and more come from, handed in from above: `take(size, alignment)` gives
-// fresh zeroed memory of `size` bytes starting at a multiple of `alignment`, or nullptr when
-// there is none, and `give_back` returns such a block with the same size and alignment. With
-// no source, or when it has no block to give, a large block comes from operator new.
-struct LargeBlockSource {
-  void* (*take)(std::size_t size, std::size_t alignment) = nullptr;
-  void (*give_back)(void* block, std::size_t size, std::size_t alignment) = nullptr;
-};
-// From now on large blocks come from `source`; a block taken before goes back where it came
-// from.
-void use_large_blocks(LargeBlockSource source);
-
 // A growing byte stream in blocks that stay where they are. Every record is written whole
 // into one block, and every block has room behind its last record for the word that numbers
-// are read with; what a block holds beyond its records is zero or written.
+// are read with; what a block holds beyond its records is zero or written. Its large blocks
+// come from the source it was made with (system.hpp), which a copy or a move takes along;
+// each block goes back where it came from.
 class ByteBlocks {
  public:
   // The most bytes one record may take, the word behind it included.
@@ -74,7 +65,9 @@ class ByteBlocks {
     void (*give_back)(void* block, std::size_t size, std::size_t alignment) = nullptr;
   };
 
+  // Large blocks from operator new.
   ByteBlocks() = default;
+  explicit ByteBlocks(LargeBlockSource large_blocks) : large_blocks_(large_blocks) {}
   ByteBlocks(const ByteBlocks& other);
   ByteBlocks& operator=(const ByteBlocks& other);
   ByteBlocks(ByteBlocks&& other) noexcept;
@@ -119,6 +112,7 @@ class ByteBlocks {
   void add_block();
 
   std::vector<Block> blocks_;
+  LargeBlockSource large_blocks_;
 };
 
 // ---- records ------------------------------------------------------------------------------
@@ -370,7 +364,7 @@ class RecordIterator {
 enum class RunKind : unsigned { ArrowHead = 1, StateOutline = 2, SelfLoop = 3 };
 
 // Takes a list's instructions as they are drawn, in place of the list: for a document that is
-// written while its canvas is drawn (DrawnDocument in svg.hpp).
+// written while its canvas is drawn (DrawnDocument in document.hpp).
 class PathSink {
  public:
   virtual void take(const geometry::PathInstruction& instruction) = 0;
@@ -392,6 +386,10 @@ class PathList {
  public:
   using value_type = geometry::PathInstruction;
   using const_iterator = RecordIterator<geometry::PathInstruction, InstructionReader>;
+
+  // Large blocks from operator new, or from `large_blocks`.
+  PathList() = default;
+  explicit PathList(LargeBlockSource large_blocks) : blocks_(large_blocks) {}
 
   void push_back(const geometry::PathInstruction& instruction) { add(instruction); }
   // The steps drawn most often, written without going through the variant.
@@ -458,7 +456,7 @@ class PathList {
 };
 
 // The text items of a canvas, in drawing order.
-// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in svg.hpp).
+// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in document.hpp).
 class TextSink {
  public:
   virtual void take(const TextItem& item) = 0;
@@ -471,6 +469,10 @@ class TextList {
  public:
   using value_type = TextItem;
   using const_iterator = RecordIterator<TextItem, TextItemReader>;
+
+  // Large blocks from operator new, or from `large_blocks`.
+  TextList() = default;
+  explicit TextList(LargeBlockSource large_blocks) : blocks_(large_blocks) {}
 
   void push_back(const TextItem& item);
   // From now on every item added goes to `sink` instead of into the list, until this is

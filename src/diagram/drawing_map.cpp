@@ -22,14 +22,14 @@ std::optional<Span> span_of(const std::optional<format::SourceSpan>& span) {
   return span_of(*span);
 }
 
-// An empty box (a run or text that draws nothing) is mapped as nothing at all: all zero.
+// An empty box (a range or text that draws nothing) is mapped as nothing at all: all zero.
 MapBox map_box(const geometry::Box& box) {
   if (box.empty()) return MapBox{};
   return MapBox{box.min_x, box.min_y, box.max_x, box.max_y};
 }
 
-TextIndices text_indices(const CanvasRun& run) {
-  return TextIndices{kFirstTextChild + run.first_text, run.end_text - run.first_text};
+TextIndices text_indices(const CanvasRange& range) {
+  return TextIndices{kFirstTextChild + range.first_text, range.end_text - range.first_text};
 }
 
 // The four numbers of the root element's viewBox attribute, read back from the document.
@@ -77,44 +77,44 @@ namespace {
 // its path is used up, and are all there until the path data ends.
 class Mapper final : public PathWatch {
  public:
-  Mapper(const format::StateMachine& machine, const Svg& canvas, const DrawingRuns& runs,
+  Mapper(const format::StateMachine& machine, const Svg& canvas, const DrawingRanges& ranges,
          const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
          DrawingFacts& facts)
       : machine_(machine),
-        runs_(runs),
+        ranges_(ranges),
         spans_(spans),
         factor_(factor),
         scaling_(geometry::make_scaling(factor, factor, centre, centre)),
         text_(canvas.texts.begin()),
-        parts_(runs.states.size() + 1 + runs.transitions.size()),
+        parts_(ranges.states.size() + 1 + ranges.transitions.size()),
         map_(map),
         facts_(facts) {
-    map_.states.reserve(runs.states.size());
-    map_.transitions.reserve(runs.transitions.size());
+    map_.states.reserve(ranges.states.size());
+    map_.transitions.reserve(ranges.transitions.size());
     map_.texts.reserve(canvas.texts.size());
-    state_of_entry_.resize(runs.entries);
-    for (std::size_t s = 0; s < runs.state_entries.size(); ++s) {
-      state_of_entry_[runs.state_entries[s]] = s;  // the last cell of a name wins
+    state_of_entry_.resize(ranges.entries);
+    for (std::size_t s = 0; s < ranges.state_entries.size(); ++s) {
+      state_of_entry_[ranges.state_entries[s]] = s;  // the last cell of a name wins
     }
-    facts_.kept.reserve(runs.state_entries.size());
-    for (const std::size_t entry : runs.state_entries) {
+    facts_.kept.reserve(ranges.state_entries.size());
+    for (const std::size_t entry : ranges.state_entries) {
       facts_.kept.push_back(state_of_entry_[entry]);
     }
-    facts_.ends.reserve(runs.transition_entries.size());
-    for (const auto& [from, to] : runs.transition_entries) {
+    facts_.ends.reserve(ranges.transition_entries.size());
+    for (const auto& [from, to] : ranges.transition_entries) {
       facts_.ends.push_back({state_of_entry_[from], state_of_entry_[to]});
     }
-    facts_.strokes.resize(runs.transitions.size());
+    facts_.strokes.resize(ranges.transitions.size());
   }
 
   void instruction(const geometry::PathInstruction& scaled, std::size_t offset) override {
     finish_parts_to(instruction_, offset);
-    if (part_ < parts_ && run(part_).first_instruction == instruction_) part_begin_ = offset;
+    if (part_ < parts_ && range(part_).first_instruction == instruction_) part_begin_ = offset;
     // A state's outline is its circle, whose box its centre and radius give; only the
     // arrows and loops are followed.
-    if (part_ >= runs_.states.size() && part_ < parts_) {
+    if (part_ >= ranges_.states.size() && part_ < parts_) {
       extent_(scaled);
-      if (part_ > runs_.states.size()) follow_stroke(scaled);
+      if (part_ > ranges_.states.size()) follow_stroke(scaled);
     }
     ++instruction_;
   }
@@ -125,16 +125,16 @@ class Mapper final : public PathWatch {
   }
 
  private:
-  const CanvasRun& run(std::size_t part) const {
-    if (part < runs_.states.size()) return runs_.states[part];
-    if (part == runs_.states.size()) return runs_.start;
-    return runs_.transitions[part - runs_.states.size() - 1];
+  const CanvasRange& range(std::size_t part) const {
+    if (part < ranges_.states.size()) return ranges_.states[part];
+    if (part == ranges_.states.size()) return ranges_.start;
+    return ranges_.transitions[part - ranges_.states.size() - 1];
   }
 
   // A straight arrow's or an arc's stroke: an absolute move, then a relative line or cubic.
   void follow_stroke(const geometry::PathInstruction& scaled) {
-    const std::size_t t = part_ - runs_.states.size() - 1;
-    const std::size_t step = instruction_ - run(part_).first_instruction;
+    const std::size_t t = part_ - ranges_.states.size() - 1;
+    const std::size_t step = instruction_ - range(part_).first_instruction;
     Stroke& stroke = facts_.strokes[t];
     if (step == 0) {
       if (const auto* move = std::get_if<geometry::MoveTo>(&scaled)) {
@@ -160,26 +160,26 @@ class Mapper final : public PathWatch {
   // Makes the entry of every part whose instructions all lie before `instruction`, which
   // starts at `offset` of the path data (or the path data ends there).
   void finish_parts_to(std::size_t instruction, std::size_t offset) {
-    while (part_ < parts_ && run(part_).end_instruction <= instruction) {
+    while (part_ < parts_ && range(part_).end_instruction <= instruction) {
       geometry::Box box = extent_.box();
       extent_.restart();
-      const CanvasRun& drawn = run(part_);
-      // Each run ends at the separator before the next instruction.
-      PathRun path{offset, offset};
+      const CanvasRange& drawn = range(part_);
+      // Each range ends at the separator before the next instruction.
+      PathRange path{offset, offset};
       if (drawn.end_instruction > drawn.first_instruction) {
         path.begin = part_begin_;
         if (drawn.end_instruction == instruction) path.end = offset - 1;
       }
-      if (part_ < runs_.states.size()) {
+      if (part_ < ranges_.states.size()) {
         box = add_state(drawn, path);
-      } else if (part_ == runs_.states.size()) {
+      } else if (part_ == ranges_.states.size()) {
         add_start(drawn, path);
       } else {
         add_transition(drawn, path);
       }
       box.add(read_texts_to(drawn.end_text));
       everything_.add(box);
-      if (part_ > runs_.states.size()) map_.transitions.back().extent = map_box(box);
+      if (part_ > ranges_.states.size()) map_.transitions.back().extent = map_box(box);
       ++part_;
     }
   }
@@ -206,7 +206,7 @@ class Mapper final : public PathWatch {
   }
 
   // The states are the named cells in grid order.
-  geometry::Box add_state(const CanvasRun& drawn, const PathRun& path) {
+  geometry::Box add_state(const CanvasRange& drawn, const PathRange& path) {
     while (row_ < machine_.states.size() &&
            (column_ >= machine_.states[row_].size() || !machine_.states[row_][column_])) {
       if (column_ >= machine_.states[row_].size()) {
@@ -246,14 +246,14 @@ class Mapper final : public PathWatch {
                          state.centre.x + state.radius, state.centre.y + state.radius};
   }
 
-  void add_start(const CanvasRun& drawn, const PathRun& path) {
+  void add_start(const CanvasRange& drawn, const PathRange& path) {
     map_.start.state = machine_.start;
     map_.start.path = path;
     map_.start.span = span_of(spans_.start);
     map_.start.texts = text_indices(drawn);
   }
 
-  void add_transition(const CanvasRun& drawn, const PathRun& path) {
+  void add_transition(const CanvasRange& drawn, const PathRange& path) {
     const std::size_t t = map_.transitions.size();
     MappedTransition& transition = map_.transitions.emplace_back();
     transition.index = t;
@@ -265,7 +265,7 @@ class Mapper final : public PathWatch {
   }
 
   const format::StateMachine& machine_;
-  const DrawingRuns& runs_;
+  const DrawingRanges& ranges_;
   const format::SourceSpans& spans_;
   double factor_;
   geometry::Scaling scaling_;
@@ -288,9 +288,9 @@ class Mapper final : public PathWatch {
 }  // namespace
 
 std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
-                          const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
+                          const DrawingRanges& ranges, const format::SourceSpans& spans, double factor,
                           double centre, DrawingMap& map, DrawingFacts& facts) {
-  Mapper mapper(machine, canvas, runs, spans, factor, centre, map, facts);
+  Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
   std::string document = render_scaled(std::move(canvas), factor, centre, centre, mapper);
   map.view_box = view_box_of(document);
   return document;

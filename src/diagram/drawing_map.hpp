@@ -1,12 +1,12 @@
 // Where everything of a drawn machine stands in its document: each state, the start marker and
-// each transition with its run of the path data, its text elements and its box.
+// each transition with its range of the path data, its text elements and its box.
 #pragma once
 
 #include <quillmap/quillmap.hpp>
 #include <string>
 
-#include "diagram/canvas_runs.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas_ranges.hpp"
+#include "diagram/document.hpp"
 #include "diagram/warnings.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
@@ -19,10 +19,10 @@ inline constexpr std::uint64_t kFirstTextChild = 3;
 
 // Writes the document of `canvas` scaled by `factor` about (`centre`, `centre`), using the
 // canvas up as render_scaled does, and maps it while it is written: `map` gets every part of
-// `machine` and `facts` what the warnings need besides. `runs` says what each part drew on the
+// `machine` and `facts` what the warnings need besides. `ranges` says what each part drew on the
 // canvas and `spans` where the reader found it (spans it lacks are left out of the map).
 std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
-                          const DrawingRuns& runs, const format::SourceSpans& spans, double factor,
+                          const DrawingRanges& ranges, const format::SourceSpans& spans, double factor,
                           double centre, DrawingMap& map, DrawingFacts& facts);
 
 }  // namespace quillmap::diagram

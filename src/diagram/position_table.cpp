@@ -105,28 +105,19 @@ HashStart hash_start(NameKey key) {
   return v0 ^ v1 ^ v2 ^ v3;
 }
 
-std::optional<NameKey>& fixed_key() {
-  static std::optional<NameKey> key;
-  return key;
-}
-
 // A key made from the key before it, for when no key may or can be drawn.
 NameKey derived_key(NameKey key) {
   return NameKey{name_hash(key, "0"), name_hash(key, "1")};
 }
 
-KeySource& key_source() {
-  static KeySource source = nullptr;
-  return source;
+bool draw_key(KeySource keys, NameKey& key) {
+  return keys != nullptr && keys(&key, sizeof key);
 }
 
-bool draw_bytes(void* buffer, std::size_t size) {
-  return key_source() != nullptr && key_source()(buffer, size);
-}
-
-NameKey drawn_key() {
+NameKey first_key(const System& system) {
+  if (system.fixed_key) return *system.fixed_key;
   NameKey key{};
-  if (draw_bytes(&key, sizeof key)) return key;
+  if (draw_key(system.keys, key)) return key;
   // Without a random source, where the stack and the heap lie is all that changes from one
   // run to the next.
   const int local = 0;
@@ -135,15 +126,9 @@ NameKey drawn_key() {
                              reinterpret_cast<std::uintptr_t>(allocated.data())});
 }
 
-NameKey starting_key() {
-  if (fixed_key()) return *fixed_key();
-  static const NameKey process_key = drawn_key();
-  return process_key;
-}
-
-NameKey next_key(NameKey key) {
+NameKey next_key(KeySource keys, NameKey key) {
   NameKey next{};
-  if (!fixed_key() && draw_bytes(&next, sizeof next)) return next;
+  if (draw_key(keys, next)) return next;
   return derived_key(key);
 }
 
@@ -153,15 +138,10 @@ std::uint64_t name_hash(NameKey key, std::string_view name) {
   return hash_of(hash_start(key), name, head_of(name));
 }
 
-void use_key_source(KeySource source) {
-  key_source() = source;
-}
-
-void fix_name_key(std::optional<NameKey> key) {
-  fixed_key() = key;
-}
-
-PositionTable::PositionTable() : key_(starting_key()), hash_start_(hash_start(key_)) {}
+PositionTable::PositionTable(const System& system)
+    : keys_(system.fixed_key ? nullptr : system.keys),
+      key_(first_key(system)),
+      hash_start_(hash_start(key_)) {}
 
 std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
                                     std::uint64_t head) const {
@@ -198,7 +178,7 @@ void PositionTable::build_index(std::size_t slot_count, bool new_key) {
   slots_.assign(slot_count, Slot{0, 0});
   if (!new_key && place_entries()) return;
   while (rekeys_ < kMostRekeys) {
-    key_ = next_key(key_);
+    key_ = next_key(keys_, key_);
     hash_start_ = hash_start(key_);
     ++rekeys_;
     std::fill(slots_.begin(), slots_.end(), Slot{0, 0});

@@ -8,31 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "diagram/system.hpp"
 #include "geometry/point.hpp"
 
 namespace quillmap::diagram {
 
-// The 128-bit key of the names' hash.
-struct NameKey {
-  std::uint64_t k0;
-  std::uint64_t k1;
-};
-
-// SipHash-1-3 of the name's bytes under the key.
+// SipHash-1-3 of the name's bytes under the key (system.hpp).
 std::uint64_t name_hash(NameKey key, std::string_view name);
-
-// Where the table's keys are drawn from, handed in from above: fills the buffer with
-// unpredictable bytes, or returns false when it has none. Without a source, or when it fails,
-// a key is made from where the stack and the heap lie. The process's first key is drawn when
-// the first table is made, so the source is handed in before that.
-using KeySource = bool (*)(void* buffer, std::size_t size);
-void use_key_source(KeySource source);
-
-// For tests and benchmarks: from now on every new table starts with this key instead of the
-// one drawn for the process, and a table that has to change its key derives the next one
-// from it instead of drawing one, so that a run repeats exactly. std::nullopt goes back to
-// drawn keys.
-void fix_name_key(std::optional<NameKey> key);
 
 struct PositionEntry {
   std::string_view name;  // borrowed from the machine
@@ -49,10 +31,11 @@ struct PositionEntry {
 //
 // The names come from the input, so whoever writes it could pick names that crowd one
 // stretch of the index and make every insertion and lookup walk it. The hash is therefore
-// keyed with a key drawn once per process from the system's random source, which the input
-// cannot know. And should a name still land more than a bounded number of slots past its
-// own, the index is rebuilt under a fresh key: names chosen against one key are spread
-// under the next. Nothing but the index depends on the key; entries stay in layout order.
+// keyed with a key each table draws from the system's random source (its System's keys),
+// which the input cannot know. And should a name still land more than a bounded number of
+// slots past its own, the index is rebuilt under a fresh key: names chosen against one key
+// are spread under the next. Nothing but the index depends on the key; entries stay in
+// layout order.
 class PositionTable {
   struct Entry {
     PositionEntry entry;
@@ -77,7 +60,9 @@ class PositionTable {
     const Entry* entry_;
   };
 
-  PositionTable();
+  // Keys as `system` gives them (system.hpp); without one, a key of the table's own.
+  PositionTable() : PositionTable(System{}) {}
+  explicit PositionTable(const System& system);
 
   void reserve(std::size_t count);
   // Adds the name, or gives it the new position when it is already there; gives the index of
@@ -132,6 +117,8 @@ class PositionTable {
   // Places every entry under the current key; false when one lies too far from its slot.
   bool place_entries();
 
+  // Where the next keys are drawn from; null when they are derived from the key before.
+  KeySource keys_;
   NameKey key_;
   std::array<std::uint64_t, 4> hash_start_;  // the hash's state under the key, before any byte
   unsigned rekeys_ = 0;

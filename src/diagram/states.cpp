@@ -76,30 +76,30 @@ void take_in_state(double x, double y, Svg& canvas) {
 }  // namespace
 
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             DrawingRuns* runs) {
+                             DrawingRanges* ranges) {
   const std::size_t named = named_cells(machine);
-  PositionTable positions;
+  PositionTable positions(canvas.system());
   positions.reserve(named);
-  if (runs != nullptr) {
-    runs->states.reserve(runs->states.size() + named);
-    runs->state_entries.reserve(runs->state_entries.size() + named);
+  if (ranges != nullptr) {
+    ranges->states.reserve(ranges->states.size() + named);
+    ranges->state_entries.reserve(ranges->state_entries.size() + named);
   }
   each_named_cell(machine, [&](const std::string& name, double x, double y) {
-    const CanvasRun run = run_from(canvas);
+    const CanvasRange range = range_from(canvas);
     draw_state(name, x, y, machine.accept.contains(name), canvas);
     take_in_state(x, y, canvas);
     const std::size_t entry = positions.insert_or_assign(std::string_view(name), Point{x, y});
-    if (runs != nullptr) {
-      runs->states.push_back(run_to(run, canvas));
-      runs->state_entries.push_back(entry);
+    if (ranges != nullptr) {
+      ranges->states.push_back(range_to(range, canvas));
+      ranges->state_entries.push_back(entry);
     }
   });
-  if (runs != nullptr) runs->entries = positions.size();
+  if (ranges != nullptr) ranges->entries = positions.size();
   return positions;
 }
 
 PlacedStates place_states(const format::StateMachine& machine, Svg& canvas) {
-  PlacedStates placed;
+  PlacedStates placed{.positions = PositionTable(canvas.system())};
   const std::size_t named = named_cells(machine);
   placed.positions.reserve(named);
   placed.cell_entries.reserve(named);

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "diagram/canvas_runs.hpp"
+#include "diagram/canvas_ranges.hpp"
 #include "diagram/position_table.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 #include "format/state_machine.hpp"
 #include "geometry/point.hpp"
 
@@ -23,18 +23,19 @@ inline constexpr double kStateRadius = 8;
 
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
-// several cells is drawn every time, and the table keeps the last of its positions. With `runs`,
-// what each named cell drew and the entry its name came to are recorded there, in grid order.
+// several cells is drawn every time, and the table keeps the last of its positions. The table
+// takes its keys from the canvas's System. With `ranges`, what each named cell drew and the entry
+// its name came to are recorded there, in grid order.
 PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             DrawingRuns* runs = nullptr);
+                             DrawingRanges* ranges = nullptr);
 
 // The states placed on their grid before anything is drawn: the table, and for every named
 // cell in grid order the entry its name came to; which entries are accepting; and what
 // drawing them will take.
 struct PlacedStates {
   PositionTable positions;
-  std::vector<std::uint32_t> cell_entries;
-  std::vector<std::uint8_t> accepting;  // by entry
+  std::vector<std::uint32_t> cell_entries{};
+  std::vector<std::uint8_t> accepting{};  // by entry
   std::size_t accepting_cells = 0;
   std::size_t name_bytes = 0;
 

@@ -207,24 +207,24 @@ TransitionSurvey survey_transitions(const std::vector<format::Transition>& trans
 
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,
-                                            DrawingRuns* runs) {
+                                            DrawingRanges* ranges) {
   Drawing drawing{positions, canvas, nullptr, {}};
-  if (runs == nullptr) {
+  if (ranges == nullptr) {
     for (const format::Transition& transition : transitions) {
       if (auto failure = std::visit(drawing, transition)) return failure;
     }
     return std::nullopt;
   }
-  runs->transitions.reserve(runs->transitions.size() + transitions.size());
-  runs->transition_entries.reserve(runs->transition_entries.size() + transitions.size());
+  ranges->transitions.reserve(ranges->transitions.size() + transitions.size());
+  ranges->transition_entries.reserve(ranges->transition_entries.size() + transitions.size());
   for (const format::Transition& transition : transitions) {
-    const CanvasRun run = run_from(canvas);
-    drawing.entries = &runs->transition_entries.emplace_back();
+    const CanvasRange range = range_from(canvas);
+    drawing.entries = &ranges->transition_entries.emplace_back();
     if (auto failure = std::visit(drawing, transition)) {
-      runs->transition_entries.pop_back();
+      ranges->transition_entries.pop_back();
       return failure;
     }
-    runs->transitions.push_back(run_to(run, canvas));
+    ranges->transitions.push_back(range_to(range, canvas));
   }
   return std::nullopt;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "diagram/states.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 #include "format/state_machine.hpp"
 
 namespace quillmap::diagram {
@@ -14,11 +14,11 @@ namespace quillmap::diagram {
 // Draws every transition in order: a straight one as an arrow, an arc as a Bézier curve that
 // bows to the side its sweep names with a label turned along it, a self-loop as a small loop
 // above or below its state. The first transition that names a state missing from `positions`
-// stops the drawing; its message comes back and nothing is printed here. With `runs`, what each
+// stops the drawing; its message comes back and nothing is printed here. With `ranges`, what each
 // transition drew and the entries of its ends' names are recorded there.
 std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
                                             const PositionTable& positions, Svg& canvas,
-                                            DrawingRuns* runs = nullptr);
+                                            DrawingRanges* ranges = nullptr);
 
 // What drawing the transitions will take: the instructions, and the bytes of the labels.
 struct TransitionSurvey {

@@ -3,8 +3,8 @@
 // without a precision. Found as the Ryū algorithm finds them: the bounds of the double's rounding
 // interval scaled by a power of ten in 128-bit products, then digits taken off while the bounds
 // still differ. The powers of five it scales by are worked out exactly the first time each is
-// needed. Header-only, so that the WebAssembly build's to_chars for doubles (char_conversion.hpp)
-// and a native check against the C++ library share it.
+// needed on each thread. Header-only, so that the WebAssembly build's to_chars for doubles
+// (char_conversion.hpp) and a native check against the C++ library share it.
 #pragma once
 
 #include <charconv>
@@ -141,14 +141,16 @@ inline Uint128 compute_inverse_pow5(int q) {
   return quotient + 1;
 }
 
+// Each thread fills tables of its own, so that threads writing numbers at once never touch
+// one another's; every entry is the same exact value whichever thread works it out.
 inline Uint128 pow5(int i) {
-  static Uint128 table[kPowerTableSize];
+  thread_local Uint128 table[kPowerTableSize];
   if (table[i] == 0) table[i] = compute_pow5(i);
   return table[i];
 }
 
 inline Uint128 inverse_pow5(int q) {
-  static Uint128 table[kInversePowerTableSize];
+  thread_local Uint128 table[kInversePowerTableSize];
   if (table[q] == 0) table[q] = compute_inverse_pow5(q);
   return table[q];
 }

@@ -7,8 +7,11 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "diagram/document.hpp"
+#include "diagram/system.hpp"
 #include "geometry/bit_cast.hpp"
 #include "geometry/path_instruction.hpp"
 
@@ -272,9 +275,9 @@ TEST(CanvasLists, LongListsReadBackInOrderAndAreUsedUpByConsuming) {
   EXPECT_EQ(text_copy[items.size() - 1].text.data(), items.back().text.data());
 }
 
-// Large blocks come from the source handed in and go back to the source they came from,
-// once each, even after another source (or none) is handed in; a source with no block to give
-// leaves the list to operator new.
+// A list's large blocks come from the source it was made with, which a copy takes along, and
+// go back to the source they came from, once each; a list made without one, or with a source
+// that has no block to give, takes them from operator new.
 struct CountingBlocks {
   static inline int taken = 0;
   static inline int given_back = 0;
@@ -289,6 +292,7 @@ struct CountingBlocks {
     ::operator delete(block, std::align_val_t(alignment));
   }
 };
+constexpr LargeBlockSource kCountingBlocks{CountingBlocks::take, CountingBlocks::give_back};
 
 void fill(PathList& paths, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -296,30 +300,45 @@ void fill(PathList& paths, std::size_t count) {
   }
 }
 
-TEST(CanvasLists, LargeBlocksComeFromTheSourceHandedInAndGoBackToIt) {
-  use_large_blocks({CountingBlocks::take, CountingBlocks::give_back});
+TEST(CanvasLists, LargeBlocksComeFromTheListsSourceAndGoBackToIt) {
   {
-    PathList paths;
+    PathList paths(kCountingBlocks);
     fill(paths, 400'000);
-    EXPECT_GT(CountingBlocks::taken, 0);
-    use_large_blocks({});
-    PathList later;
-    fill(later, 400'000);
+    const int taken = CountingBlocks::taken;
+    EXPECT_GT(taken, 0);
+    PathList without;
+    fill(without, 400'000);
+    EXPECT_EQ(CountingBlocks::taken, taken);
+    const PathList copy = paths;
+    EXPECT_EQ(CountingBlocks::taken, 2 * taken);
+    // The blocks of `without` go back to operator new, those of `paths` move along.
+    without = std::move(paths);
+    fill(without, 400'000);
+    EXPECT_GT(CountingBlocks::taken, 2 * taken);
     EXPECT_EQ(CountingBlocks::given_back, 0);
   }
   EXPECT_EQ(CountingBlocks::given_back, CountingBlocks::taken);
 
   const int taken = CountingBlocks::taken;
-  CountingBlocks::empty = true;
-  use_large_blocks({CountingBlocks::take, CountingBlocks::give_back});
   {
-    PathList paths;
+    Svg canvas(System{.large_blocks = kCountingBlocks});
+    for (std::size_t i = 0; i < 100'000; ++i) {
+      canvas.texts.push_back(TextItem{"t", static_cast<double>(i) + 0.5, 0.25, State{}});
+    }
+    EXPECT_GT(CountingBlocks::taken, taken);
+  }
+  EXPECT_EQ(CountingBlocks::given_back, CountingBlocks::taken);
+
+  const int taken_before_empty = CountingBlocks::taken;
+  CountingBlocks::empty = true;
+  {
+    PathList paths(kCountingBlocks);
     fill(paths, 400'000);
     EXPECT_EQ(paths[399'999].index(), PathInstruction(geometry::MoveTo{}).index());
   }
-  EXPECT_EQ(CountingBlocks::taken, taken);
-  EXPECT_EQ(CountingBlocks::given_back, taken);
-  use_large_blocks({});
+  CountingBlocks::empty = false;
+  EXPECT_EQ(CountingBlocks::taken, taken_before_empty);
+  EXPECT_EQ(CountingBlocks::given_back, taken_before_empty);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "diagram/states.hpp"
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 #include "diagram/transitions.hpp"
 #include "api/drawing.hpp"
 #include "format/byte_source.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -134,16 +135,11 @@ std::size_t probes_for_every_name(const PositionTable& table) {
   return probes;
 }
 
-class CrowdingNames : public testing::Test {
- protected:
-  void TearDown() override { fix_name_key(std::nullopt); }
-};
-
 // 4096 names that share one thirty-second of the 8192 slots they get, chosen against the hash
-// of before (for a table with a drawn key) or against the keyed hash with a known key (for a
-// table given that key): found in about one and a half probes a name, as spread names are,
+// of before (for a table with a key of its own) or against the keyed hash with a known key
+// (for a table given that key): found in about one and a half probes a name, as spread names are,
 // rather than in a walk along one run of thousands; and still a map in layout order.
-TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
+TEST(CrowdingNames, AreSpreadOverTheIndex) {
   struct Case {
     const char* what;
     bool against_known_key;
@@ -158,11 +154,10 @@ TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
   constexpr std::size_t kCount = 4096;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    fix_name_key(c.against_known_key ? std::optional(test::kKnownNameKey) : std::nullopt);
     const std::vector<std::string> names = test::crowding_names(
         kCount, c.against_known_key ? test::Crowding::Keyed : test::Crowding::Unkeyed);
 
-    PositionTable table;
+    PositionTable table(c.against_known_key ? System{.fixed_key = test::kKnownNameKey} : System{});
     if (c.reserved) table.reserve(kCount);
     for (std::size_t i = 0; i < kCount; ++i) {
       table.insert_or_assign(names[i], {static_cast<double>(i), 0});
@@ -179,6 +174,58 @@ TEST_F(CrowdingNames, AreSpreadOverTheIndex) {
     }
     EXPECT_EQ(table.find("n"), table.end());
   }
+}
+
+// A source of keys that gives the known key first, then keys of its own counting.
+struct KnownKeyFirst {
+  static inline std::uint64_t drawn = 0;
+  static bool draw(void* buffer, std::size_t size) {
+    const NameKey key = drawn == 0 ? test::kKnownNameKey : NameKey{drawn, ~drawn};
+    ++drawn;
+    if (size != sizeof key) return false;
+    std::memcpy(buffer, &key, sizeof key);
+    return true;
+  }
+};
+
+bool same_key(NameKey a, NameKey b) {
+  return a.k0 == b.k0 && a.k1 == b.k1;
+}
+
+// A table draws its first key from its System's source, and each next one it has to take; with
+// a fixed key it draws none, and derives the next from the key before; a source that fails
+// leaves the table a key of its own.
+TEST(PositionTable, TakesItsKeysFromItsSystem) {
+  constexpr std::size_t kCount = 4096;
+  const std::vector<std::string> names = test::crowding_names(kCount, test::Crowding::Keyed);
+  const auto fill = [&](PositionTable& table) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+      table.insert_or_assign(names[i], {static_cast<double>(i), 0});
+    }
+  };
+
+  KnownKeyFirst::drawn = 0;
+  PositionTable drawn(System{.keys = KnownKeyFirst::draw});
+  EXPECT_EQ(KnownKeyFirst::drawn, 1u);
+  EXPECT_TRUE(same_key(drawn.key(), test::kKnownNameKey));
+  fill(drawn);
+  EXPECT_GT(KnownKeyFirst::drawn, 1u);
+  EXPECT_TRUE(
+      same_key(drawn.key(), NameKey{KnownKeyFirst::drawn - 1, ~(KnownKeyFirst::drawn - 1)}));
+  EXPECT_LT(probes_for_every_name(drawn), 2 * kCount);
+
+  KnownKeyFirst::drawn = 5;
+  PositionTable fixed(System{.keys = KnownKeyFirst::draw, .fixed_key = test::kKnownNameKey});
+  EXPECT_TRUE(same_key(fixed.key(), test::kKnownNameKey));
+  fill(fixed);
+  EXPECT_EQ(KnownKeyFirst::drawn, 5u);
+  EXPECT_FALSE(same_key(fixed.key(), test::kKnownNameKey));
+  EXPECT_LT(probes_for_every_name(fixed), 2 * kCount);
+
+  PositionTable failed(System{.keys = [](void*, std::size_t) { return false; }});
+  fill(failed);
+  EXPECT_EQ(failed.size(), kCount);
+  EXPECT_LT(probes_for_every_name(failed), 2 * kCount);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "diagram/transitions.hpp"
+#include "diagram/document.hpp"
 
 #include <gtest/gtest.h>
 

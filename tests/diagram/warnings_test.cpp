@@ -161,10 +161,10 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
                                 number_after(view, v)};
   sketch.d = std::string(between(svg, "<path d=\"", "\"/>", at));
 
-  std::vector<PathRun> runs;
+  std::vector<PathRange> runs;
   for (std::size_t m = sketch.d.find('M'); m != std::string::npos;) {
     const std::size_t next = sketch.d.find('M', m + 1);
-    runs.push_back(PathRun{m, next == std::string::npos ? sketch.d.size() : next - 1});
+    runs.push_back(PathRange{m, next == std::string::npos ? sketch.d.size() : next - 1});
     m = next;
   }
   while (true) {

@@ -27,6 +27,12 @@ export interface QuillmapFenceOptions {
    * gives each its own.
    */
   idPrefix?: string;
+  /**
+   * Whether a block whose fence says neither fit=true nor fit=false is drawn with its view box
+   * widened over everything drawn, as render's { fit: true } does: true unless told (false
+   * gives the program's document); anything but a boolean throws a TypeError.
+   */
+  fit?: boolean;
 }
 
 /**

@@ -10,10 +10,12 @@
 //   const md = new MarkdownIt().use(quillmapFence, { quillmap: await createQuillmap() });
 //
 // The figures' ids are quillmap-N-HASH, N counting the figures of one rendering; a page made of
-// several renderings (a list of posts) gives each its own { idPrefix: 'post-3' }.
+// several renderings (a list of posts) gives each its own { idPrefix: 'post-3' }. Each figure's
+// view box holds everything drawn, unless the fence says fit=false or the plugin is given
+// { fit: false }, which a fence's fit or fit=true overrides.
 
 import {
-  blockFailure, errorBoxHtml, figureHtml, figureId, quillmapInfo, placedMessage,
+  blockFailure, errorBoxHtml, figureHtml, figureId, fitFault, quillmapInfo, placedMessage,
 } from './markdown.js';
 
 // How many characters of each source line of a block's content the parser took off in front
@@ -26,7 +28,9 @@ function removedInFront(sourceLines, firstLine, content) {
 }
 
 export function quillmapFence(md, options = {}) {
-  const { quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap' } = options;
+  const {
+    quillmap, keepGoing = false, file = '<markdown>', idPrefix = 'quillmap', fit = true,
+  } = options;
   if (typeof quillmap?.inspect !== 'function') {
     throw new TypeError('quillmapFence needs { quillmap }, as createQuillmap() gives it');
   }
@@ -34,6 +38,7 @@ export function quillmapFence(md, options = {}) {
   if (typeof idPrefix !== 'string' || !/^[A-Za-z][A-Za-z0-9_-]*$/.test(idPrefix)) {
     throw new TypeError('quillmapFence: idPrefix is a letter followed by letters, digits, "_" and "-"');
   }
+  if (typeof fit !== 'boolean') throw new TypeError('quillmapFence: fit is true or false');
 
   md.core.ruler.push('quillmap_source_columns', (state) => {
     let sourceLines = null;
@@ -54,14 +59,19 @@ export function quillmapFence(md, options = {}) {
     const token = tokens[idx];
     const info = quillmapInfo(token.info);
     if (info === null) return fallback(tokens, idx, opts, env, self);
-    const result = quillmap.inspect(token.content, { fit: info.fit });
-    if (result.svg !== undefined) {
-      const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
-      return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
-    }
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
-    const report = blockFailure(file, fenceLine,
-      placedMessage(result.error, fenceLine, token.meta?.quillmapRemoved));
+    let failure;
+    if (info.badFit !== null) {
+      failure = fitFault(info.badFit);
+    } else {
+      const result = quillmap.inspect(token.content, { fit: info.fit ?? fit });
+      if (result.svg !== undefined) {
+        const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
+        return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
+      }
+      failure = placedMessage(result.error, fenceLine, token.meta?.quillmapRemoved);
+    }
+    const report = blockFailure(file, fenceLine, failure);
     if (!keepGoing) throw new Error(report);
     return `${errorBoxHtml(report)}\n`;
   };

@@ -25,16 +25,29 @@ function splitLines(text) {
 
 // An info string's meaning for this tool: null unless its first word is `quillmap`; otherwise
 // the block's name= and title= attributes (quoted or not), each null when it has none, and
-// whether the word fit asks for the view box widened over everything drawn.
+// whether the view box is to be widened over everything drawn: `fit` is true for the word fit
+// or fit=true, false for fit=false, and null when the block does not say, which leaves it to
+// the tool's default. A fit= of any other value is kept as written in `badFit`, for the block's
+// failure: a page that says fit=no means something, and drawing it fitted would not be it.
 export function quillmapInfo(info) {
   const words = info.trim().match(/(?:[^\s"']+|"[^"]*"|'[^']*')+/g) ?? [];
   if (words[0] !== 'quillmap') return null;
-  const found = { name: null, title: null };
+  const found = { name: null, title: null, fit: null, badFit: null };
   for (const word of words.slice(1)) {
-    const attribute = /^(name|title)=(?:"([^"]*)"|'([^']*)'|(.*))$/.exec(word);
-    if (attribute) found[attribute[1]] = attribute[2] ?? attribute[3] ?? attribute[4];
+    if (word === 'fit') found.fit = true;
+    const attribute = /^(name|title|fit)=(?:"([^"]*)"|'([^']*)'|(.*))$/.exec(word);
+    if (attribute === null) continue;
+    const value = attribute[2] ?? attribute[3] ?? attribute[4];
+    if (attribute[1] !== 'fit') found[attribute[1]] = value;
+    else if (value === 'true' || value === 'false') found.fit = value === 'true';
+    else found.badFit ??= value;
   }
-  return { ...found, fit: words.includes('fit', 1) };
+  return found;
+}
+
+// Why a block's fit= cannot be drawn, `value` being what it holds.
+export function fitFault(value) {
+  return `the block's fit="${shownText(value, true)}" is neither fit=true nor fit=false`;
 }
 
 // Whether `name` can be a file name in the files folder: letters, digits, '.', '_' and '-',
@@ -134,11 +147,12 @@ function htmlBlockStart(line, inParagraph) {
 
 // The quillmap blocks of a document at the top level (not inside block quotes or list
 // items), in order: where each starts and ends in `text`, its fence's line (from 1), the
-// fence's indent and line end, the block's name and title, and its content with the fence's
-// indent taken off each line, together with what was taken off, line by line. Every line of
-// the content ends with a line feed, whatever ended it in the page: the reader counts lines by
-// their line feeds, and a carriage return is only white space to it, so its places then count
-// the lines of a page of CR or CRLF line ends as they count those of LF line ends.
+// fence's indent and line end, the block's name, title and fit (and badFit, as quillmapInfo
+// gives them), and its content with the fence's indent taken off each line, together with
+// what was taken off, line by line. Every line of the content ends with a line feed, whatever
+// ended it in the page: the reader counts lines by their line feeds, and a carriage return is
+// only white space to it, so its places then count the lines of a page of CR or CRLF line ends
+// as they count those of LF line ends.
 export function findQuillmapBlocks(text) {
   const lines = splitLines(text);
   const blocks = [];
@@ -178,6 +192,7 @@ export function findQuillmapBlocks(text) {
           name: meaning.name,
           title: meaning.title,
           fit: meaning.fit,
+          badFit: meaning.badFit,
           content: content.join(''),
           removed,
           followedByText: end + 1 < lines.length && !/^[ \t]*$/.test(lines[end + 1].body),
@@ -301,9 +316,26 @@ export function figureId(svg, number = null, prefix = 'quillmap') {
   return number === null ? `${prefix}-${textHash(svg)}` : `${prefix}-${number}-${textHash(svg)}`;
 }
 
-// The document as a figure inside another page: its root carries the id `id`, every rule of
-// its style sheet applies only under that id (a page's own SVG keeps its own fills, strokes
-// and fonts), and it carries its text alternative.
+// How many of the view box's units make one em of the page's text in a figure. A state's name
+// is set x-large, which is 1.5 times medium, 24px at the 16px that browsers give medium, and in
+// an inline <svg> those are 24 units of its view box: at 24 units to the em the name comes out
+// the size of the text around the figure.
+const UNITS_PER_EM = 24;
+
+// The size of a figure in a page, as the root's style: its width from the view box's at
+// UNITS_PER_EM, never wider than the column (max-width), and its height from its proportions.
+// Without it the <svg> takes the whole column, so a machine of two states has names in letters
+// a few lines high and a large one is shrunk to fit; with it each figure is drawn at one scale,
+// the page's own, until the column is too narrow for it.
+export function naturalSize(svg) {
+  const width = Number(/^<svg viewBox="[^ "]+ [^ "]+ ([^ "]+) /.exec(svg)?.[1]);
+  if (!Number.isFinite(width)) return null;
+  return `width:${(width / UNITS_PER_EM).toFixed(2)}em;max-width:100%;height:auto`;
+}
+
+// The document as a figure inside another page: its root carries the id `id` and its natural
+// size, every rule of its style sheet applies only under that id (a page's own SVG keeps its own
+// fills, strokes and fonts), and it carries its text alternative.
 export function inlineSvg(svg, map, { id = figureId(svg), title = null } = {}) {
   const scoped = svg.replace(/<style>([^<]*)<\/style>/, (_, sheet) => {
     const rules = sheet.replace(/([^{}]+)\{/g, (rule, selectors) => {
@@ -316,7 +348,9 @@ export function inlineSvg(svg, map, { id = figureId(svg), title = null } = {}) {
     });
     return `<style>${rules}</style>`;
   });
-  return describedSvg(scoped.replace(/^<svg/, `<svg id="${id}"`), map, { id, title });
+  const size = naturalSize(svg);
+  const root = size === null ? `<svg id="${id}"` : `<svg id="${id}" style="${size}"`;
+  return describedSvg(scoped.replace(/^<svg/, root), map, { id, title });
 }
 export function errorBoxHtml(report) {
   return '<pre class="quillmap-error" role="alert" style="color:#a00;background:#fee;' +

@@ -60,13 +60,16 @@ export interface Box {
 }
 
 /**
- * A run of the document's path data: offsets [begin, end) into the value of its one `d`
- * attribute. Each run starts with an absolute move, so the slice alone is a path.
+ * A range of the document's path data: offsets [begin, end) into the value of its one `d`
+ * attribute. Each range starts with an absolute move, so the slice alone is a path.
  */
-export interface PathRun {
+export interface PathRange {
   begin: number;
   end: number;
 }
+
+/** @deprecated The earlier name of PathRange. */
+export type PathRun = PathRange;
 
 /** A state as drawn; coordinates and radii are in the document's units. */
 export interface MappedState {
@@ -81,7 +84,7 @@ export interface MappedState {
   start: boolean;
   /** The name's string in the input. */
   span: Span | null;
-  path: PathRun;
+  path: PathRange;
   /** Indices of its <text> elements among the root <svg> element's children. */
   texts: number[];
 }
@@ -92,7 +95,7 @@ interface MappedTransitionCommon {
   label: string;
   /** The transition's object (or array) in the input. */
   span: Span | null;
-  path: PathRun;
+  path: PathRange;
   texts: number[];
   /** What it draws, its label included. */
   extent: Box;
@@ -115,7 +118,7 @@ export interface MappedStart {
   state: string;
   /** The start member's string. */
   span: Span | null;
-  path: PathRun;
+  path: PathRange;
   texts: number[];
 }
 

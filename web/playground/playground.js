@@ -32,9 +32,9 @@ const quillmap = await createQuillmap();
 // A number as the page's messages write it: 2,000,000.
 const formatCount = (n) => n.toLocaleString('en-US');
 
-// The last document drawn, exactly as the program writes it (with its view box widened over
-// everything drawn when "Whole picture" is on), and the text it came from. The downloads and
-// the copy are of this document: they hold what is shown.
+// The last document drawn, with its view box widened over everything drawn while "Whole
+// picture" is on (as it starts), exactly as the program writes it while it is off, and the text
+// it came from. The downloads and the copy are of this document: they hold what is shown.
 let drawn = null;
 let drawnFrom = null;
 // The shown document as showDocument split it, to tell what the next one changes.

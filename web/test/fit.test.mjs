@@ -1,16 +1,19 @@
 // The fit option of render and inspect: the view box widened to hold everything drawn, and
-// the document as the program writes it when the option is not asked for.
+// the document as the program writes it when the option is not asked for; and the Markdown
+// tool and plugin, which draw fitted unless a fence says fit=false.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 
 import { loadQuillmap, packageDir, runProgram, scratchDir } from './support.mjs';
 
 const quillmap = await loadQuillmap();
 const work = scratchDir();
+const { figureHtml, figureId } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (states, transitions, accept = []) => JSON.stringify({
   states, accept, start: states.flat().find((cell) => cell !== null), transitions,
@@ -100,24 +103,68 @@ test('fit leaves failures as they are, and options must be an object', () => {
   }
 });
 
-test('the fence attribute fit draws the fitted document, in quillmap-markdown and markdown-it', async () => {
+// Each fence's info, whether its block is drawn fitted by default, and whether under the
+// plugin's { fit: false }.
+const fences = [
+  ['', true, false],
+  [' fit', true, true],
+  [' fit=true', true, true],
+  [" fit='true'", true, true],
+  [' fit=false', false, false],
+  [' title=x fit="false"', false, false],
+  [' fit fit=false', false, false],
+];
+
+test('a block is drawn whole unless its fence says fit=false, in quillmap-markdown and markdown-it', async () => {
   const { text } = clipped[0];
-  const viewBoxes = (html) => [...html.matchAll(/<svg[^>]* viewBox="([^"]*)"/g)].map((m) => m[1]);
-  const expected = viewBoxes(quillmap.render(text, { fit: true }).svg + quillmap.render(text).svg);
+  const file = join(work, 'machine.json');
+  writeFileSync(file, text);
+  // fit=false gives the program's own bytes, anything else render's with { fit: true }.
+  const drawings = { true: quillmap.inspect(text, { fit: true }),
+                     false: { ...quillmap.inspect(text), svg: runProgram(file, work).document.toString('utf8') } };
+  const figure = (fitted, number = null, title = null) => {
+    const { svg, map } = drawings[fitted];
+    return figureHtml(svg, map, { id: figureId(svg, number), title });
+  };
+  const title = (info) => (info.includes('title=x') ? 'x' : null);
   const page = join(work, 'page.md');
-  writeFileSync(page, `\`\`\`quillmap fit\n${text}\n\`\`\`\n\n\`\`\`quillmap name=plain\n${text}\n\`\`\`\n`);
+  writeFileSync(page, fences.map(([info]) => `\`\`\`quillmap${info}\n${text}\n\`\`\`\n`).join('\n'));
   const run = spawnSync(process.execPath, [join(packageDir, 'bin', 'quillmap-markdown.mjs'), page]);
   assert.equal(run.status, 0, run.stderr.toString());
-  assert.deepEqual(viewBoxes(run.stdout.toString('utf8')), expected);
-  // The fitted block has nothing cut off to warn of; the other still says so.
-  assert.equal(run.stderr.toString().match(/\[clipped\]/g)?.length, 1, run.stderr.toString());
+  assert.equal(run.stdout.toString('utf8'),
+               fences.map(([info, fitted], i) => `${figure(fitted, i + 1, title(info))}\n`).join('\n'));
+  // Only the blocks not fitted have something cut off to warn of.
+  assert.equal(run.stderr.toString().match(/\[clipped\]/g)?.length,
+               fences.filter(([, fitted]) => !fitted).length, run.stderr.toString());
 
   // The plugin's fence rule, given tokens as markdown-it makes them.
-  const { quillmapFence } = await import(join(packageDir, 'markdown-it.js'));
+  const { quillmapFence } = await import(pathToFileURL(join(packageDir, 'markdown-it.js')).href);
+  for (const [options, column] of [[{}, 1], [{ fit: true }, 1], [{ fit: false }, 2]]) {
+    const md = { core: { ruler: { push() {} } }, renderer: { rules: {} } };
+    quillmapFence(md, { quillmap, ...options });
+    const tokens = fences.map(([info]) => ({ type: 'fence', info: `quillmap${info}`, content: text, map: [0, 3] }));
+    fences.forEach((row, i) => {
+      assert.equal(md.renderer.rules.fence(tokens, i, {}, {}, null), `${figure(row[column], null, title(row[0]))}\n`,
+                   `${JSON.stringify(options)}, ${row[0]}`);
+    });
+  }
+});
+
+test('a fit= that is neither true nor false fails its block, and the plugin takes only a boolean', async () => {
+  const page = join(work, 'bad-fit.md');
+  writeFileSync(page, `# Page\n\n\`\`\`quillmap fit=true fit=no\n${clipped[1].text}\n\`\`\`\n`);
+  const run = spawnSync(process.execPath, [join(packageDir, 'bin', 'quillmap-markdown.mjs'), page]);
+  assert.equal(run.status, 1);
+  assert.equal(run.stdout.length, 0);
+  const report = `:3: the block's fit="no" is neither fit=true nor fit=false`;
+  assert.equal(run.stderr.toString(), `${page}${report}\n`);
+
+  const { quillmapFence } = await import(pathToFileURL(join(packageDir, 'markdown-it.js')).href);
   const md = { core: { ruler: { push() {} } }, renderer: { rules: {} } };
   quillmapFence(md, { quillmap });
-  const tokens = [{ type: 'fence', info: 'quillmap fit', content: text, map: [0, 3] },
-                  { type: 'fence', info: 'quillmap', content: text, map: [4, 7] }];
-  const html = tokens.map((_, i) => md.renderer.rules.fence(tokens, i, {}, {}, null)).join('');
-  assert.deepEqual(viewBoxes(html), expected);
+  const tokens = [{ type: 'fence', info: 'quillmap fit=no', content: clipped[1].text, map: [2, 5] }];
+  assert.throws(() => md.renderer.rules.fence(tokens, 0, {}, {}, null), { message: `<markdown>${report}` });
+  for (const fit of ['false', 0, null]) {
+    assert.throws(() => quillmapFence({ ...md }, { quillmap, fit }), TypeError, String(fit));
+  }
 });

@@ -1,6 +1,7 @@
 // What the playground shows is what its files hold, in headless Chromium: a state's name is set
 // in the same face in the display and in the downloaded SVG opened on its own, the PNG is that
-// file's picture, and "Whole picture" widens the shown view box, which the downloads follow.
+// file's picture, and "Whole picture", on from the start, widens the shown view box, which the
+// downloads and the copy follow.
 // Without a browser the tests are skipped, except in CI (CI=true).
 
 import assert from 'node:assert/strict';
@@ -11,10 +12,11 @@ import { pathToFileURL } from 'node:url';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { loadQuillmap, scratchDir } from './support.mjs';
+import { loadQuillmap, packageDir, scratchDir } from './support.mjs';
 
 const work = scratchDir();
 const quillmap = await loadQuillmap();
+const { inlineSvg } = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 // An arc that bows out of the top of the picture.
 const cutOff = JSON.stringify({
@@ -106,30 +108,38 @@ describe('the playground\'s display and its files', { skip, timeout: 300_000 }, 
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('"Whole picture" widens the shown view box, and the downloads hold what is shown', async () => {
+  test('"Whole picture" starts on; what is shown, downloaded and copied follows it', async () => {
     const page = await open();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
     const viewBox = () => page.getAttribute('#diagram svg', 'viewBox');
     const kinds = () => page.$$eval('#warnings .kind', (found) => found.map((kind) => kind.textContent));
-    const plain = quillmap.render(cutOff).svg;
-    const fitted = quillmap.render(cutOff, { fit: true }).svg;
+    const copied = async () => {
+      await page.evaluate(() => { document.getElementById('status').textContent = ''; });
+      await page.click('#copy-inline');
+      await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
+      return page.evaluate(() => navigator.clipboard.readText());
+    };
+    const pngSize = async (name) => {
+      const png = readFileSync(await download(page, '#download-png', name));
+      return [png.readUInt32BE(16), png.readUInt32BE(20)];
+    };
+    const drawn = { true: quillmap.inspect(cutOff, { fit: true }), false: quillmap.inspect(cutOff) };
     const attribute = (svg) => /^<svg viewBox="([^"]*)"/.exec(svg)[1];
-    assert.notEqual(attribute(fitted), attribute(plain));
+    assert.notEqual(attribute(drawn.true.svg), attribute(drawn.false.svg));
 
-    await drawing(page, { text: cutOff });
-    assert.equal(await viewBox(), attribute(plain));
-    assert.ok((await kinds()).some((kind) => kind.includes('clipped')));
-
-    await drawing(page, { fit: true });
     assert.equal(await page.isChecked('#fit'), true);
-    assert.equal(await viewBox(), attribute(fitted));
-    assert.equal((await kinds()).some((kind) => kind.includes('clipped')), false);
-    assert.equal(readFileSync(await download(page, '#download-svg', 'fitted.svg'), 'utf8'),
-                 quillmap.standalone(fitted));
-
-    await drawing(page, { fit: false });
-    assert.equal(await viewBox(), attribute(plain));
-    assert.equal(readFileSync(await download(page, '#download-svg', 'plain.svg'), 'utf8'),
-                 quillmap.standalone(plain));
+    await drawing(page, { text: cutOff });
+    for (const fit of [true, false, true]) {
+      if (fit !== await page.isChecked('#fit')) await drawing(page, { fit });
+      const { svg, map } = drawn[fit];
+      assert.equal(await viewBox(), attribute(svg), `fit ${fit}`);
+      assert.equal((await kinds()).some((kind) => kind.includes('clipped')), !fit, `fit ${fit}`);
+      assert.equal(readFileSync(await download(page, '#download-svg', `${fit}.svg`), 'utf8'),
+                   quillmap.standalone(svg), `fit ${fit}`);
+      const [, , width, height] = attribute(svg).split(' ').map(Number);
+      assert.deepEqual(await pngSize(`${fit}.png`), [Math.round(width * 2), Math.round(height * 2)], `fit ${fit}`);
+      assert.equal(await copied(), inlineSvg(svg, map), `fit ${fit}`);
+    }
     assert.deepEqual(page.consoleErrors, []);
   });
 });

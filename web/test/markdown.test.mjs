@@ -11,7 +11,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 
-import { loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
+import { loadQuillmap, packageDir, scratchDir, sourceDir } from './support.mjs';
 
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const work = scratchDir();
@@ -20,16 +20,18 @@ const { blockWarning, describedSvg, figureHtml, figureId, findQuillmapBlocks, te
   await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'latin1');
-const nativeSvg = (name) => {
-  const run = runProgram(join(sourceDir, 'examples', `${name}.json`), work);
-  assert.equal(run.status, 0);
-  return run.document.toString('utf8');
-};
-const mapOf = (name) => quillmap.inspect(Buffer.from(machine(name), 'latin1')).map;
+// A block's drawing when its fence says nothing of fit: the whole picture.
+const drawingOf = (name) => quillmap.inspect(Buffer.from(machine(name), 'latin1'), { fit: true });
+const mapOf = (name) => drawingOf(name).map;
 // The figure of the Nth block (from 1) drawing `name`, and its file as --files writes it.
-const inlineFigure = (name, number) =>
-  figureHtml(nativeSvg(name), mapOf(name), { id: figureId(nativeSvg(name), number) });
-const fileFigure = (name, id) => describedSvg(quillmap.standalone(nativeSvg(name)), mapOf(name), { id });
+const inlineFigure = (name, number) => {
+  const { svg, map } = drawingOf(name);
+  return figureHtml(svg, map, { id: figureId(svg, number) });
+};
+const fileFigure = (name, id) => {
+  const { svg, map } = drawingOf(name);
+  return describedSvg(quillmap.standalone(svg), map, { id });
+};
 
 // A page of everything the finder must leave alone around three blocks: other languages,
 // longer and tilde fences holding quillmap-looking lines, an indented code block, HTML blocks,
@@ -93,7 +95,7 @@ test('the finder takes exactly the three blocks, at their lines', () => {
     parts.map((p, i) => [lineOf(p), ['door', null, 'worker'][i]]));
 });
 
-test('inline, each block is a figure holding the program\'s document, and every other byte stays', () => {
+test('inline, each block is a figure holding its whole drawing, and every other byte stays', () => {
   for (const args of [[pagePath], []]) {
     const result = run(args, args.length ? undefined : readFileSync(pagePath));
     assert.equal(result.stderr, '');
@@ -215,7 +217,7 @@ test('a block\'s warnings are reported at its lines and the page is written as w
     for (const args of [[path], ['--keep-going', path]]) {
       const result = run(args);
       assert.equal(result.status, 0);
-      const { svg, map } = quillmap.inspect(unreachable);
+      const { svg, map } = quillmap.inspect(unreachable, { fit: true });
       assert.equal(result.stdout.toString(), `# Warned\n\n${figureHtml(svg, map, { id: figureId(svg, 1) })}\n`);
       const [warning] = quillmap.inspect(unreachable).warnings;
       // The block's first line is the fence's next: state b is on the page's line 5.

@@ -48,12 +48,13 @@ test('the name tells the states, the start and the accepting states; the descrip
   for (const [machine, title, expected] of cases) assert.deepEqual(textAlternative(map(machine), title), expected);
 });
 
-test('an inline figure is the program\'s document with its id, scoped rules and text alternative', () => {
+test('an inline figure is the document with its id, its size, scoped rules and text alternative', () => {
   const path = join(work, 'marked.json');
   writeFileSync(path, marked);
   const svg = runProgram(path, work).document.toString('utf8');
   const figure = inlineSvg(svg, quillmap.inspect(marked).map, { id: 'f', title: '</title><script>x</script>' });
-  const added = '<svg id="f" role="img" aria-labelledby="f-title" aria-describedby="f-desc">' +
+  // 376 units wide, at 24 units to the em.
+  const added = '<svg id="f" style="width:15.67em;max-width:100%;height:auto" role="img" aria-labelledby="f-title" aria-describedby="f-desc">' +
     '<title id="f-title">&lt;/title&gt;&lt;script&gt;x&lt;/script&gt;</title><desc id="f-desc">' +
     `${markedName}. <b>&"x goes to y'z</title> on a<b c.`.replace(/[&<>]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;' })[c]) +
     '</desc>';
@@ -61,7 +62,7 @@ test('an inline figure is the program\'s document with its id, scoped rules and 
   const rootAttributes = figure.slice(0, root).replace(/ viewBox="[^"]*"/, '');
   const end = figure.indexOf('</desc>') + '</desc>'.length;
   assert.equal(rootAttributes + figure.slice(root, end), added);
-  const rest = figure.slice(0, root).replace(/ id="f"| role="img" aria-labelledby="f-title" aria-describedby="f-desc"/g, '') +
+  const rest = figure.slice(0, root).replace(/ id="f"| style="[^"]*"| role="img" aria-labelledby="f-title" aria-describedby="f-desc"/g, '') +
     figure.slice(end).replaceAll('#f ', '');
   assert.equal(rest, svg);
 });
@@ -107,7 +108,7 @@ test('a screen reader is told the name and description of every figure', async (
   // It starts selectors too: nothing but a plain name.
   assert.throws(() => new MarkdownIt().use(quillmapFence, { quillmap, idPrefix: 'a{} b' }), TypeError);
   const rendered = md.render(`${fence(' title="Door & <co>"', turnstile)}`);
-  const { svg, map } = quillmap.inspect(turnstile);
+  const { svg, map } = quillmap.inspect(turnstile, { fit: true });
   assert.equal(rendered, `${figureHtml(svg, map, { id: figureId(svg, 1, 'post-2'), title: 'Door & <co>' })}\n`);
   const copied = inlineSvg(svg, map);
   // --files: the image link as Markdown renders it, and the file by itself.

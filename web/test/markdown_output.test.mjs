@@ -23,9 +23,9 @@ const { describedSvg, folderNameFault, isDeviceName, textAlternative } =
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'utf8');
 // The file that --files writes for a block named `id` drawing the example `name`, and the
-// text of its image link.
+// text of its image link. A fence that says nothing of fit draws the whole picture.
 const drawing = (name, id) => {
-  const { svg, map } = quillmap.inspect(machine(name));
+  const { svg, map } = quillmap.inspect(machine(name), { fit: true });
   return describedSvg(quillmap.standalone(svg), map, { id });
 };
 const alt = (name) => textAlternative(quillmap.inspect(machine(name)).map).name;

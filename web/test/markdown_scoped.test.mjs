@@ -89,3 +89,48 @@ test('inline figures style only themselves, and look as the program\'s document 
     await browser.close();
   }
 });
+
+// A figure's size in a page: a state's name, set x-large (24 units of the view box), comes out
+// at the size of the page's text, whatever that is, until the figure would be wider than its
+// column, which then holds it.
+test('a figure\'s state names are the size of the page\'s text, and it is never wider than its column', async (t) => {
+  const missing = await missingBrowser();
+  if (missing) {
+    if (mustRun()) assert.fail(missing);
+    return t.skip(missing);
+  }
+  const wide = JSON.stringify({ states: [Array.from({ length: 20 }, (_, i) => `s${i}`)], accept: [],
+                                start: 's0', transitions: [] });
+  const markdown = join(work, 'sizes.md');
+  writeFileSync(markdown, `\`\`\`quillmap\n${readFileSync(example('turnstile'), 'utf8')}\`\`\`\n\n\`\`\`quillmap\n${wide}\n\`\`\`\n`);
+  const run = spawnSync(process.execPath, [join(packageDir, 'bin', 'quillmap-markdown.mjs'), markdown]);
+  assert.equal(run.status, 0, run.stderr.toString());
+
+  const browser = await launchChromium();
+  try {
+    const page = await openPage(browser, { viewport: { width: 1200, height: 800 } });
+    for (const text of [16, 21]) {
+      await page.setContent(`<!DOCTYPE html><html><body style="font-size:${text}px">` +
+        `<main style="width:40em">${run.stdout}</main></body></html>`);
+      const [small, large] = await page.evaluate(() => Array.from(document.querySelectorAll('figure'), (figure) => {
+        const svg = figure.querySelector('svg');
+        const name = svg.querySelector('text.state');
+        const box = svg.getBoundingClientRect();
+        const [, , width, height] = svg.getAttribute('viewBox').split(' ').map(Number);
+        return {
+          name: parseFloat(getComputedStyle(name).fontSize) * name.getScreenCTM().a,
+          width: box.width, column: figure.clientWidth,
+          proportions: [box.height / box.width, height / width],
+        };
+      }));
+      assert.ok(Math.abs(small.name - text) < 0.05, `${text}px text, names of ${small.name}px`);
+      assert.ok(small.width < small.column, `${small.width} in ${small.column}`);
+      assert.ok(Math.abs(large.width - large.column) < 0.5, `${large.width} in ${large.column}`);
+      assert.ok(large.name < text / 2, `${text}px text, names of ${large.name}px in the column`);
+      for (const { proportions: [shown, drawn] } of [small, large]) assert.ok(Math.abs(shown - drawn) < 0.01);
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -78,7 +78,7 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
   }
 
   // The shown document without what the page draws over it (its overlay and the classes of
-  // its highlights), which is the program's document.
+  // its highlights), which is the document drawn.
   const shownDocument = (page) => page.evaluate(() => {
     const svg = document.querySelector('#diagram svg').cloneNode(true);
     svg.querySelector(':scope > g[data-qm-overlay]')?.remove();
@@ -164,11 +164,12 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     await afterDrawing(page, () => page.keyboard.type('ne'));
     const good = await page.inputValue('#spec');
     assert.match(good, /"label": "gone"/);
+    // "Whole picture" is on as the page starts.
     assert.equal(await shownDocument(page), await page.evaluate((svg) => {
       const template = document.createElement('template');
       template.innerHTML = svg;
       return template.innerHTML;
-    }, program(good).svg));
+    }, quillmap.render(good, { fit: true }).svg));
 
     await caretAfter(page, '"type": "straight"}');
     const drawn = await afterDrawing(page, () => page.keyboard.type(','));
@@ -206,7 +207,7 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     assert.equal(await page.$$eval('#error *, #error-excerpt *', (elements) => elements.length), 0);
   });
 
-  test('every example draws the program\'s document, which #copy-inline copies as an inline figure', async () => {
+  test('every example is copied by #copy-inline as the inline figure of its whole picture', async () => {
     const page = await open();
     const names = await page.$$eval('#examples option', (options) => options.map((o) => o.value));
     assert.deepEqual(names, ['divisible_by_3.json', 'traffic_light.json', 'turnstile.json',
@@ -218,9 +219,8 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
       await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
       const copied = await page.evaluate(() => Promise.race([navigator.clipboard.readText(),
         new Promise((_, reject) => setTimeout(() => reject(new Error('no clipboard text')), 20_000))]));
-      const native = runProgram(join(sourceDir, 'examples', name), work).document;
-      const { map } = quillmap.inspect(exampleText(name));
-      assert.equal(copied, inlineSvg(native.toString('utf8'), map), `${name}: the copied figure is the program's document, inline`);
+      const { svg, map } = quillmap.inspect(exampleText(name), { fit: true });
+      assert.equal(copied, inlineSvg(svg, map), name);
       await page.evaluate(() => { document.getElementById('status').textContent = ''; });
     }
     assert.deepEqual(page.consoleErrors, []);
@@ -253,9 +253,9 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     const [pngDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-png')]);
     const png = readFileSync(await pngDownload.path());
     assert.ok(png.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])));
-    const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(program(exampleText('worker.json')).svg)[1]
+    const [, , width, height] = /^<svg viewBox="([^"]*)"/.exec(quillmap.render(exampleText('worker.json'), { fit: true }).svg)[1]
         .split(' ').map(Number);
-    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [width * 2, height * 2]);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [Math.round(width * 2), Math.round(height * 2)]);
     // Its corner is the white background.
     const corner = await viewer.evaluate(async (bytes) => {
       const bitmap = await createImageBitmap(new Blob([new Uint8Array(bytes)]));
@@ -414,11 +414,11 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     const failures = [
       { fails: 'CanvasRenderingContext2D.prototype.getImageData',
         stub: function () { return new ImageData(1, 1); },
-        message: 'The PNG would be 752 × 482 pixels, more than the browser draws; download the '
+        message: 'The PNG would be 752 × 490 pixels, more than the browser draws; download the '
                  + 'SVG instead.' },
       { fails: 'HTMLCanvasElement.prototype.toBlob',
         stub: function (callback) { setTimeout(() => callback(null)); },
-        message: 'The PNG would be 752 × 482 pixels, more than the browser draws as a PNG; '
+        message: 'The PNG would be 752 × 490 pixels, more than the browser draws as a PNG; '
                  + 'download the SVG instead.' },
       { fails: 'HTMLImageElement.prototype.decode',
         stub: function () {

@@ -36,7 +36,9 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     origin = served;
   });
 
-  async function open() {
+  // With `wholePicture` false the page's "Whole picture" is turned off first, as a test of the
+  // warning about a drawing cut off needs: with it on, nothing is cut off.
+  async function open({ wholePicture = true } = {}) {
     const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
     await page.goto(`${origin}/playground/`);
@@ -48,6 +50,12 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
         window.lastDrawn = spec.value;
       });
     });
+    if (!wholePicture) {
+      await page.evaluate(() => new Promise((resolve) => {
+        document.getElementById('diagram').addEventListener('quillmap:drawn', resolve, { once: true });
+        document.getElementById('fit').click();
+      }));
+    }
     return page;
   }
 
@@ -191,7 +199,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
   });
 
   test('warnings are listed with their kind; pointing at one highlights its parts and span', async () => {
-    const page = await open();
+    const page = await open({ wholePicture: false });
     assert.equal(await page.$$eval('#warnings li', (items) => items.length), 0);
     const text = worker.replace('"label": "finish"', '"label": "finishing the job and going home"')
       .replace('"clockwise"', '"anti-clockwise"');
@@ -215,7 +223,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
   });
 
   test('each mechanical fix removes its warning, in one step of the editor\'s undo', async () => {
-    const page = await open();
+    const page = await open({ wholePicture: false });
     const cases = [
       { name: 'an arc cut off', kind: 'clipped',
         text: worker.replace('"clockwise"', '"anti-clockwise"') },
@@ -242,9 +250,13 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
 
   test('the downloaded and the copied document are render\'s (inline, for the copy), whatever is highlighted', async () => {
     const page = await open();
-    const text = worker.replace('"clockwise"', '"anti-clockwise"');
+    // A label too long for its arrow, which leaves a warning to point at, and an arc cut off
+    // but shown whole.
+    const text = worker.replace('"label": "finish"', '"label": "finishing the job and going home"')
+      .replace('"clockwise"', '"anti-clockwise"');
     await afterDrawing(page, () => page.fill('#spec', text));
-    const rendered = quillmap.render(text).svg;
+    const rendered = quillmap.render(text, { fit: true }).svg;
+    assert.notEqual(rendered, quillmap.render(text).svg);
     // Chosen in the text, pointed at in the picture and in the warnings.
     await page.evaluate(() => {
       const spec = document.getElementById('spec');
@@ -262,7 +274,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     assert.equal(readFileSync(await download.path(), 'utf8'), quillmap.standalone(rendered));
     await page.click('#copy-inline');
     await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
-    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), inlineSvg(rendered, quillmap.inspect(text).map));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), inlineSvg(rendered, quillmap.inspect(text, { fit: true }).map));
     assert.deepEqual(page.consoleErrors, []);
   });
 });

@@ -125,7 +125,7 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
       const spec = document.getElementById('spec');
       // The test reads the map as the page's own inspection would give it.
       return import('../quillmap.js').then(async ({ createQuillmap }) => {
-        window.quillmapInspection = (await createQuillmap()).inspect(spec.value);
+        window.quillmapInspection = (await createQuillmap()).inspect(spec.value, { fit: true });
       });
     });
     await page.click('#simulate');
@@ -171,12 +171,13 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
     now = await shown(page);
     assert.deepEqual([now.verdict, now.states, now.trace.length], ['accepted', ['p', 'r'], 2]);
 
-    // While the page marks the run, the text is the one drawn and the download the program's.
+    // While the page marks the run, the text is the one drawn and the download carries no mark.
     assert.equal(await page.inputValue('#spec'), nondeterministic);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
     const file = join(work, 'run.svg');
     await download.saveAs(file);
-    assert.equal(readFileSync(file, 'utf8'), quillmap.standalone(quillmap.render(nondeterministic).svg));
+    assert.equal(readFileSync(file, 'utf8'),
+                 quillmap.standalone(quillmap.render(nondeterministic, { fit: true }).svg));
 
     // Off, the run leaves no mark and its controls go.
     await page.click('#simulate');

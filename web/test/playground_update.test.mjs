@@ -1,24 +1,22 @@
 // The playground brings the shown diagram up to date in place: after each of a sequence of
 // edits the root <svg> element is the one first shown, whatever was drawn over it stays its
-// last child, and its own children serialise exactly as the program's document parsed afresh.
+// last child, and its own children serialise exactly as the document drawn, parsed afresh.
 // Without a browser the test is skipped, except in CI (CI=true).
 
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { generatedMachine, loadQuillmap, runProgram, scratchDir, sourceDir } from './support.mjs';
+import { generatedMachine, loadQuillmap, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
+const quillmap = await loadQuillmap();
 
-function programDocument(text) {
-  const path = join(work, 'input.json');
-  writeFileSync(path, text);
-  return runProgram(path, work).document?.toString('utf8');
-}
+// What the page shows of `text` as it starts, with "Whole picture" on.
+const shownDocument = (text) => quillmap.render(text, { fit: true }).svg;
 
 const first = `{
   "states": [["a", "b"]],
@@ -59,7 +57,6 @@ const edits = [
 
 test('the document splits into its root\'s start tag and the markup of each child', async () => {
   const { splitDocument } = await import(new URL('../playground/shown_document.js', import.meta.url));
-  const quillmap = await loadQuillmap();
   const examples = readdirSync(join(sourceDir, 'examples')).filter((name) => name.endsWith('.json'))
     .map((name) => join(sourceDir, 'examples', name));
   for (const path of [...examples, generatedMachine(100, 1, work)]) {
@@ -83,7 +80,7 @@ describe('the playground\'s diagram, updated in place', { skip, timeout: 300_000
     origin = served;
   });
 
-  // The shown root's own children and the program's document, each serialised as one root.
+  // The shown root's own children and the document drawn, each serialised as one root.
   const shownAndExpected = (page, svg) => page.evaluate((svg) => {
     const root = document.querySelector('#diagram > svg');
     const shown = root.cloneNode(false);
@@ -96,7 +93,7 @@ describe('the playground\'s diagram, updated in place', { skip, timeout: 300_000
              sameRoot: root === window.firstRoot, layerLast: root.lastElementChild === window.layer };
   }, svg);
 
-  test('after each of a sequence of edits the document shown is the program\'s', async () => {
+  test('after each of a sequence of edits the document shown is render\'s', async () => {
     const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
     await page.goto(`${origin}/playground/`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
@@ -121,13 +118,13 @@ describe('the playground\'s diagram, updated in place', { skip, timeout: 300_000
       window.firstRoot.append(window.layer);
     });
     let text = first;
-    let expected = programDocument(first);
+    let expected = shownDocument(first);
     for (const { name, edit, drawn } of edits) {
       const before = text;
       text = edit(text);
       assert.notEqual(text, before, `${name}: the edit changes the text`);
       assert.equal(await fill(text), drawn, name);
-      if (drawn) expected = programDocument(text);
+      if (drawn) expected = shownDocument(text);
       assert.ok(expected, name);
       const seen = await shownAndExpected(page, expected);
       assert.equal(seen.shown, seen.expected, name);

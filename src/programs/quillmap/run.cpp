@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/drawing.hpp"
 #include "cli/command_line.hpp"
 #include "cli/display_name.hpp"
 #include "platform/output.hpp"
@@ -68,7 +69,7 @@ int fail_out_of_memory() {
   return 1;
 }
 
-int run_job(int argc, char** argv) {
+int run_job(int argc, char** argv, const diagram::System& system) {
   platform::remember_arguments(argc, argv);
 
   const std::vector<std::string>& arguments = platform::arguments();
@@ -93,7 +94,7 @@ int run_job(int argc, char** argv) {
   }
   // The document is whole before any destination is touched, so a run that cannot finish it
   // (out of memory above all) leaves an existing output file as it was.
-  Result drawn = render_machine_fd(input.fd);
+  Result drawn = render_machine_fd(input.fd, system);
   platform::close_file(input.fd);
   if (auto* failure = std::get_if<Failure>(&drawn)) {
     if (failure->kind == FailureKind::OutOfMemory) return fail_out_of_memory();
@@ -124,9 +125,13 @@ int run_job(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  return run(argc, argv, platform_system());
+}
+
+int run(int argc, char** argv, const diagram::System& system) {
   platform::ignore_output_signals();
   try {
-    return run_job(argc, argv);
+    return run_job(argc, argv, system);
   } catch (const std::bad_alloc&) {
     return fail_out_of_memory();
   }

@@ -13,8 +13,8 @@ import { getSystemErrorMap, parseArgs } from 'node:util';
 
 import {
   blockFailure, blockWarning, describedSvg, errorBoxHtml, figureHtml, figureId, findQuillmapBlocks,
-  folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText, standaloneFault,
-  textAlternative,
+  fitFault, folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText,
+  standaloneFault, textAlternative,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 
@@ -46,8 +46,11 @@ block quotes and list items are left as they are.
 Each figure's name for screen readers (and TITLE, the image link's text) is the machine's
 summary, "State machine with 2 states; start: locked; accepting: locked", or the block's
 title="..." attribute (\`\`\`quillmap title="The door"); its description tells every
-transition as a sentence, "locked goes to open on coin." The attribute fit
-(\`\`\`quillmap fit) widens the view box to everything drawn, so that nothing is cut off.
+transition as a sentence, "locked goes to open on coin." Each figure's view box is widened to
+everything drawn, so that nothing is cut off; the attribute fit=false (\`\`\`quillmap
+fit=false) keeps the program's document as it is (fit and fit=true ask for the default).
+An inline figure is sized so that a state's name is as large as the page's text, and never
+wider than its column.
 
 A block that does not draw is reported on standard error as
   FILE:LINE: MESSAGE
@@ -305,9 +308,11 @@ async function main() {
     const utf8 = (attribute) => (attribute === null ? null : Buffer.from(attribute, 'latin1').toString('utf8'));
     const name = block.name === null ? `quillmap-${index + 1}` : utf8(block.name);
     const title = utf8(block.title);
-    failure = filesDir === undefined ? null : fileNameFault(name, taken);
+    if (block.badFit !== null) failure = fitFault(utf8(block.badFit));
+    else if (filesDir !== undefined) failure = fileNameFault(name, taken);
     if (failure === null) {
-      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'), { fit: block.fit });
+      // Fitted unless the block says fit=false: a figure in a page shows the whole drawing.
+      const result = quillmap.inspect(Buffer.from(block.content, 'latin1'), { fit: block.fit ?? true });
       warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {

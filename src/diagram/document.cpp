@@ -1,4 +1,4 @@
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 
 #include <array>
 #include <bit>
@@ -22,15 +22,6 @@ namespace {
 using geometry::PathDataWriter;
 using geometry::PathInstruction;
 using text::append_two_decimals;
-
-constexpr double kQuarterTurn = std::numbers::pi / 2;
-
-// Points along +x from wherever the pen is; turned into the arrow's direction before use.
-constexpr std::array<PathInstruction, 3> kArrowHead{
-    geometry::LineBy{-2, 2},
-    geometry::MoveBy{0, -4},
-    geometry::LineBy{2, 2},
-};
 
 constexpr std::string_view kStyle =
     "<style>path{fill:none;stroke:black;stroke-linecap:round}"
@@ -112,48 +103,6 @@ double upright_degrees(double angle) {
     a += 180;
   }
   return a;
-}
-
-double smaller(double bound, double value) {
-  if (std::isnan(bound)) return value;
-  if (std::isnan(value)) return bound;
-  return value < bound ? value : bound;
-}
-
-double larger(double bound, double value) {
-  if (std::isnan(bound)) return value;
-  if (std::isnan(value)) return bound;
-  return value > bound ? value : bound;
-}
-
-void arrow(Svg& svg, double x1, double y1, double x2, double y2, std::string_view label) {
-  const double dx = x2 - x1;
-  const double dy = y2 - y1;
-  const double theta = geometry::arc_tangent(dy, dx);
-  const geometry::SineCosine along = geometry::sine_cosine(theta);
-  const double ux = along.cos;
-  const double uy = along.sin;
-
-  svg.paths.push_back(geometry::MoveTo{x1 + 9 * ux, y1 + 9 * uy});
-  svg.paths.push_back(geometry::LineBy{dx - 18 * ux, dy - 18 * uy});
-  arrow_head(svg, theta);
-
-  const geometry::SineCosine left = left_of(theta);
-  const double x = x1 + dx / 2 + 2 * left.cos;
-  const double y = y1 + dy / 2 + 2 * left.sin;
-  svg.texts.push_back(TextItem{label, x, y, Rotate{theta * 180 / std::numbers::pi, x, y}});
-}
-
-void arrow_head(Svg& svg, double angle) {
-  if (svg.paths.start_run(RunKind::ArrowHead, angle)) return;
-  const geometry::Turn turn(angle, 0, 0);
-  geometry::Point current{0, 0};
-  for (const PathInstruction& step : kArrowHead) svg.paths.push_back(turn(step, current));
-  svg.paths.end_run();
-}
-
-geometry::SineCosine left_of(double angle) {
-  return geometry::sine_cosine(angle - kQuarterTurn);
 }
 
 namespace {
@@ -517,6 +466,8 @@ class DrawnDocument::PathData final : public PathSink {
 // they are: eight bytes each, read back once.
 class DrawnDocument::Texts final : public TextSink {
  public:
+  explicit Texts(LargeBlockSource large_blocks) : blocks_(large_blocks) {}
+
   void take(const TextItem& item) override {
     std::byte* out = blocks_.room();
     const auto* rotate = std::get_if<Rotate>(&item.extra);
@@ -607,7 +558,7 @@ void DrawnDocument::open(std::size_t capacity) {
   append_opening(out_, scaling.bounds(canvas_));
   path_data_ = std::make_unique<PathData>(out_, scaling);
   canvas_.paths.send_to(path_data_.get());
-  texts_ = std::make_unique<Texts>();
+  texts_ = std::make_unique<Texts>(canvas_.system().large_blocks);
   canvas_.texts.send_to(texts_.get());
 }
 
@@ -662,7 +613,7 @@ ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy) {
 Svg scaled_independent(const Svg& svg, double sx, double sy, double cx, double cy) {
   const CanvasScaling scaling{sx, sy, cx, cy};
   const Bounds bounds = scaling.bounds(svg);
-  Svg result;
+  Svg result(svg.system());
   result.min_x = bounds.min_x;
   result.max_x = bounds.max_x;
   result.min_y = bounds.min_y;

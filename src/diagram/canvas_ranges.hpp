@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "diagram/svg.hpp"
+#include "diagram/canvas.hpp"
 
 namespace quillmap::diagram {
 
 // Positions [first, end) in the canvas's path list and text list.
-struct CanvasRun {
+struct CanvasRange {
   std::size_t first_instruction = 0;
   std::size_t end_instruction = 0;
   std::size_t first_text = 0;
@@ -22,26 +22,26 @@ struct CanvasRun {
 // the start marker, the transitions.
 // Besides, which entry of the table of names each named cell and each transition's ends came
 // to, so that the map knows which state a name stands for without looking it up again.
-struct DrawingRuns {
-  std::vector<CanvasRun> states;
-  CanvasRun start;
-  std::vector<CanvasRun> transitions;
+struct DrawingRanges {
+  std::vector<CanvasRange> states;
+  CanvasRange start;
+  std::vector<CanvasRange> transitions;
   std::vector<std::size_t> state_entries;                     // for each named cell
   std::vector<std::array<std::size_t, 2>> transition_entries;  // from and to; a loop's twice
   std::size_t entries = 0;                                      // how many distinct names
 };
 
-// A run that starts where the canvas's lists now end.
-inline CanvasRun run_from(const Svg& canvas) {
-  return CanvasRun{canvas.paths.size(), canvas.paths.size(), canvas.texts.size(),
+// A range that starts where the canvas's lists now end.
+inline CanvasRange range_from(const Svg& canvas) {
+  return CanvasRange{canvas.paths.size(), canvas.paths.size(), canvas.texts.size(),
                    canvas.texts.size()};
 }
 
-// The run, closed where the canvas's lists now end.
-inline CanvasRun run_to(CanvasRun run, const Svg& canvas) {
-  run.end_instruction = canvas.paths.size();
-  run.end_text = canvas.texts.size();
-  return run;
+// The range, closed where the canvas's lists now end.
+inline CanvasRange range_to(CanvasRange range, const Svg& canvas) {
+  range.end_instruction = canvas.paths.size();
+  range.end_text = canvas.texts.size();
+  return range;
 }
 
 }  // namespace quillmap::diagram

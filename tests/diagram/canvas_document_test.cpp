@@ -1,4 +1,4 @@
-#include "diagram/svg.hpp"
+#include "diagram/document.hpp"
 
 #include <gtest/gtest.h>
 
