@@ -23,6 +23,13 @@ namespace {
 enum class Outcome : int { Document = 0, Specification = 1, UnknownState = 2, OutOfMemory = 3 };
 
 quillmap::Result result;
+// For a failure naming an unknown state: the member that names it ("in `to` of transition 2").
+std::string where;
+
+void note_where() {
+  const auto* failure = std::get_if<quillmap::Failure>(&result);
+  where = failure != nullptr ? quillmap::unknown_name_place(*failure) : std::string();
+}
 
 // The document, or the failure's message without a line feed.
 const std::string& result_text() {
@@ -194,6 +201,7 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size, int fit) {
   result = std::string();
   result = quillmap::render_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
+  note_where();
   return outcome_of(result);
 }
 
@@ -222,6 +230,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
     details = Details();
     result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
   }
+  note_where();
   return outcome_of(result);
 }
 
@@ -255,9 +264,23 @@ EMSCRIPTEN_KEEPALIVE double quillmap_result_column() {
   return failure != nullptr && failure->column ? static_cast<double>(*failure->column) : 0;
 }
 
+// The bytes of the failure's message without the reader's place, from its start.
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_result_reason_size() {
+  const auto* failure = std::get_if<quillmap::Failure>(&result);
+  return failure != nullptr ? quillmap::message_without_place(*failure).size() : 0;
+}
+// The member an unknown state stands in, empty for any other result.
+EMSCRIPTEN_KEEPALIVE const char* quillmap_result_where_data() {
+  return where.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_result_where_size() {
+  return where.size();
+}
+
 // Gives the result's memory back, so that nothing of a render outlives it.
 EMSCRIPTEN_KEEPALIVE void quillmap_release() {
   result = std::string();
+  where = std::string();
   details = Details();
 }
 

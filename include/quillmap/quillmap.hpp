@@ -5,6 +5,7 @@
 #pragma once
 
 #include <quillmap/vocabulary.hpp>
+#include <string>
 #include <string_view>
 
 namespace quillmap {
@@ -19,5 +20,14 @@ Result render_machine(std::string_view json, const Options& options) noexcept;
 // Draws the machine as render_machine does and says where everything is and what looks wrong.
 InspectionResult inspect_machine(std::string_view json) noexcept;
 InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept;
+
+// The failure's message without the reader's place: "Malformed machine specification: trailing
+// comma" for "Malformed machine specification: trailing comma at line 10 column 3". A surface
+// that shows the fault at its span shows this, so that it names one place only.
+std::string_view message_without_place(const Failure& failure) noexcept;
+
+// The member an unknown state's name stands in, as a person reads it: "in `start`", "in `from`
+// of transition 3" (transitions counted from 1); empty for any other failure.
+std::string unknown_name_place(const Failure& failure);
 
 }  // namespace quillmap

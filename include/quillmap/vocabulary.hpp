@@ -14,8 +14,11 @@
 
 namespace quillmap {
 
-// A stretch of the input: byte offsets [begin, end), and the line and column of `begin` as
-// the reader counts them (lines from 1, columns in bytes from 1).
+// A stretch of the input: byte offsets [begin, end), and the line and column of `begin` as an
+// editor counts them: lines from 1, each ended by a line feed, a carriage return and a line
+// feed, or a carriage return alone; columns from 1, counting characters (a tab is one). A
+// failure of render_machine_fd, which does not keep the text, counts as the reader does
+// instead: lines ended by line feeds only, columns in bytes.
 struct Span {
   std::uint64_t begin = 0;
   std::uint64_t end = 0;
@@ -27,6 +30,14 @@ enum class FailureKind {
   Specification,  // the text is not a machine the reader accepts, or reading the input failed
   UnknownState,   // the start state or a transition names a state that the grid does not hold
   OutOfMemory,
+};
+
+// The member of the machine that names a state the grid does not hold.
+enum class NameMember { Start, From, To, State };
+
+struct UnknownName {
+  NameMember member = NameMember::Start;
+  std::uint64_t transition = 0;  // its index in `transitions`, from 0; 0 for the start
 };
 
 struct Failure {
@@ -41,14 +52,16 @@ struct Failure {
   std::optional<std::uint64_t> line;
   std::optional<std::uint64_t> column;
   // The offending token itself, where it is known: the string of an unknown variant, a value of
-  // the wrong type, the object that lacks or repeats a member, a trailing comma, a state name
-  // that names no state, the first byte of invalid UTF-8.
+  // the wrong type, the object that lacks a member, the second key of a repeated one, a
+  // trailing comma, a state name that names no state, the first byte of invalid UTF-8.
   std::optional<Span> span;
+  // For an unknown state: where the name stands.
+  std::optional<UnknownName> unknown_name;
 };
 
 // A failure with no place: reading the input failed, or memory ran out.
 inline Failure make_failure(FailureKind kind, std::string message) {
-  return Failure{kind, std::move(message), std::nullopt, std::nullopt, std::nullopt};
+  return Failure{kind, std::move(message), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
 }
 
 // The document (one line of SVG, without a line feed), or why there is none.

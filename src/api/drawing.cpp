@@ -17,8 +17,10 @@ namespace quillmap {
 
 namespace {
 
-Failure unknown_state(std::string message) {
-  return make_failure(FailureKind::UnknownState, std::move(message));
+Failure unknown_state(std::string message, const format::StateMachine& machine) {
+  Failure failure = make_failure(FailureKind::UnknownState, std::move(message));
+  failure.unknown_name = first_unknown_name(machine);
+  return failure;
 }
 
 Span to_span(const format::SourceSpan& span) {
@@ -33,11 +35,11 @@ std::optional<Failure> draw_start_and_transitions(const format::StateMachine& ma
                                                   diagram::DrawingRanges* ranges) {
   const diagram::CanvasRange start = diagram::range_from(canvas);
   if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
-    return unknown_state(std::move(*message));
+    return unknown_state(std::move(*message), machine);
   }
   if (ranges != nullptr) ranges->start = diagram::range_to(start, canvas);
   if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, ranges)) {
-    return unknown_state(std::move(*message));
+    return unknown_state(std::move(*message), machine);
   }
   return std::nullopt;
 }
@@ -127,8 +129,7 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
 }
 
 // The drawing tests the start first, then each transition in order, its from before its to.
-std::optional<Span> unknown_state_span(const format::StateMachine& machine,
-                                       const format::SourceSpans& spans) {
+std::optional<UnknownName> first_unknown_name(const format::StateMachine& machine) {
   std::unordered_set<std::string_view> names;
   for (const format::Row& row : machine.states) {
     for (const format::Cell& cell : row) {
@@ -136,30 +137,39 @@ std::optional<Span> unknown_state_span(const format::StateMachine& machine,
     }
   }
   auto unknown = [&](std::string_view name) { return !names.contains(name); };
-  if (unknown(machine.start)) {
-    if (spans.start) return to_span(*spans.start);
-    return std::nullopt;
-  }
+  if (unknown(machine.start)) return UnknownName{NameMember::Start, 0};
   for (std::size_t i = 0; i < machine.transitions.size(); ++i) {
-    std::array<std::string_view, 2> ends;
-    std::size_t count = 2;
+    std::optional<NameMember> member;
     std::visit(
         [&](const auto& transition) {
           using T = std::decay_t<decltype(transition)>;
           if constexpr (std::is_same_v<T, format::SelfArc>) {
-            ends[0] = transition.state;
-            count = 1;
-          } else {
-            ends[0] = transition.from;
-            ends[1] = transition.to;
+            if (unknown(transition.state)) member = NameMember::State;
+          } else if (unknown(transition.from)) {
+            member = NameMember::From;
+          } else if (unknown(transition.to)) {
+            member = NameMember::To;
           }
         },
         machine.transitions[i]);
-    for (std::size_t end = 0; end < count; ++end) {
-      if (!unknown(ends[end])) continue;
-      if (i < spans.ends.size() && spans.ends[i][end]) return to_span(*spans.ends[i][end]);
-      return std::nullopt;
-    }
+    if (member) return UnknownName{*member, i};
+  }
+  return std::nullopt;
+}
+
+std::optional<Span> unknown_state_span(const format::StateMachine& machine,
+                                       const format::SourceSpans& spans) {
+  const std::optional<UnknownName> name = first_unknown_name(machine);
+  if (!name) return std::nullopt;
+  if (name->member == NameMember::Start) {
+    if (spans.start) return to_span(*spans.start);
+    return std::nullopt;
+  }
+  const std::size_t end = name->member == NameMember::To ? 1 : 0;
+  // The index came from a size_t, so it fits one.
+  const auto transition = static_cast<std::size_t>(name->transition);
+  if (transition < spans.ends.size() && spans.ends[transition][end]) {
+    return to_span(*spans.ends[transition][end]);
   }
   return std::nullopt;
 }

@@ -49,8 +49,10 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
 // a fixed key (bench/fixed_key_run.cpp).
 Result render_machine_fd(int fd, const diagram::System& system) noexcept;
 
-// The span of the name that a machine read with `spans` fails on as an unknown state: the
-// start, or the first transition end that names no state.
+// The name that a machine fails on as an unknown state: the start, or the first transition end
+// that names no state.
+std::optional<UnknownName> first_unknown_name(const format::StateMachine& machine);
+// Its span, in a machine read with `spans`.
 std::optional<Span> unknown_state_span(const format::StateMachine& machine,
                                        const format::SourceSpans& spans);
 // Gives an unknown state's failure that has no span yet the span of its name, found by reading

@@ -9,6 +9,7 @@
 #include "diagram/input_warnings.hpp"
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
+#include "api/editor_spans.hpp"
 #include "api/fit.hpp"
 #include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
@@ -55,6 +56,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
     spans.record_ends = false;
     if (auto failure = draw_machine(source, machine, canvas, spans, &ranges)) {
       place_unknown_state(*failure, json);
+      count_as_editors(json, *failure);
       return std::move(*failure);
     }
     Inspection inspection;
@@ -70,6 +72,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
                                  std::make_move_iterator(input.end()));
     }
     if (options.fit) fit(inspection);
+    count_as_editors(json, inspection);
     return inspection;
   } catch (const std::bad_alloc&) {
     return make_failure(FailureKind::OutOfMemory, "Out of memory");

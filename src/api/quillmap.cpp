@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/drawing.hpp"
+#include "api/editor_spans.hpp"
 #include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
 #include "platform/file_source.hpp"
@@ -24,7 +25,10 @@ Result render_from(format::ByteSource& source, const std::string_view* json,
     format::StateMachine machine;
     std::string document;
     if (auto failure = draw_document(source, machine, document, system)) {
-      if (json != nullptr) place_unknown_state(*failure, *json);
+      if (json != nullptr) {
+        place_unknown_state(*failure, *json);
+        count_as_editors(*json, *failure);
+      }
       return std::move(*failure);
     }
     return document;

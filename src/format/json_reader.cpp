@@ -163,19 +163,18 @@ bool JsonReader::Elements::next() {
 
 bool JsonReader::Members::next_key(std::string& key) {
   if (!before_key()) return false;
+  const std::uint64_t begin = reader_.offset();
+  key_ = SourceSpan{begin, begin, reader_.line_, reader_.column_};
   reader_.take();
   reader_.parse_string(key);
+  key_.end = reader_.offset();
   first_ = false;
   return true;
 }
 
 bool JsonReader::Members::next_key(std::string& key, SourceSpan& span) {
-  if (!before_key()) return false;
-  span = reader_.value_start();
-  reader_.take();
-  reader_.parse_string(key);
-  span = reader_.through_here(span);
-  first_ = false;
+  if (!next_key(key)) return false;
+  span = key_;
   return true;
 }
 

@@ -113,6 +113,8 @@ class JsonReader {
     // The same, with the span of the key's string, quotes included.
     bool next_key(std::string& key, SourceSpan& span);
     void colon();
+    // The key read last, its quotes included.
+    SourceSpan key_span() const { return key_; }
 
    private:
     friend class JsonReader;
@@ -121,6 +123,7 @@ class JsonReader {
     bool before_key();
     JsonReader& reader_;
     bool first_ = true;
+    SourceSpan key_{};
   };
 
   // Reads an array (an object) with body(Elements&) (body(Members&)), then the end test.

@@ -189,7 +189,8 @@ void note_end(Variant variant, std::size_t field, const SourceSpan& span, EndSpa
 }
 
 void convert_members(Variant variant, std::span<JsonMember> held,
-                     std::span<const SourceSpan> held_spans, const SourceSpan& object,
+                     std::span<const SourceSpan> held_spans,
+                     std::span<const SourceSpan> key_spans, const SourceSpan& object,
                      std::vector<Transition>& transitions, EndSpans* ends) {
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
@@ -198,7 +199,7 @@ void convert_members(Variant variant, std::span<JsonMember> held,
     const std::size_t field = field_index(variant, member.key);
     if (field == form.field_count) continue;
     if (builder.is_set(field))
-      JsonReader::fail_unpositioned(with_name("duplicate field `", member.key, "`"), object);
+      JsonReader::fail_unpositioned(with_name("duplicate field `", member.key, "`"), key_spans[i]);
     convert_held(builder, field, member.value, held_spans[i]);
     note_end(variant, field, held_spans[i], ends);
   }
@@ -240,8 +241,8 @@ struct TransitionReader {
   std::size_t held_member_count = 0;
   JsonArray held_elements;
   std::size_t held_element_count = 0;
-  std::vector<SourceSpan> held_spans;  // of the held members' or elements' values
-  std::vector<SourceSpan> held_key_spans;  // of the held members' keys, when spans are recorded
+  std::vector<SourceSpan> held_spans;      // of the held members' or elements' values
+  std::vector<SourceSpan> held_key_spans;  // of the held members' keys
 
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
@@ -300,6 +301,10 @@ struct TransitionReader {
     if (index == held_spans.size()) held_spans.emplace_back();
     held_spans[index] = reader.through_here(start);
   }
+  void hold_key_span(std::size_t index, const SourceSpan& key) {
+    if (index == held_key_spans.size()) held_key_spans.emplace_back();
+    held_key_spans[index] = key;
+  }
 
   // A recording read also keeps where each key stands, for the members it skips; the plain
   // read is compiled without any of it.
@@ -315,14 +320,11 @@ struct TransitionReader {
         for (;;) {
           if (held_member_count == held_members.size()) held_members.emplace_back();
           JsonMember& held = held_members[held_member_count];
-          if constexpr (kRecording) {
-            if (held_member_count == held_key_spans.size()) held_key_spans.emplace_back();
-            if (!members.next_key(held.key, held_key_spans[held_member_count])) break;
-          } else {
-            if (!members.next_key(held.key)) break;
-          }
+          if (!members.next_key(held.key)) break;
+          // Kept for every key: a repeated member's failure names its second key.
+          hold_key_span(held_member_count, members.key_span());
           if (std::string_view(held.key) == std::string_view("type")) {
-            if (have_type) JsonReader::fail_covering_enclosing("duplicate field `type`", true);
+            if (have_type) JsonReader::fail_unpositioned("duplicate field `type`", members.key_span());
             members.colon();
             variant = read_variant_name(reader, name);
             have_type = true;
@@ -338,8 +340,9 @@ struct TransitionReader {
       });
     });
     convert_members(variant, std::span(held_members).first(held_member_count),
-                    std::span(held_spans).first(held_member_count), reader.through_here(open),
-                    transitions, ends);
+                    std::span(held_spans).first(held_member_count),
+                    std::span(held_key_spans).first(held_member_count),
+                    reader.through_here(open), transitions, ends);
     if constexpr (kRecording) note_skipped(variant, transitions.size() - 1);
   }
 
@@ -493,8 +496,10 @@ void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans
           reader.skip_value();
           continue;
         }
-        if (have[member])
-          JsonReader::fail_covering_enclosing(with_name("duplicate field `", key, "`"), true);
+        if (have[member]) {
+          JsonReader::fail_unpositioned(with_name("duplicate field `", key, "`"),
+                                        members.key_span());
+        }
         members.colon();
         read_member(reader, member, machine, spans);
         have[member] = true;

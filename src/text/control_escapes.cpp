@@ -1,6 +1,7 @@
 #include "text/control_escapes.hpp"
 
 #include "text/char_conversion.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap::text {
 
@@ -52,7 +53,44 @@ void append_escaped(std::string& out, std::string_view text, bool quoted) {
   }
 }
 
+bool is_bidirectional_control(char32_t c) {
+  return (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 }  // namespace
+
+void append_escaping_terminal_controls(std::string& out, std::string_view text) {
+  std::size_t plain = 0;  // where the stretch not yet appended starts
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    const DecodedCharacter c = decode_character(text, i);
+    if (c.valid && !is_bidirectional_control(c.code_point)) {
+      i += c.length;
+      continue;
+    }
+    append_escaping_controls(out, text.substr(plain, i - plain));
+    if (c.valid) {
+      append_hex_escape(out, static_cast<unsigned>(c.code_point));
+    } else {
+      for (std::size_t k = 0; k < c.length; ++k) {
+        char digits[8];
+        const auto result = text::to_chars(digits, digits + sizeof digits,
+                                           static_cast<unsigned char>(text[i + k]), 16);
+        out += "\\x{";
+        out.append(digits, result.ptr);
+        out += '}';
+      }
+    }
+    i += c.length;
+    plain = i;
+  }
+  append_escaping_controls(out, text.substr(plain));
+}
 
 void append_escaping_controls(std::string& out, std::string_view text) {
   append_escaped(out, text, false);

@@ -17,4 +17,12 @@ void append_escaping_controls(std::string& out, std::string_view text);
 // double quotes so that it reads back.
 void append_escaping_controls_and_quotes(std::string& out, std::string_view text);
 
+// For what is shown on a terminal from outside the machine's text as well (a file's name from
+// the command line, a finding): the same forms, and besides them each byte that is not part of
+// well-formed UTF-8 as \x{hex} (a lone 0x9b is a control sequence introducer to some
+// terminals), and the bidirectional embeddings, overrides and isolates (U+202A to U+202E,
+// U+2066 to U+2069), which reorder what follows them, as \u{hex}. Text that has been through
+// it once passes through it again unchanged.
+void append_escaping_terminal_controls(std::string& out, std::string_view text);
+
 }  // namespace quillmap::text

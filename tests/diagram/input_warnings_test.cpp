@@ -177,7 +177,7 @@ TEST(InputWarnings, PlaceTheKeyByLineAndColumn) {
   ASSERT_EQ(warnings.size(), 1u);
   ASSERT_TRUE(warnings[0].span.has_value());
   EXPECT_EQ(warnings[0].span->line, 2u);
-  EXPECT_EQ(warnings[0].span->column, 37u);
+  EXPECT_EQ(warnings[0].span->column, 36u);  // as an editor counts: "é" is one column
   EXPECT_EQ(warnings[0].message,
             "the member \"statse\" is not one quillmap reads: did you mean \"states\"?");
 }

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <fstream>
 
 #include <quillmap/quillmap.hpp>
 #include <string>
@@ -6,6 +9,7 @@
 #include <vector>
 
 #include "support/process.hpp"
+#include "support/sanitizers.hpp"
 #include "support/scratch_directory.hpp"
 
 namespace quillmap::test {
@@ -58,8 +62,7 @@ TEST_F(CheckProcess, ReportsEachFindingOnItsLineWithTheStatusOfTheWorst) {
       {{"good.json", "--strict"}, 0, "", ""},
       {{"stray.json"},
        1,
-       "stray.json:2:16: error: Malformed machine specification: key must be a string at line 2 "
-       "column 16\n",
+       "stray.json:2:16: error: Malformed machine specification: key must be a string\n",
        ""},
       {{"missing.json", "good.json"},
        1,
@@ -104,8 +107,7 @@ TEST_F(CheckProcess, GoesOnPastAFailureAndReportsEveryFileInOrder) {
   const ProcessResult result = check({"stray.json", "good.json", "missing.json"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.stdout_text,
-            "stray.json:2:16: error: Malformed machine specification: key must be a string at "
-            "line 2 column 16\n"
+            "stray.json:2:16: error: Malformed machine specification: key must be a string\n"
             "missing.json: error: Failed to open input file: No such file or directory (os error "
             "2)\n");
 }
@@ -122,7 +124,8 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
   }
 }
 
-// A failure with a span is placed at its token, not where the reader stopped after it.
+// A failure with a span is placed at its token, not where the reader stopped after it, and
+// names that one place only.
 TEST_F(CheckProcess, PlacesAFailureAtItsToken) {
   const InspectionResult inspected = inspect_machine(kUnknownState);
   const auto* failure = std::get_if<Failure>(&inspected);
@@ -132,9 +135,111 @@ TEST_F(CheckProcess, PlacesAFailureAtItsToken) {
   const ProcessResult result = check({"comma.json", "unknown.json"});
   EXPECT_EQ(result.exit_status, 1);
   EXPECT_EQ(result.stdout_text,
-            "comma.json:2:19: error: Malformed machine specification: trailing comma at line 3 "
-            "column 1\n"
-            "unknown.json:2:58: error: Unknown end state 'c' (attempting to connect 'a' to 'c')\n");
+            "comma.json:2:19: error: Malformed machine specification: trailing comma\n"
+            "unknown.json:2:58: error: Unknown end state 'c' (attempting to connect 'a' to 'c') "
+            "in `to` of transition 1\n");
+}
+
+// The place is the token's, counted as an editor counts it: every kind of line end ends a line,
+// and a column is a character, whatever its bytes.
+TEST_F(CheckProcess, PlacesEachFaultWhereAnEditorShowsIt) {
+  struct Case {
+    std::string_view file;
+    std::string_view text;
+    std::string_view finding;
+  };
+  const Case cases[] = {
+      {"cr.json", "{\"states\": [[\"a\"]],\r\"accept\": [],\r\"start\": 5}",
+       "cr.json:3:10: error: Malformed machine specification: invalid type: integer `5`, "
+       "expected a string\n"},
+      {"crlf.json", "{\"states\": [[\"a\"]],\r\n\"accept\": [],\r\n\"start\": 5}",
+       "crlf.json:3:10: error: Malformed machine specification: invalid type: integer `5`, "
+       "expected a string\n"},
+      {"tabs.json", "{\n\t\t\"start\": 5}",
+       "tabs.json:2:12: error: Malformed machine specification: invalid type: integer `5`, "
+       "expected a string\n"},
+      {"utf8.json", "{\"states\": [[\"\xc3\xa9\"]], \"accept\": [], \"start\": 5}",
+       "utf8.json:1:44: error: Malformed machine specification: invalid type: integer `5`, "
+       "expected a string\n"},
+      // The line feed that a string may not hold ends line 1 where it stands.
+      {"lf.json", "{\"start\": \"a\nb\"}",
+       "lf.json:1:13: error: Malformed machine specification: control character "
+       "(\\u0000-\\u001F) found while parsing a string\n"},
+      // A repeated member is placed at its second key.
+      {"twice.json", "{\"start\": \"a\",\n \"start\": \"b\"}",
+       "twice.json:2:2: error: Malformed machine specification: duplicate field `start`\n"},
+      {"loop.json",
+       "{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": "
+       "[[\"straight\", \"a\", \"a\", \"x\"],\n [\"self-arc\", \"q\", \"y\", \"top\"]]}",
+       "loop.json:2:15: error: Unknown state 'q' (attempting to connect to itself) in `state` of "
+       "transition 2\n"},
+      {"start.json", "{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"z\", \"transitions\": []}",
+       "start.json:1:44: error: Unknown start state 'z' in `start`\n"},
+  };
+  for (const Case& c : cases) {
+    write_file(std::string(c.file), c.text);
+    const ProcessResult result = check({std::string(c.file)});
+    EXPECT_EQ(result.exit_status, 1) << c.file;
+    EXPECT_EQ(result.stdout_text, c.finding) << c.file;
+  }
+}
+
+// Findings that cannot be written fail the run as the program fails it.
+TEST_F(CheckProcess, FailsWhenItsFindingsCannotBeWritten) {
+  write_fixtures();
+  struct Case {
+    std::string_view what;
+    OutputTarget target;
+    std::string_view err;
+  };
+  const Case cases[] = {
+      {"a full disk", OutputTarget::file("/dev/full"),
+       "Failed to write to standard output: No space left on device (os error 28)\n"},
+      {"a closed pipe", OutputTarget::closed_pipe(),
+       "Failed to write to standard output: Broken pipe (os error 32)\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.executable = QUILLMAP_CHECK_BINARY;
+    options.arguments = {"stray.json", "good.json"};
+    options.working_directory = path("");
+    options.stdout_target = c.target;
+    const ProcessResult result = run_process(options);
+    EXPECT_EQ(result.exit_status, 1) << c.what;
+    EXPECT_EQ(result.stderr_text, c.err) << c.what;
+  }
+  // With nothing to report, nothing is written and nothing fails.
+  ProcessOptions quiet;
+  quiet.executable = QUILLMAP_CHECK_BINARY;
+  quiet.arguments = {"good.json"};
+  quiet.working_directory = path("");
+  quiet.stdout_target = OutputTarget::file("/dev/full");
+  EXPECT_EQ(run_process(quiet).exit_status, 0);
+}
+
+// A file too big to hold is a finding of its own; the files after it are checked.
+TEST_F(CheckProcess, ReportsAFileTooBigToHoldAndGoesOn) {
+  if (kAddressSanitized) GTEST_SKIP() << "address-space limits and the sanitizers do not mix";
+  write_fixtures();
+  // Sparse: three gigabytes that take no room on the disk.
+  {
+    std::ofstream huge(path("huge.json"), std::ios::binary);
+    huge.seekp((3ll << 30) - 1);
+    huge.put('}');
+  }
+  ProcessOptions options;
+  options.executable = QUILLMAP_CHECK_BINARY;
+  options.arguments = {"stray.json", "huge.json", "unknown.json"};
+  options.working_directory = path("");
+  options.limits = {{RLIMIT_AS, 1ul << 30}};
+  const ProcessResult result = run_process(options);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.stdout_text,
+            "stray.json:2:16: error: Malformed machine specification: key must be a string\n"
+            "huge.json: error: Out of memory\n"
+            "unknown.json:2:58: error: Unknown end state 'c' (attempting to connect 'a' to 'c') "
+            "in `to` of transition 1\n");
+  EXPECT_EQ(result.stderr_text, "");
 }
 
 // Only --strict makes a warning fail the run.

@@ -93,20 +93,17 @@ const FailureCase kFailures[] = {
      "unknown variant `middle`, expected `top` or `bottom` at line 2 column 42",
      "{\"middle\": null}", 2, 25},
 
-    // A member repeated or missing: the object that holds it, from brace to brace.
+    // A member repeated: its second key. A member missing: the object that lacks it, from brace
+    // to brace.
     {"{\"start\": \"a\",\n \"start\": \"b\", \"states\": [[1, {\"x\": [2]}]]} ",
-     "duplicate field `start` at line 2 column 9",
-     "{\"start\": \"a\",\n \"start\": \"b\", \"states\": [[1, {\"x\": [2]}]]}", 1, 1},
+     "duplicate field `start` at line 2 column 9", "\"start\"", 2, 2},
     {"{\"states\": [],\n \"accept\": []}", "missing field `start` at line 2 column 14",
      "{\"states\": [],\n \"accept\": []}", 1, 1},
     {TRANSITIONS_FIRST "{\"type\": \"straight\", \"from\": \"a\", \"from\": \"b\", \"to\": \"c\", "
                        "\"label\": \"\"}]}",
-     "duplicate field `from` at line 2 column 73",
-     "{\"type\": \"straight\", \"from\": \"a\", \"from\": \"b\", \"to\": \"c\", \"label\": \"\"}",
-     2, 3},
+     "duplicate field `from` at line 2 column 73", "\"from\"", 2, 37},
     {TRANSITIONS_FIRST "{\"type\": \"arc\", \"type\": \"arc\", \"from\": \"a\"}]}",
-     "duplicate field `type` at line 2 column 25",
-     "{\"type\": \"arc\", \"type\": \"arc\", \"from\": \"a\"}", 2, 3},
+     "duplicate field `type` at line 2 column 25", "\"type\"", 2, 19},
     {TRANSITIONS_FIRST "{\"from\": \"a\"}]}", "missing field `type` at line 2 column 15",
      "{\"from\": \"a\"}", 2, 3},
     {TRANSITIONS_FIRST "{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"\"}]}",

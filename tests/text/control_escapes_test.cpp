@@ -41,3 +41,35 @@ TEST(EscapingControls, WritesControlCharactersOutAndLeavesEverythingElse) {
 
 }  // namespace
 }  // namespace quillmap::text
+
+namespace quillmap::text {
+namespace {
+
+// What reaches a terminal from outside the machine's own text: raw bytes of a file's name and
+// the characters that turn the rest of a line around are written out too.
+TEST(TerminalEscapes, WritesOutRawBytesAndBidirectionalControlsAsWell) {
+  struct Case {
+    std::string_view text;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"plain \xc3\xa9", "plain \xc3\xa9"},
+      {"a\x9b" "2J", "a\\x{9b}2J"},
+      {"\xff\xfe", "\\x{ff}\\x{fe}"},
+      {"\xe2\x80\xae" "txt.exe", "\\u{202e}txt.exe"},
+      {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u{2066}x\\u{2069}"},
+      {"tab\tand \xc2\x9b", "tab\\tand \\u{9b}"},
+      // U+2028 and U+200F are not among the controls that reorder a line.
+      {"\xe2\x80\xa8\xe2\x80\x8f", "\xe2\x80\xa8\xe2\x80\x8f"},
+      // Escaped once, the text stays as it is.
+      {"a\\x{9b}\\u{202e}", "a\\x{9b}\\u{202e}"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    append_escaping_terminal_controls(out, c.text);
+    EXPECT_EQ(out, c.expected) << c.expected;
+  }
+}
+
+}  // namespace
+}  // namespace quillmap::text

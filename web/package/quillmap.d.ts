@@ -17,17 +17,28 @@ export interface RenderFailure {
     kind: 'specification' | 'unknown-state' | 'out-of-memory';
     /** The line the program prints on standard error, without its line feed. */
     message: string;
+    /**
+     * The message without the reader's trailing "at line L column C": what a surface that shows
+     * the fault at its span shows, so that it names one place only.
+     */
+    reason: string;
     /** Where the reader stopped, when the message says so; otherwise null. */
     line: number | null;
     column: number | null;
+    /**
+     * For an unknown state, the member that names it: "in `start`", "in `to` of transition 2"
+     * (transitions counted from 1); otherwise null.
+     */
+    where: string | null;
   };
 }
 
 /**
  * A stretch of the input. For a string, `begin` and `end` count UTF-16 code units, so that
  * `textarea.setSelectionRange(begin, end)` selects it; for a Uint8Array they count bytes. `line`
- * and `column` are where `begin` is, as the reader counts them (lines from 1, columns in bytes
- * from 1).
+ * and `column` are where `begin` is, as an editor counts them: lines from 1, each ended by a line
+ * feed, a carriage return and line feed, or a carriage return alone; columns from 1, counting
+ * characters (code points; a tab is one).
  */
 export interface Span {
   begin: number;

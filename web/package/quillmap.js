@@ -9,13 +9,14 @@ const SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
 // The module's outcomes past 0 (a document), in its own order.
 const FAILURE_KINDS = ['specification', 'unknown-state', 'out-of-memory'];
 const OUT_OF_MEMORY = Object.freeze({
-  error: Object.freeze({ kind: 'out-of-memory', message: 'Out of memory', line: null, column: null }),
+  error: Object.freeze({
+    kind: 'out-of-memory', message: 'Out of memory', reason: 'Out of memory', line: null,
+    column: null, where: null,
+  }),
 });
 // An inspection's failures carry a span, which this one has not.
 const INSPECTION_OUT_OF_MEMORY = Object.freeze({
-  error: Object.freeze({
-    kind: 'out-of-memory', message: 'Out of memory', line: null, column: null, span: null,
-  }),
+  error: Object.freeze({ ...OUT_OF_MEMORY.error, span: null }),
 });
 
 // The module's memory only grows, so an instance whose memory a render took past this size is
@@ -156,6 +157,25 @@ function copyIn(module, text) {
   return { block, size: text.length };
 }
 
+// The failure the module holds, whose message `shown` was decoded from `data`: its kind, the
+// message, the message without the reader's place (`reason`, for a surface that shows the
+// fault at its span), the reader's place, and for an unknown state the member that names it.
+function failureIn(module, outcome, shown, data) {
+  const line = module._quillmap_result_line();
+  const column = module._quillmap_result_column();
+  const reasonSize = module._quillmap_result_reason_size() >>> 0;
+  const whereData = module._quillmap_result_where_data() >>> 0;
+  const whereSize = module._quillmap_result_where_size() >>> 0;
+  return {
+    kind: FAILURE_KINDS[outcome - 1],
+    message: shown,
+    reason: decoder.decode(module.HEAPU8.subarray(data, data + reasonSize)),
+    line: line === 0 ? null : line,
+    column: line === 0 ? null : column,
+    where: whereSize === 0 ? null : decoder.decode(module.HEAPU8.subarray(whereData, whereData + whereSize)),
+  };
+}
+
 // One render in `module`; the result it keeps is released before this returns.
 function renderIn(module, text, fit) {
   const input = copyIn(module, text);
@@ -173,16 +193,7 @@ function renderIn(module, text, fit) {
       return OUT_OF_MEMORY;
     }
     if (outcome === 0) return { svg: shown };
-    const line = module._quillmap_result_line();
-    const column = module._quillmap_result_column();
-    return {
-      error: {
-        kind: FAILURE_KINDS[outcome - 1],
-        message: shown,
-        line: line === 0 ? null : line,
-        column: line === 0 ? null : column,
-      },
-    };
+    return { error: failureIn(module, outcome, shown, data) };
   } finally {
     module._quillmap_release();
   }
@@ -360,17 +371,8 @@ function inspectIn(module, text, fit) {
         const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
         result = { svg: shown, ...readInspection(detailsReader(numbers, texts)) };
       } else {
-        const line = module._quillmap_result_line();
-        const column = module._quillmap_result_column();
-        result = {
-          error: {
-            kind: FAILURE_KINDS[outcome - 1],
-            message: shown,
-            line: line === 0 ? null : line,
-            column: line === 0 ? null : column,
-            span: count === 0 ? null : detailsReader(numbers, []).span(),
-          },
-        };
+        const span = count === 0 ? null : detailsReader(numbers, []).span();
+        result = { error: { ...failureIn(module, outcome, shown, data), span } };
       }
     } catch {
       // Longer than a JavaScript string can be, or no memory for it.

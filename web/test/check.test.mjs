@@ -2,7 +2,7 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
+import { truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -35,6 +35,15 @@ test('the package\'s checker and the native one give the same lines and status',
     write('wrong type.json', '{"states": [["a"]], "accept": [7], "start": "a", "transitions": []}'),
     write('bad utf8.json', Buffer.from([0x7b, 0x22, 0xff, 0x22, 0x3a, 0x31, 0x7d])),
     write('empty.json', ''),
+    // Placed as an editor counts: every kind of line end, tabs and characters of several bytes.
+    write('cr.json', '{"states": [["a"]],\r"accept": [],\r"start": 5}'),
+    write('crlf.json', '{"states": [["é"]],\r\n"accept": [],\r\n\t"start": 5}'),
+    write('lf in string.json', '{"start": "a\nb"}'),
+    write('twice.json', '{"start": "a",\n "start": "b"}'),
+    write('loop.json', '{"states": [["a"]], "accept": [], "start": "a", "transitions": '
+      + '[["straight", "a", "a", "x"],\n ["self-arc", "q", "y", "top"]]}'),
+    write('\u202etxt.json', '{}'),
+    '.',
   ];
   const cases = [
     machines,
@@ -53,4 +62,37 @@ test('the package\'s checker and the native one give the same lines and status',
     const expected = run(native, args);
     assert.deepEqual(run(command, args), expected, args.join(' '));
   }
+});
+
+// Run through the shell, to give the checkers a standard output that fails and a memory limit.
+const runShell = (executable, script, args) => {
+  const argv = executable === native ? [native] : [process.execPath, command];
+  const result = spawnSync('sh', ['-c', `${script.prefix ?? ''}exec "$@" ${script.redirect ?? ''}`, 'sh', ...argv, ...args], { cwd: work });
+  if (result.error) throw result.error;
+  return { status: result.status, stdout: result.stdout.toString(), stderr: result.stderr.toString() };
+};
+
+test('both checkers fail alike when their findings cannot be written', () => {
+  const file = write('fault.json', '{"start": 5}');
+  const expected = runShell(native, { redirect: '>/dev/full' }, [file]);
+  assert.deepEqual(expected, {
+    status: 1, stdout: '', stderr: 'Failed to write to standard output: No space left on device (os error 28)\n',
+  });
+  assert.deepEqual(runShell(command, { redirect: '>/dev/full' }, [file]), expected);
+  // A closed standard output: Node.js opens /dev/null in its place before any script runs, so
+  // only the native checker can tell.
+  assert.deepEqual(runShell(native, { redirect: '>&-' }, [file]), {
+    status: 1, stdout: '', stderr: 'Failed to write to standard output: Bad file descriptor (os error 9)\n',
+  });
+});
+
+test('both checkers report a file too big to hold and go on', () => {
+  const huge = join(work, 'huge.json');
+  writeFileSync(huge, '');
+  truncateSync(huge, 3 * 2 ** 30);
+  const args = [write('first.json', '{"start": 5}'), 'huge.json', write('last.json', '{"start": 6}')];
+  // The native checker could hold three gigabytes of address space; a limit makes it run out.
+  const expected = runShell(native, { prefix: 'ulimit -v 1000000; ' }, args);
+  assert.equal(expected.stdout.split('\n')[1], 'huge.json: error: Out of memory');
+  assert.deepEqual(runShell(command, {}, args), expected);
 });

@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import {
-  closeSync, constants as fsConstants, existsSync, lstatSync, mkdirSync, openSync, readFileSync,
-  readSync, readdirSync, symlinkSync, writeFileSync,
+  chmodSync, closeSync, constants as fsConstants, existsSync, linkSync, lstatSync, mkdirSync,
+  openSync, readFileSync, readSync, readdirSync, statSync, symlinkSync, writeFileSync,
 } from 'node:fs';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
@@ -269,4 +269,77 @@ test('--output makes a new page, and with --files writes it after the figures it
   assert.equal(again.status, 0, again.stderr);
   assert.equal(readFileSync(join(work, 'built', 'page.md'), 'utf8'), run(work, ['--files', 'img', 'page.md']).stdout.toString());
   assert.equal(run(work, ['--output', '', 'page.md']).stderr, 'quillmap-markdown: --output needs a file\n');
+});
+
+// --output follows a symbolic link as the shell's `>` does, and what is at its end decides: a
+// regular file we may write is replaced with its mode, owner and other names kept, a read-only
+// one is refused, and a device, a FIFO or a terminal is written in place, never replaced.
+test('--output never replaces a device, a FIFO, a link or a read-only page with a file', async () => {
+  const work = setUp();
+  const page = run(work, ['page.md']).stdout.toString();
+
+  // A device: the page goes into it, and it stays the device.
+  const full = run(work, ['--output', '/dev/full', 'page.md']);
+  assert.equal(full.status, 2);
+  assert.equal(full.stderr, 'Failed to write output file /dev/full: No space left on device (os error 28)\n');
+  assert.ok(statSync('/dev/full').isCharacterDevice());
+  assert.equal(run(work, ['--output', '/dev/null', 'page.md']).status, 0);
+  assert.ok(statSync('/dev/null').isCharacterDevice());
+
+  // A FIFO: its reader gets the page.
+  const fifo = join(work, 'fifo');
+  assert.equal(spawnSync('mkfifo', [fifo]).status, 0);
+  const reader = spawn('cat', [fifo], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let read = '';
+  reader.stdout.on('data', (data) => { read += data; });
+  const closed = new Promise((resolve) => reader.on('close', resolve));
+  const intoFifo = await new Promise((resolve) => {
+    const child = spawn(process.execPath, [command, '--output', 'fifo', 'page.md'], { cwd: work });
+    child.on('close', resolve);
+  });
+  await closed;
+  assert.equal(intoFifo, 0);
+  assert.equal(read, page);
+  assert.ok(lstatSync(fifo).isFIFO());
+
+  // A link to the process's own standard output, a pipe: the page arrives there. (Node.js
+  // gives a child a socket for 'pipe', which no path opens, so a shell's pipe stands between.)
+  const viaLink = spawnSync('sh', ['-c', '"$0" "$1" --output /proc/self/fd/1 page.md | cat',
+    process.execPath, command], { cwd: work });
+  assert.equal(viaLink.status, 0, viaLink.stderr.toString());
+  assert.equal(viaLink.stdout.toString(), page);
+
+  // A link to a page: the page it names is replaced, the link stays a link.
+  writeFileSync(join(work, 'target.md'), 'old');
+  chmodSync(join(work, 'target.md'), 0o640);
+  symlinkSync('target.md', join(work, 'link.md'));
+  assert.equal(run(work, ['--output', 'link.md', 'page.md']).status, 0);
+  assert.ok(lstatSync(join(work, 'link.md')).isSymbolicLink());
+  assert.equal(readFileSync(join(work, 'target.md'), 'utf8'), page);
+  assert.equal(statSync(join(work, 'target.md')).mode & 0o777, 0o640);
+
+  // A page with another name: both names see the new page.
+  writeFileSync(join(work, 'one.md'), 'old');
+  linkSync(join(work, 'one.md'), join(work, 'two.md'));
+  assert.equal(run(work, ['--output', 'one.md', 'page.md']).status, 0);
+  assert.equal(readFileSync(join(work, 'two.md'), 'utf8'), page);
+  assert.equal(statSync(join(work, 'one.md')).nlink, 2);
+
+  // A read-only page is refused, as the shell refuses it; root may write anything.
+  writeFileSync(join(work, 'kept.md'), 'old');
+  chmodSync(join(work, 'kept.md'), 0o444);
+  const readOnly = run(work, ['--output', 'kept.md', 'page.md']);
+  if (process.getuid?.() === 0) {
+    assert.equal(readOnly.status, 0);
+    assert.equal(statSync(join(work, 'kept.md')).mode & 0o777, 0o444);
+  } else {
+    assert.equal(readOnly.status, 2);
+    assert.equal(readOnly.stderr, 'Failed to open output file kept.md: Permission denied (os error 13)\n');
+    assert.equal(readFileSync(join(work, 'kept.md'), 'utf8'), 'old');
+  }
+
+  // A folder is no page.
+  mkdirSync(join(work, 'folder'));
+  assert.equal(run(work, ['--output', 'folder', 'page.md']).stderr,
+    'Failed to open output file folder: Is a directory (os error 21)\n');
 });

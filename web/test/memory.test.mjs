@@ -19,7 +19,9 @@ const memorySize = () => moduleOf(quillmap).HEAP8.buffer.byteLength;
 const startingSize = memorySize();
 const work = scratchDir();
 const example = join(sourceDir, 'examples', 'vending_machine.json');
-const outOfMemory = { error: { kind: 'out-of-memory', message: 'Out of memory', line: null, column: null } };
+const outOfMemory = {
+  error: { kind: 'out-of-memory', message: 'Out of memory', reason: 'Out of memory', line: null, column: null, where: null },
+};
 
 // Runs `body` while the module's memory may not grow, as when a page has no more to give.
 function withoutGrowth(body) {

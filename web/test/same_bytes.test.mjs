@@ -21,12 +21,17 @@ const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 function expectedFailure(line) {
   const position = / at line (\d+) column (\d+)$/.exec(line);
   if (line.startsWith('Malformed machine specification: ')) {
-    return { kind: 'specification', message: line, line: position ? Number(position[1]) : null,
-             column: position ? Number(position[2]) : null };
+    return { kind: 'specification', message: line, reason: position ? line.slice(0, position.index) : line,
+             line: position ? Number(position[1]) : null, column: position ? Number(position[2]) : null,
+             where: null };
   }
-  if (line === 'Out of memory') return { kind: 'out-of-memory', message: line, line: null, column: null };
+  if (line === 'Out of memory') {
+    return { kind: 'out-of-memory', message: line, reason: line, line: null, column: null, where: null };
+  }
   assert.match(line, /^Unknown (start |end )?state '/);
-  return { kind: 'unknown-state', message: line, line: null, column: null };
+  // Which member names the state is the module's to say: "in `start`", "in `to` of transition 2".
+  return { kind: 'unknown-state', message: line, reason: line, line: null, column: null,
+           where: /^in `(start|(from|to|state)` of transition \d+)/ };
 }
 
 // How the module's result for `bytes` differs from the program's run on the same file, or
@@ -44,7 +49,11 @@ function difference(bytes, native) {
   }
   if (result.error === undefined) return 'the module gave a document where the program failed';
   try {
-    assert.deepEqual(result.error, expectedFailure(stderr.slice(0, -1)));
+    const { where, ...expected } = expectedFailure(stderr.slice(0, -1));
+    const { where: given, ...rest } = result.error;
+    assert.deepEqual(rest, expected);
+    if (where === null) assert.equal(given, null);
+    else assert.match(given, where);
   } catch (error) {
     return error.message;
   }

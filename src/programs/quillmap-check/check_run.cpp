@@ -62,7 +62,7 @@ int missing_files_error() {
 }
 
 // The whole file, or the failure the program would report for it: the same messages as
-// `quillmap --input FILE`.
+// `quillmap --input FILE`. A file too big to hold throws std::bad_alloc, its descriptor closed.
 std::variant<std::string, Failure> read_whole(const std::string& path) {
   const platform::OpenResult opened = platform::open_for_reading(path);
   if (opened.error != 0) {
@@ -70,20 +70,25 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
                         "Failed to open input file: " + platform::error_text(opened.error));
   }
   std::string bytes;
-  bytes.reserve(platform::regular_file_size(opened.fd));
-  constexpr std::size_t kChunk = 1 << 16;
   int error = 0;
-  for (;;) {
-    const std::size_t filled = bytes.size();
-    bytes.resize(filled + kChunk);
-    const platform::ReadResult result =
-        platform::read_some(opened.fd, bytes.data() + filled, kChunk);
-    bytes.resize(filled + result.count);
-    if (result.error != 0) {
-      error = result.error;
-      break;
+  try {
+    bytes.reserve(platform::regular_file_size(opened.fd));
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+      const std::size_t filled = bytes.size();
+      bytes.resize(filled + kChunk);
+      const platform::ReadResult result =
+          platform::read_some(opened.fd, bytes.data() + filled, kChunk);
+      bytes.resize(filled + result.count);
+      if (result.error != 0) {
+        error = result.error;
+        break;
+      }
+      if (result.count == 0) break;
     }
-    if (result.count == 0) break;
+  } catch (const std::bad_alloc&) {
+    platform::close_file(opened.fd);
+    throw;
   }
   platform::close_file(opened.fd);
   if (error != 0) {
@@ -98,16 +103,19 @@ struct Outcome {
   bool warned = false;
 };
 
-// Checks one file and writes its findings.
-Outcome check_file(const std::string& path) {
-  std::string findings;
+// Checks one file and appends its findings to `findings`. A file too big to read or draw is
+// one finding, "FILE: error: Out of memory", and the files after it are still checked.
+Outcome check_file(const std::string& path, std::string& findings) {
   Outcome outcome;
-  auto read = read_whole(path);
-  if (auto* failure = std::get_if<Failure>(&read)) {
-    append_failure(findings, path, *failure);
-    outcome.failed = true;
-  } else {
-    const InspectionResult inspected = inspect_machine(std::get<std::string>(read));
+  try {
+    auto read = read_whole(path);
+    if (auto* failure = std::get_if<Failure>(&read)) {
+      append_failure(findings, path, *failure);
+      outcome.failed = true;
+      return outcome;
+    }
+    InspectionResult inspected = inspect_machine(std::get<std::string>(read));
+    std::get<std::string>(read) = std::string();
     if (const auto* drawn_failure = std::get_if<Failure>(&inspected)) {
       append_failure(findings, path, *drawn_failure);
       outcome.failed = true;
@@ -116,8 +124,12 @@ Outcome check_file(const std::string& path) {
       append_warnings(findings, path, inspection);
       outcome.warned = !inspection.warnings.empty();
     }
+  } catch (const std::bad_alloc&) {
+    findings.clear();
+    findings.shrink_to_fit();
+    append_failure(findings, path, make_failure(FailureKind::OutOfMemory, "Out of memory"));
+    outcome.failed = true;
   }
-  write_to(platform::Stream::Output, findings);
   return outcome;
 }
 
@@ -151,10 +163,22 @@ int run_checks() {
 
   bool failed = false;
   bool warned = false;
+  std::string findings;
   for (const std::string* file : files) {
-    const Outcome outcome = check_file(*file);
+    findings.clear();
+    const Outcome outcome = check_file(*file, findings);
     failed = failed || outcome.failed;
     warned = warned || outcome.warned;
+    // Findings that cannot be written are lost to whoever runs the check: that fails the run
+    // as the program fails it, and no file after is checked.
+    if (auto failure = write_all_to(platform::stream_descriptor(platform::Stream::Output),
+                                    findings)) {
+      std::string text = "Failed to write to standard output: ";
+      text += *failure;
+      text += '\n';
+      write_to(platform::Stream::Error, text);
+      return 1;
+    }
   }
   return failed || (strict && warned) ? 1 : 0;
 }

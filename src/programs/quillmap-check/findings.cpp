@@ -20,7 +20,7 @@ void append_number(std::string& out, std::uint64_t value) {
 // characters spelt out, so a finding stays on its line and cannot drive the terminal.
 void append_place(std::string& out, std::string_view file, std::optional<std::uint64_t> line,
                   std::optional<std::uint64_t> column) {
-  text::append_escaping_controls(out, file);
+  text::append_escaping_terminal_controls(out, file);
   if (line) {
     out += ':';
     append_number(out, *line);
@@ -32,6 +32,9 @@ void append_place(std::string& out, std::string_view file, std::optional<std::ui
 
 }  // namespace
 
+// One place per finding: the offending token's, as an editor counts it, where it is known,
+// else where the reader stopped; the message then leaves out the reader's own "at line L
+// column C". An unknown state also says which member names it.
 void append_failure(std::string& out, std::string_view file, const Failure& failure) {
   if (failure.span) {
     append_place(out, file, failure.span->line, failure.span->column);
@@ -39,7 +42,11 @@ void append_failure(std::string& out, std::string_view file, const Failure& fail
     append_place(out, file, failure.line, failure.column);
   }
   out += "error: ";
-  text::append_escaping_controls(out, failure.message);
+  text::append_escaping_terminal_controls(out, message_without_place(failure));
+  if (const std::string member = unknown_name_place(failure); !member.empty()) {
+    out += ' ';
+    out += member;
+  }
   out += '\n';
 }
 
@@ -51,7 +58,7 @@ void append_warnings(std::string& out, std::string_view file, const Inspection& 
       append_place(out, file, std::nullopt, std::nullopt);
     }
     out += "warning: ";
-    text::append_escaping_controls(out, warning.message);
+    text::append_escaping_terminal_controls(out, warning.message);
     out += " [";
     out += warning_kind_name(warning.kind);
     out += "]\n";

@@ -2,10 +2,10 @@
 // quillmap-check: reads each named machine, draws it and reports its failure or its warnings, a
 // line per finding on standard output, as the native quillmap-check does.
 
-import { readFileSync } from 'node:fs';
-import { getSystemErrorMap } from 'node:util';
+import { readFileSync, writeSync } from 'node:fs';
 
 import { shownText } from '../markdown.js';
+import { systemText } from './system_text.mjs';
 import { createQuillmap } from '../quillmap.js';
 
 const USAGE = 'Usage: quillmap-check [--strict] FILE...\n';
@@ -26,14 +26,24 @@ Each finding is one line on standard output:
 A finding with no place in the file is "FILE: error: MESSAGE".
 `;
 
-// The system's description of a failed call and its code, as the program gives them:
-// "No such file or directory (os error 2)". Windows' codes are not the system's own in
-// Node.js, so there the description stands alone.
-function systemText(error) {
-  const described = typeof error.errno === 'number' ? getSystemErrorMap().get(error.errno) : undefined;
-  if (described === undefined) return error.message;
-  const text = described[1].charAt(0).toUpperCase() + described[1].slice(1);
-  return process.platform === 'win32' ? text : `${text} (os error ${-error.errno})`;
+// What reaches the terminal: control characters written out as in the program's messages, and
+// the bidirectional embeddings, overrides and isolates too, which would reorder the line.
+function terminalText(text) {
+  return shownText(text).replace(/[\u202a-\u202e\u2066-\u2069]/g,
+    (c) => `\\u{${c.charCodeAt(0).toString(16)}}`);
+}
+
+// Writes all of `text` to standard output, waiting out a non-blocking pipe; a failure is thrown.
+function writeOut(text) {
+  const bytes = Buffer.from(text);
+  let written = 0;
+  while (written < bytes.length) {
+    try {
+      written += writeSync(1, bytes, written, bytes.length - written);
+    } catch (error) {
+      if (error.code !== 'EAGAIN') throw error;
+    }
+  }
 }
 
 function usageError(first) {
@@ -44,7 +54,13 @@ function usageError(first) {
 // "FILE:LINE:COLUMN: " at a span or the reader's place, or "FILE: " without one.
 function place(file, span, line = null, column = null) {
   const at = span ?? (line === null ? null : { line, column: column ?? 0 });
-  return at === null ? `${shownText(file)}: ` : `${shownText(file)}:${at.line}:${at.column}: `;
+  return at === null ? `${terminalText(file)}: ` : `${terminalText(file)}:${at.line}:${at.column}: `;
+}
+
+// One place per finding: the message without the reader's own, and for an unknown state the
+// member that names it.
+function failureText({ reason, where }) {
+  return where === null ? terminalText(reason) : `${terminalText(reason)} ${where}`;
 }
 
 // The lines of one file's findings, and whether it failed or warned.
@@ -53,18 +69,22 @@ function checkFile(quillmap, file) {
   try {
     bytes = readFileSync(file);
   } catch (error) {
+    // A file too big for one buffer is out of memory here, as it is for the native checker.
+    if (error.code === 'ERR_FS_FILE_TOO_LARGE' || error instanceof RangeError) {
+      return { text: `${place(file, null)}error: Out of memory\n`, failed: true };
+    }
     const message = error.syscall === 'open'
       ? `Failed to open input file: ${systemText(error)}`
       : `Malformed machine specification: ${systemText(error)}`;
-    return { text: `${place(file, null)}error: ${shownText(message)}\n`, failed: true };
+    return { text: `${place(file, null)}error: ${terminalText(message)}\n`, failed: true };
   }
   const result = quillmap.inspect(bytes);
   if (result.error) {
-    const { span, line, column, message } = result.error;
-    return { text: `${place(file, span, line, column)}error: ${shownText(message)}\n`, failed: true };
+    const { span, line, column } = result.error;
+    return { text: `${place(file, span, line, column)}error: ${failureText(result.error)}\n`, failed: true };
   }
   const text = result.warnings.map(({ kind, message, span }) =>
-    `${place(file, span)}warning: ${shownText(message)} [${kind}]\n`).join('');
+    `${place(file, span)}warning: ${terminalText(message)} [${kind}]\n`).join('');
   return { text, warned: result.warnings.length > 0 };
 }
 
@@ -97,9 +117,16 @@ async function main(args) {
   let warned = false;
   for (const file of files) {
     const outcome = checkFile(quillmap, file);
-    if (outcome.text !== '') process.stdout.write(outcome.text);
     failed ||= outcome.failed === true;
     warned ||= outcome.warned === true;
+    // Findings that cannot be written are lost to whoever runs the check: that fails the run
+    // as the program fails it, and no file after is checked.
+    try {
+      writeOut(outcome.text);
+    } catch (error) {
+      process.stderr.write(`Failed to write to standard output: ${systemText(error)}\n`);
+      return 1;
+    }
   }
   return failed || (strict && warned) ? 1 : 0;
 }

@@ -4,12 +4,13 @@
 
 import { randomBytes } from 'node:crypto';
 import {
-  closeSync, fchmodSync, fsyncSync, mkdirSync, openSync, readFileSync, renameSync, statSync,
+  accessSync, closeSync, constants as fsConstants, fchmodSync, fchownSync, fstatSync, fsyncSync,
+  ftruncateSync, lstatSync, mkdirSync, openSync, readFileSync, realpathSync, renameSync, statSync,
   unlinkSync, writeSync,
 } from 'node:fs';
 import { basename, dirname, join, relative, resolve, sep } from 'node:path';
 import { isatty } from 'node:tty';
-import { getSystemErrorMap, parseArgs } from 'node:util';
+import { parseArgs } from 'node:util';
 
 import {
   blockFailure, blockWarning, describedSvg, errorBoxHtml, figureHtml, figureId, findQuillmapBlocks,
@@ -17,6 +18,7 @@ import {
   standaloneFault, textAlternative,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
+import { systemText } from './system_text.mjs';
 
 const HELP = `Usage: quillmap-markdown [--files DIR] [--output FILE] [--keep-going] [INPUT.md]
 
@@ -78,16 +80,6 @@ function report(...lines) {
   process.stderr.write(lines.map((line) => `${shownText(line)}\n`).join(''));
 }
 
-// The system's description of a failed call and its code, as the program gives them:
-// "No space left on device (os error 28)". Windows' codes are not the system's own in Node.js,
-// so there the description stands alone.
-function systemText(error) {
-  const described = typeof error.errno === 'number' ? getSystemErrorMap().get(error.errno) : undefined;
-  if (described === undefined) return error.message;
-  const text = described[1].charAt(0).toUpperCase() + described[1].slice(1);
-  return process.platform === 'win32' ? text : `${text} (os error ${-error.errno})`;
-}
-
 // A wait of a few milliseconds, for a non-blocking output that has no room yet.
 const pause = new Int32Array(new SharedArrayBuffer(4));
 function waitForRoom(waited) {
@@ -145,15 +137,19 @@ function quietly(step) {
 // file, never written through. The new file is flushed before the rename, since some file
 // systems tell of a failed write only then. `keptMode` is the permissions it is given in place
 // of the usual ones.
-function writeFigure(path, text, keptMode = undefined) {
+function writeFigure(path, text, keptMode = undefined, keptOwner = undefined, named = path) {
   const temporary = join(dirname(path), `.${basename(path)}.${randomBytes(6).toString('hex')}.tmp`);
   let fd;
   try {
     fd = openSync(temporary, 'wx', 0o666);
   } catch (error) {
-    throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
+    throw new Stop(2, `Failed to open output file ${named}: ${systemText(error)}`);
   }
   try {
+    if (keptOwner !== undefined) {
+      // Only root may give a file away; anyone else keeps the page as their own.
+      quietly(() => fchownSync(fd, keptOwner.uid, keptOwner.gid));
+    }
     if (keptMode !== undefined) fchmodSync(fd, keptMode);
     writeAll(fd, typeof text === 'string' ? Buffer.from(text, 'utf8') : text);
     fsyncSync(fd);
@@ -164,6 +160,65 @@ function writeFigure(path, text, keptMode = undefined) {
     // The failure to tell is this first one; the clearing up may fail as it likes.
     if (fd !== undefined) quietly(() => closeSync(fd));
     quietly(() => unlinkSync(temporary));
+    throw new Stop(2, `Failed to write output file ${named}: ${systemText(error)}`);
+  }
+}
+
+// Writes the page that --output names as the program writes its -o file and as the shell's `>`
+// would: a symbolic link is followed to what it names, and what is there decides. A regular
+// file we may write is replaced whole through a new file beside it (see writeFigure), keeping
+// its mode and, where the system lets us, its owner; one with other names (hard links) is
+// written in place, so that every name sees the new page. A read-only file is refused, as the
+// shell refuses it. Anything else, a device, a FIFO or a terminal, is opened and written in
+// place: it is never replaced by a file.
+function writeOutput(path, bytes) {
+  let target;
+  try {
+    target = statSync(path);
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
+    // Nothing there, or a link to nothing: a new file, through the link if there is one.
+    let link = false;
+    try {
+      link = lstatSync(path).isSymbolicLink();
+    } catch {
+      // No link either.
+    }
+    if (!link) {
+      writeFigure(path, bytes);
+      return;
+    }
+    writeInPlace(path, bytes);
+    return;
+  }
+  if (!target.isFile() || target.nlink > 1) {
+    writeInPlace(path, bytes);
+    return;
+  }
+  try {
+    accessSync(path, fsConstants.W_OK);
+  } catch (error) {
+    throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
+  }
+  writeFigure(realpathSync(path), bytes, target.mode & 0o7777, { uid: target.uid, gid: target.gid }, path);
+}
+
+// Opens what is at `path` for writing and writes the bytes into it, from its start; a regular
+// file is then cut to their length.
+function writeInPlace(path, bytes) {
+  let fd;
+  try {
+    fd = openSync(path, fsConstants.O_WRONLY | fsConstants.O_CREAT, 0o666);
+  } catch (error) {
+    throw new Stop(2, `Failed to open output file ${path}: ${systemText(error)}`);
+  }
+  try {
+    writeAll(fd, bytes);
+    if (fstatSync(fd).isFile()) ftruncateSync(fd, bytes.length);
+    closeSync(fd);
+    fd = undefined;
+  } catch (error) {
+    if (fd !== undefined) quietly(() => closeSync(fd));
     throw new Stop(2, `Failed to write output file ${path}: ${systemText(error)}`);
   }
 }
@@ -248,16 +303,6 @@ function folderParts(dir) {
 // HTML or an entity escaped, and on one line.
 function markdownText(text) {
   return text.replace(/[\\`*_[\]<>&!~]/g, '\\$&').replace(/\s+/g, ' ');
-}
-
-// The permissions of the page that --output replaces, so that a page others may read stays
-// so; a new page gets the usual ones.
-function modeToKeep(path) {
-  try {
-    return statSync(path).mode & 0o7777;
-  } catch {
-    return undefined;
-  }
 }
 
 // Why the block named `name` cannot be written as a file, or null when it can.
@@ -360,7 +405,7 @@ async function main() {
   }
   for (const file of files) writeFigure(file.path, file.svg);
   if (outputPath === undefined) await writePage(Buffer.concat(pieces));
-  else writeFigure(outputPath, Buffer.concat(pieces), modeToKeep(outputPath));
+  else writeOutput(outputPath, Buffer.concat(pieces));
   return failures.length > 0 ? 1 : 0;
 }
 

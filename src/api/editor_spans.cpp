@@ -1,0 +1,50 @@
+#include "api/editor_spans.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "text/editor_places.hpp"
+
+namespace quillmap {
+
+namespace {
+
+void recount(std::string_view json, std::vector<Span*>& spans) {
+  std::stable_sort(spans.begin(), spans.end(),
+                   [](const Span* a, const Span* b) { return a->begin < b->begin; });
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(spans.size());
+  for (const Span* span : spans) offsets.push_back(span->begin);
+  std::vector<text::EditorPlace> places(spans.size());
+  text::find_editor_places(json, offsets, places);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    spans[i]->line = places[i].line;
+    spans[i]->column = places[i].column;
+  }
+}
+
+void add(std::vector<Span*>& spans, std::optional<Span>& span) {
+  if (span) spans.push_back(&*span);
+}
+
+}  // namespace
+
+void count_as_editors(std::string_view json, Inspection& inspection) {
+  DrawingMap& map = inspection.map;
+  std::vector<Span*> spans;
+  spans.reserve(map.states.size() + map.transitions.size() + inspection.warnings.size() + 1);
+  add(spans, map.start.span);
+  for (MappedState& state : map.states) add(spans, state.span);
+  for (MappedTransition& transition : map.transitions) add(spans, transition.span);
+  for (Warning& warning : inspection.warnings) add(spans, warning.span);
+  recount(json, spans);
+}
+
+void count_as_editors(std::string_view json, Failure& failure) {
+  std::vector<Span*> spans;
+  add(spans, failure.span);
+  recount(json, spans);
+}
+
+}  // namespace quillmap
