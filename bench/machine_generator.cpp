@@ -175,9 +175,9 @@ struct Point {
   double y;
 };
 
-constexpr double kCell = 64;          // points between neighbouring cells
-constexpr double kRadius = 16.2;      // half of the nodes' width of 0.45 inches
-constexpr double kArrow = 3;          // arrowsize 0.3 of the default 10 points
+constexpr double kCell = 64;      // points between neighbouring cells
+constexpr double kRadius = 16.2;  // half of the nodes' width of 0.45 inches
+constexpr double kArrow = 3;      // arrowsize 0.3 of the default 10 points
 
 Point centre_of(const Machine& machine, std::size_t state) {
   return {static_cast<double>(machine.column[state] + 1) * kCell,
@@ -229,11 +229,11 @@ void append_edge_spline(std::string& out, const Machine& machine, const Edge& ed
   const Point start{a.x + u.x * kRadius, a.y + u.y * kRadius};
   const Point tip{b.x - u.x * kRadius, b.y - u.y * kRadius};
   const Point end{tip.x - u.x * kArrow, tip.y - u.y * kArrow};
-  const Point p[4] = {start,
-                      {start.x + (end.x - start.x) / 3 + n.x, start.y + (end.y - start.y) / 3 + n.y},
-                      {start.x + 2 * (end.x - start.x) / 3 + n.x,
-                       start.y + 2 * (end.y - start.y) / 3 + n.y},
-                      end};
+  const Point p[4] = {
+      start,
+      {start.x + (end.x - start.x) / 3 + n.x, start.y + (end.y - start.y) / 3 + n.y},
+      {start.x + 2 * (end.x - start.x) / 3 + n.x, start.y + 2 * (end.y - start.y) / 3 + n.y},
+      end};
   const double lift = bow == 0 ? 6 : 0.75 + 6 / std::abs(bow);
   const Point label{(a.x + b.x) / 2 + (bow == 0 ? -u.y * lift : n.x * lift),
                     (a.y + b.y) / 2 + (bow == 0 ? u.x * lift : n.y * lift)};

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "api/drawing.hpp"
-#include "diagram/states.hpp"
 #include "diagram/document.hpp"
+#include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/document.hpp"
 #include "api/drawing.hpp"
+#include "diagram/document.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "machine_generator.hpp"
@@ -95,7 +95,13 @@ void BM_RenderFromMemory(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
 }
-BENCHMARK(BM_RenderFromMemory)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFromMemory)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 // The run as the process makes it, file to file; input throughput is reported.
 void BM_WholeRun(benchmark::State& state) {

@@ -56,7 +56,7 @@ std::string without_styling(std::string_view text) {
 
 bool styling_wanted(const cli::Exit& exit, const cli::Environment& environment) {
   const bool terminal = exit.stream == cli::Stream::Output ? environment.output_is_terminal
-                                                                : environment.error_is_terminal;
+                                                           : environment.error_is_terminal;
   return cli::styling_enabled(terminal, environment.term, environment.no_color_present);
 }
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <variant>
 
-#include "diagram/document.hpp"
 #include "api/drawing.hpp"
+#include "diagram/document.hpp"
 #include "format/byte_source.hpp"
 #include "format/state_machine.hpp"
 #include "fuzz_check.hpp"

@@ -54,6 +54,7 @@ int main() {
       "// The constants of the correctly rounded sine, cosine and arc tangent. Written by\n"
       "// scripts/trigonometry_tables.cpp with MPFR at %d bits; do not edit by hand.\n"
       "// A pair {hi, lo} is the nearest double to the value and the nearest double to the rest.\n"
+      "// clang-format off: laid out as the script writes it\n"
       "#pragma once\n\n"
       "#include <cstdint>\n\n"
       "namespace quillmap::geometry::tables {\n\n"

@@ -144,8 +144,9 @@ TEST(RenderMachineFd, AFailedReadIsASpecificationFailureWithoutAPlace) {
 // already; the failed allocation must come back as a value, not escape (which would end the
 // child through std::terminate).
 TEST(RenderMachine, AnAllocationFailureIsTheOutOfMemoryFailure) {
-  if (test::kAddressSanitized) GTEST_SKIP() << "the sanitizers reserve address space of their own: the dev and release "
-                                                "builds run it (cmake --workflow --preset dev)";
+  if (test::kAddressSanitized)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own: the dev and release "
+                    "builds run it (cmake --workflow --preset dev)";
   std::string machine = R"({"states": [[)";
   constexpr int kStates = 400000;
   for (int i = 0; i < kStates; ++i) machine += (i == 0 ? "\"s" : ", \"s") + std::to_string(i) + '"';

@@ -48,8 +48,8 @@ std::optional<Failure> draw_start_and_transitions(const format::StateMachine& ma
 std::optional<Failure> take_read_machine(format::SpecificationResult& read,
                                          format::StateMachine& machine) {
   if (auto* error = std::get_if<format::SpecificationError>(&read)) {
-    Failure read_failure =
-        make_failure(FailureKind::Specification, "Malformed machine specification: " + error->text());
+    Failure read_failure = make_failure(FailureKind::Specification,
+                                        "Malformed machine specification: " + error->text());
     if (error->line != 0) {
       read_failure.line = error->line;
       read_failure.column = error->column;
@@ -66,8 +66,7 @@ std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
                                          diagram::DrawingRanges* ranges) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
-  const diagram::PositionTable positions =
-      diagram::lay_out_states(machine, canvas, ranges);
+  const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas, ranges);
   return draw_start_and_transitions(machine, positions, canvas, ranges);
 }
 
@@ -115,10 +114,10 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
         diagram::survey_transitions(machine.transitions, positions, canvas);
     // The room the document of the drawn canvas would have: the states, the start marker's
     // five instructions and its empty label, and the transitions.
-    drawn.open(diagram::document_capacity(
-        placed.instructions() + 5 + survey.instructions,
-        placed.cell_entries.size() + 1 + machine.transitions.size(),
-        placed.name_bytes + survey.label_bytes));
+    drawn.open(
+        diagram::document_capacity(placed.instructions() + 5 + survey.instructions,
+                                   placed.cell_entries.size() + 1 + machine.transitions.size(),
+                                   placed.name_bytes + survey.label_bytes));
     diagram::draw_states(machine, placed, canvas);
     if (auto failure = draw_start_and_transitions(machine, positions, canvas, nullptr)) {
       return failure;

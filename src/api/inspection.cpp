@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "diagram/canvas_ranges.hpp"
-#include "diagram/drawing_map.hpp"
-#include "diagram/input_warnings.hpp"
-#include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
 #include "api/editor_spans.hpp"
 #include "api/fit.hpp"
 #include "api/inspecting.hpp"
+#include "diagram/canvas_ranges.hpp"
+#include "diagram/drawing_map.hpp"
+#include "diagram/input_warnings.hpp"
+#include "diagram/warnings.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
 #include "format/source_spans.hpp"

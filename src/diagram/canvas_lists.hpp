@@ -174,9 +174,9 @@ static_assert(kind_at<0, geometry::MoveTo> && kind_at<1, geometry::MoveBy> &&
               kind_at<8, geometry::CubicTo> && kind_at<9, geometry::CubicBy> &&
               kind_at<10, geometry::SmoothCubicTo> && kind_at<11, geometry::SmoothCubicBy> &&
               kind_at<12, geometry::QuadraticTo> && kind_at<13, geometry::QuadraticBy> &&
-              kind_at<14, geometry::SmoothQuadraticTo> && kind_at<15, geometry::SmoothQuadraticBy> &&
-              kind_at<16, geometry::ArcTo> && kind_at<17, geometry::ArcBy> &&
-              kind_at<18, geometry::ClosePath>);
+              kind_at<14, geometry::SmoothQuadraticTo> &&
+              kind_at<15, geometry::SmoothQuadraticBy> && kind_at<16, geometry::ArcTo> &&
+              kind_at<17, geometry::ArcBy> && kind_at<18, geometry::ClosePath>);
 static_assert(std::variant_size_v<geometry::PathInstruction> == 19 && 18 <= kKindMask,
               "every kind but the last has its case; the last is the default");
 
@@ -456,7 +456,8 @@ class PathList {
 };
 
 // The text items of a canvas, in drawing order.
-// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in document.hpp).
+// Takes a list's text items as they are drawn, in place of the list (DrawnDocument in
+// document.hpp).
 class TextSink {
  public:
   virtual void take(const TextItem& item) = 0;

@@ -26,15 +26,15 @@ struct DrawingRanges {
   std::vector<CanvasRange> states;
   CanvasRange start;
   std::vector<CanvasRange> transitions;
-  std::vector<std::size_t> state_entries;                     // for each named cell
+  std::vector<std::size_t> state_entries;                      // for each named cell
   std::vector<std::array<std::size_t, 2>> transition_entries;  // from and to; a loop's twice
-  std::size_t entries = 0;                                      // how many distinct names
+  std::size_t entries = 0;                                     // how many distinct names
 };
 
 // A range that starts where the canvas's lists now end.
 inline CanvasRange range_from(const Svg& canvas) {
   return CanvasRange{canvas.paths.size(), canvas.paths.size(), canvas.texts.size(),
-                   canvas.texts.size()};
+                     canvas.texts.size()};
 }
 
 // The range, closed where the canvas's lists now end.

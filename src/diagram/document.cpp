@@ -89,10 +89,8 @@ constexpr std::size_t kFixedBytes = 512;
 
 }  // namespace
 
-std::size_t document_capacity(std::size_t instructions, std::size_t texts,
-                              std::size_t text_bytes) {
-  return kFixedBytes + instructions * kBytesPerInstruction + texts * kBytesPerText + text_bytes +
-         1;
+std::size_t document_capacity(std::size_t instructions, std::size_t texts, std::size_t text_bytes) {
+  return kFixedBytes + instructions * kBytesPerInstruction + texts * kBytesPerText + text_bytes + 1;
 }
 
 double upright_degrees(double angle) {
@@ -471,10 +469,11 @@ class DrawnDocument::Texts final : public TextSink {
   void take(const TextItem& item) override {
     std::byte* out = blocks_.room();
     const auto* rotate = std::get_if<Rotate>(&item.extra);
-    const bool centred = rotate != nullptr && geometry::bit_cast<std::uint64_t>(rotate->cx) ==
-                                                   geometry::bit_cast<std::uint64_t>(item.x) &&
-                         geometry::bit_cast<std::uint64_t>(rotate->cy) ==
-                             geometry::bit_cast<std::uint64_t>(item.y);
+    const bool centred =
+        rotate != nullptr &&
+        geometry::bit_cast<std::uint64_t>(rotate->cx) ==
+            geometry::bit_cast<std::uint64_t>(item.x) &&
+        geometry::bit_cast<std::uint64_t>(rotate->cy) == geometry::bit_cast<std::uint64_t>(item.y);
     *out++ = static_cast<std::byte>(item.extra.index() | (centred ? kCentred : 0u));
     out = put(out, reinterpret_cast<std::uintptr_t>(item.text.data()));
     out = put(out, item.text.size());

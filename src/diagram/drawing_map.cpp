@@ -288,8 +288,8 @@ class Mapper final : public PathWatch {
 }  // namespace
 
 std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
-                          const DrawingRanges& ranges, const format::SourceSpans& spans, double factor,
-                          double centre, DrawingMap& map, DrawingFacts& facts) {
+                          const DrawingRanges& ranges, const format::SourceSpans& spans,
+                          double factor, double centre, DrawingMap& map, DrawingFacts& facts) {
   Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
   std::string document = render_scaled(std::move(canvas), factor, centre, centre, mapper);
   map.view_box = view_box_of(document);

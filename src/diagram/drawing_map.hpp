@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kFirstTextChild = 3;
 // `machine` and `facts` what the warnings need besides. `ranges` says what each part drew on the
 // canvas and `spans` where the reader found it (spans it lacks are left out of the map).
 std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
-                          const DrawingRanges& ranges, const format::SourceSpans& spans, double factor,
-                          double centre, DrawingMap& map, DrawingFacts& facts);
+                          const DrawingRanges& ranges, const format::SourceSpans& spans,
+                          double factor, double centre, DrawingMap& map, DrawingFacts& facts);
 
 }  // namespace quillmap::diagram

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <stdexcept>
 
-
 namespace quillmap::diagram {
 
 namespace {
@@ -214,7 +213,7 @@ PositionTable::const_iterator PositionTable::find(std::string_view name) const {
 }
 
 PositionTable::const_iterator PositionTable::find_near(std::string_view name,
-                                                     RecentEntries& recent) const {
+                                                       RecentEntries& recent) const {
   constexpr std::size_t kNear = 2;
   const std::size_t count = entries_.size();
   if (count == 0) return end();

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "format/value_description.hpp"
-#include "text/control_escapes.hpp"
 #include "geometry/transforms.hpp"
+#include "text/control_escapes.hpp"
 
 namespace quillmap::diagram {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "diagram/canvas.hpp"
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/position_table.hpp"
-#include "diagram/canvas.hpp"
 #include "format/state_machine.hpp"
 #include "geometry/point.hpp"
 

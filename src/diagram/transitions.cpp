@@ -5,9 +5,9 @@
 #include <numbers>
 #include <string_view>
 
-#include "text/control_escapes.hpp"
 #include "geometry/transforms.hpp"
 #include "geometry/trigonometry.hpp"
+#include "text/control_escapes.hpp"
 
 namespace quillmap::diagram {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "diagram/states.hpp"
 #include "diagram/canvas.hpp"
+#include "diagram/states.hpp"
 #include "format/state_machine.hpp"
 
 namespace quillmap::diagram {

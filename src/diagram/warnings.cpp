@@ -63,8 +63,8 @@ bool finite(const MapBox& box) {
 
 // The box of both: each side the farther of the two.
 MapBox united(const MapBox& a, const MapBox& b) {
-  return MapBox{std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y),
-                std::max(a.max_x, b.max_x), std::max(a.max_y, b.max_y)};
+  return MapBox{std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
+                std::max(a.max_y, b.max_y)};
 }
 
 MapBox circle_box(const MappedState& state) {
@@ -137,8 +137,8 @@ Polyline polyline(const Stroke& stroke) {
     const double b = 3 * u * u * t;
     const double e = 3 * u * t * t;
     const double f = t * t * t;
-    line.points[line.count++] = Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x,
-                                      a * p0.y + b * p1.y + e * p2.y + f * p3.y};
+    line.points[line.count++] =
+        Point{a * p0.x + b * p1.x + e * p2.x + f * p3.x, a * p0.y + b * p1.y + e * p2.y + f * p3.y};
   }
   return line;
 }
@@ -378,10 +378,9 @@ class Finder {
       if (within_view(drawn)) continue;
       const std::string edges = edges_outside(drawn);
       if (!edges.empty()) {
-        add_state(WarningKind::Clipped,
-                  "the name " + quoted(state.name) + " is cut off at " + edges +
-                      ": shorten the name",
-                  s);
+        add_state(
+            WarningKind::Clipped,
+            "the name " + quoted(state.name) + " is cut off at " + edges + ": shorten the name", s);
       }
     }
   }
@@ -528,8 +527,7 @@ class Finder {
         const bool top = loop == nullptr || loop->position == format::Position::Top;
         const auto* on = std::get_if<LoopState>(&first.ends);
         return "two loops on " + quoted(on != nullptr ? on->state : std::string()) +
-               " lie on one circle: put one loop at the " +
-               (top ? "bottom" : "top");
+               " lie on one circle: put one loop at the " + (top ? "bottom" : "top");
       }
     }
     return "";
@@ -621,7 +619,8 @@ class Finder {
     std::string message = described(t) + " is cut off at " + edges + ": ";
     if (const format::Arc* arc = arc_at(t)) {
       message += other_sweep_advice(*arc);
-      if (edges.find("top") != std::string::npos) message += ", or add an empty row above the states";
+      if (edges.find("top") != std::string::npos)
+        message += ", or add an empty row above the states";
     } else {
       message += "shorten the label";
     }

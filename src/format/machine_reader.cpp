@@ -189,9 +189,9 @@ void note_end(Variant variant, std::size_t field, const SourceSpan& span, EndSpa
 }
 
 void convert_members(Variant variant, std::span<JsonMember> held,
-                     std::span<const SourceSpan> held_spans,
-                     std::span<const SourceSpan> key_spans, const SourceSpan& object,
-                     std::vector<Transition>& transitions, EndSpans* ends) {
+                     std::span<const SourceSpan> held_spans, std::span<const SourceSpan> key_spans,
+                     const SourceSpan& object, std::vector<Transition>& transitions,
+                     EndSpans* ends) {
   TransitionBuilder builder(variant, transitions);
   const VariantForm& form = builder.form();
   for (std::size_t i = 0; i < held.size(); ++i) {
@@ -324,7 +324,8 @@ struct TransitionReader {
           // Kept for every key: a repeated member's failure names its second key.
           hold_key_span(held_member_count, members.key_span());
           if (std::string_view(held.key) == std::string_view("type")) {
-            if (have_type) JsonReader::fail_unpositioned("duplicate field `type`", members.key_span());
+            if (have_type)
+              JsonReader::fail_unpositioned("duplicate field `type`", members.key_span());
             members.colon();
             variant = read_variant_name(reader, name);
             have_type = true;
@@ -341,8 +342,8 @@ struct TransitionReader {
     });
     convert_members(variant, std::span(held_members).first(held_member_count),
                     std::span(held_spans).first(held_member_count),
-                    std::span(held_key_spans).first(held_member_count),
-                    reader.through_here(open), transitions, ends);
+                    std::span(held_key_spans).first(held_member_count), reader.through_here(open),
+                    transitions, ends);
     if constexpr (kRecording) note_skipped(variant, transitions.size() - 1);
   }
 
@@ -408,8 +409,7 @@ void read_states(JsonReader& reader, std::vector<Row>& states, SourceSpans* span
   });
 }
 
-void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept,
-                 SourceSpans* spans) {
+void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept, SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& names) {
     std::string name;
     while (names.next()) {

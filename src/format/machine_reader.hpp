@@ -13,8 +13,8 @@
 namespace quillmap::format {
 
 // The members of a machine written as an object, in the order of its array form.
-inline constexpr std::array<std::string_view, 4> kMachineMemberNames = {"states", "accept",
-                                                                        "start", "transitions"};
+inline constexpr std::array<std::string_view, 4> kMachineMemberNames = {"states", "accept", "start",
+                                                                        "transitions"};
 
 using SpecificationResult = std::variant<StateMachine, SpecificationError>;
 

@@ -3,7 +3,8 @@
 // The "renderable" interface of the drawing is the overload set of `render` (a new string) and
 // `append_render` (into a caller's string, which is how the document is built without a string
 // per number). It covers one instruction, a run of instructions (texts joined by one space) and,
-// in diagram/canvas.hpp and diagram/document.hpp, the canvas and its document. The "transformable" interface lives in geometry/transforms.hpp.
+// in diagram/canvas.hpp and diagram/document.hpp, the canvas and its document. The "transformable"
+// interface lives in geometry/transforms.hpp.
 #pragma once
 
 #include <span>

@@ -2,8 +2,8 @@
 //
 // The "transformable" interface of the drawing is this overload set of free functions:
 // `translated`, `scaled_independent`, `scaled` and `rotated` for one instruction, the two scaling
-// operations for a run of instructions, and (in diagram/document.hpp) the two scaling operations for
-// the canvas and for a text item's extra data. `scaled(f, cx, cy)` is always
+// operations for a run of instructions, and (in diagram/document.hpp) the two scaling operations
+// for the canvas and for a text item's extra data. `scaled(f, cx, cy)` is always
 // `scaled_independent(f, f, cx, cy)`.
 #pragma once
 

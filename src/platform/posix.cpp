@@ -1,5 +1,3 @@
-#include "platform/platform.hpp"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+
+#include "platform/platform.hpp"
 
 namespace quillmap::platform {
 

@@ -1,5 +1,3 @@
-#include "diagram/document.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "diagram/document.hpp"
 #include "support/style_sheet.hpp"
 
 namespace quillmap::diagram {

@@ -1,13 +1,14 @@
 // A whole diagram from machine to document text.
+#include "diagram/document.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 
-#include "diagram/states.hpp"
-#include "diagram/document.hpp"
-#include "diagram/transitions.hpp"
 #include "api/drawing.hpp"
+#include "diagram/states.hpp"
+#include "diagram/transitions.hpp"
 #include "format/byte_source.hpp"
 #include "support/two_state_machine.hpp"
 
@@ -63,7 +64,8 @@ TEST(WholeDiagram, WrittenWhileDrawnIsTheDocumentOfTheDrawnCanvas) {
   // A label longer than any buffer the document is gathered in, between two short ones.
   const std::string long_label = R"({"states": [["a", "b"]], "accept": ["a"], "start": "a",
     "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "<"},
-      {"type": "straight", "from": "b", "to": "a", "label": ")" + std::string(20000, '&') +
+      {"type": "straight", "from": "b", "to": "a", "label": ")" +
+                                 std::string(20000, '&') +
                                  R"("}, {"type": "self-arc", "state": "a", "label": "&",
       "position": "top"}]})";
   // Arrows that repeat their heads' angles, and outlines and loops that repeat theirs, so that

@@ -1,5 +1,4 @@
 #include "diagram/states.hpp"
-#include "diagram/document.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "diagram/document.hpp"
 
 namespace quillmap::diagram {
 namespace {

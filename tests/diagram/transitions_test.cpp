@@ -1,11 +1,12 @@
 #include "diagram/transitions.hpp"
-#include "diagram/document.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "diagram/document.hpp"
 
 namespace quillmap::diagram {
 namespace {

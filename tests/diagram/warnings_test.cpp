@@ -509,8 +509,8 @@ TEST(Warnings, EachKindHasItsMachineAndPictureInTheDocs) {
     }
     constexpr std::string_view kRoot = "<svg ";
     ASSERT_TRUE(inspection.svg.starts_with(kRoot)) << name;
-    const std::string standalone = "<svg xmlns=\"http://www.w3.org/2000/svg\" " +
-                                   inspection.svg.substr(kRoot.size()) + "\n";
+    const std::string standalone =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" " + inspection.svg.substr(kRoot.size()) + "\n";
     EXPECT_EQ(file_text("docs/warnings/" + name + ".svg"), standalone) << name;
   }
 }

@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 
 #include <fstream>
-
 #include <quillmap/quillmap.hpp>
 #include <string>
 #include <variant>
@@ -173,7 +172,8 @@ TEST_F(CheckProcess, PlacesEachFaultWhereAnEditorShowsIt) {
        "[[\"straight\", \"a\", \"a\", \"x\"],\n [\"self-arc\", \"q\", \"y\", \"top\"]]}",
        "loop.json:2:15: error: Unknown state 'q' (attempting to connect to itself) in `state` of "
        "transition 2\n"},
-      {"start.json", "{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"z\", \"transitions\": []}",
+      {"start.json",
+       "{\"states\": [[\"a\"]], \"accept\": [], \"start\": \"z\", \"transitions\": []}",
        "start.json:1:44: error: Unknown start state 'z' in `start`\n"},
   };
   for (const Case& c : cases) {

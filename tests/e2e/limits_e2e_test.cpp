@@ -219,8 +219,9 @@ class FullFileSystem : public Limits {
     mount_point_ = path("tiny");
     fs::create_directories(mount_point_);
     if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=1m") != 0) {
-      GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno)
-                   << "): run the test as root, e.g. sudo ctest --test-dir build/dev -R FullFileSystem";
+      GTEST_SKIP()
+          << "cannot mount a small file system here (" << std::strerror(errno)
+          << "): run the test as root, e.g. sudo ctest --test-dir build/dev -R FullFileSystem";
     }
     mounted_ = true;
   }

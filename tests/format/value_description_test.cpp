@@ -27,6 +27,5 @@ TEST(DescribeFloat, PlacesTheShortestDigitsByTheirExponent) {
   for (const Case& c : cases) EXPECT_EQ(describe_float(c.value), c.expected) << c.value;
 }
 
-
 }  // namespace
 }  // namespace quillmap::format

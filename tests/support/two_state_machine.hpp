@@ -16,8 +16,9 @@ constexpr std::string_view kTwoStateMachine =
 
 // Up to the path data of the a-to-b arrow.
 inline const std::string kTwoStateHead =
-    std::string("<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" "
-                "y=\"-16.00\" width=\"100%\" height=\"100%\" />") +
+    std::string(
+        "<svg viewBox=\"24.00 -16.00 376.00 96.00\"><rect fill=\"white\" x=\"24.00\" "
+        "y=\"-16.00\" width=\"100%\" height=\"100%\" />") +
     std::string(kStyleSheet) +
     "<path d=\"M 192.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 "
     "M 352.00 -8.00 a 5.00 5.00 0.00 0 0 0.00 80.00 a 5.00 5.00 0.00 0 0 0.00 -80.00 m 0.00 5.00 "

@@ -54,9 +54,13 @@ TEST(TerminalEscapes, WritesOutRawBytesAndBidirectionalControlsAsWell) {
   };
   const Case cases[] = {
       {"plain \xc3\xa9", "plain \xc3\xa9"},
-      {"a\x9b" "2J", "a\\x{9b}2J"},
+      {"a\x9b"
+       "2J",
+       "a\\x{9b}2J"},
       {"\xff\xfe", "\\x{ff}\\x{fe}"},
-      {"\xe2\x80\xae" "txt.exe", "\\u{202e}txt.exe"},
+      {"\xe2\x80\xae"
+       "txt.exe",
+       "\\u{202e}txt.exe"},
       {"\xe2\x81\xa6x\xe2\x81\xa9", "\\u{2066}x\\u{2069}"},
       {"tab\tand \xc2\x9b", "tab\\tand \\u{9b}"},
       // U+2028 and U+200F are not among the controls that reorder a line.

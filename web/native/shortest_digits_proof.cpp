@@ -1,5 +1,5 @@
-// Checks the shortest digits the WebAssembly build writes doubles with (src/text/shortest_digits.hpp)
-// against the C++ library's to_chars, value by value.
+// Checks the shortest digits the WebAssembly build writes doubles with
+// (src/text/shortest_digits.hpp) against the C++ library's to_chars, value by value.
 //
 //   quillmap_shortest_proof [millions of random values]
 //

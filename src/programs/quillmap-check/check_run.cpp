@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "findings.hpp"
-#include "text/control_escapes.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
+#include "text/control_escapes.hpp"
 
 namespace quillmap::check {
 
@@ -171,8 +171,8 @@ int run_checks() {
     warned = warned || outcome.warned;
     // Findings that cannot be written are lost to whoever runs the check: that fails the run
     // as the program fails it, and no file after is checked.
-    if (auto failure = write_all_to(platform::stream_descriptor(platform::Stream::Output),
-                                    findings)) {
+    if (auto failure =
+            write_all_to(platform::stream_descriptor(platform::Stream::Output), findings)) {
       std::string text = "Failed to write to standard output: ";
       text += *failure;
       text += '\n';

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/control_escapes.hpp"
 #include "text/char_conversion.hpp"
+#include "text/control_escapes.hpp"
 
 namespace quillmap::check {
 

@@ -164,8 +164,7 @@ Exit ending_exit(const Ending& ending, const Environment& environment) {
     case Ending::Kind::Report:
       break;
     case Ending::Kind::ShortHelp:
-      return Exit{render(short_help(environment.display_name), styled), Stream::Output,
-                  0};
+      return Exit{render(short_help(environment.display_name), styled), Stream::Output, 0};
     case Ending::Kind::LongHelp:
       return Exit{render(long_help(environment.display_name), styled), Stream::Output, 0};
     case Ending::Kind::Version:
