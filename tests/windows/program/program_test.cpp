@@ -289,8 +289,7 @@ TEST_F(WindowsProgram, ChecksFilesAsTheLinuxCheckerDoes) {
       run({"good" + smile + ".json", "stray.json", "missing.json"}, QUILLMAP_WINDOWS_CHECK);
   EXPECT_EQ(checked.exit_status, 1);
   EXPECT_EQ(checked.stdout_text,
-            "stray.json:2:16: error: Malformed machine specification: key must be a string at "
-            "line 2 column 16\n"
+            "stray.json:2:16: error: Malformed machine specification: key must be a string\n"
             "missing.json: error: Failed to open input file: " +
                 error_text(2) + "\n");
   EXPECT_EQ(run({"good" + smile + ".json"}, QUILLMAP_WINDOWS_CHECK).exit_status, 0);
