@@ -211,7 +211,7 @@ enum class WarningKind {
   LabelOverlap,            // "label-overlap": two labels, or a label and a circle, overlap
   Clipped,                 // "clipped": something drawn lies outside the view box
   ThroughState,            // "through-state": an arrow or arc passes through another state
-  OverlappingTransitions,  // "overlapping-transitions": two transitions on the same path
+  OverlappingTransitions,  // "overlapping-transitions": transitions on the same path
   DuplicateName,           // "duplicate-name": two cells hold the same name
   Unreachable,             // "unreachable": no path from the start reaches the state
   UnknownAccept,           // "unknown-accept": a name in accept that no cell holds

@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
 #include <variant>
 
+#include "diagram/overlap_clusters.hpp"
 #include "diagram/position_table.hpp"
+#include "diagram/state_lines.hpp"
 #include "format/value_description.hpp"
 #include "text/control_escapes.hpp"
 
@@ -45,8 +48,8 @@ constexpr int kCurveSteps = 32;
 // circle has radius 8, and its label is centred on that point: in the document all of it
 // scales with the state's radius.
 constexpr double kLoopRadiusPerStateRadius = 2.8284271247461903 / 8;
-// The least side of a square of the index of boxes: half the distance between two states.
-constexpr double kBucket = 80;
+// How many states or labels a message names before it gives the number of the rest.
+constexpr std::size_t kNamed = 3;
 
 using Indices = std::vector<std::uint64_t>;
 
@@ -70,11 +73,6 @@ MapBox united(const MapBox& a, const MapBox& b) {
 MapBox circle_box(const MappedState& state) {
   return MapBox{state.centre.x - state.radius, state.centre.y - state.radius,
                 state.centre.x + state.radius, state.centre.y + state.radius};
-}
-
-bool overlap(const MapBox& a, const MapBox& b) {
-  return std::min(a.max_x, b.max_x) - std::max(a.min_x, b.min_x) >= kOverlapDepth &&
-         std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y) >= kOverlapDepth;
 }
 
 // Whether the box comes nearer the point than `reach` (which is positive): compared squared.
@@ -102,6 +100,32 @@ std::string quoted(std::string_view name) {
   std::string out = "'";
   text::append_escaping_controls(out, name);
   out += '\'';
+  return out;
+}
+
+// A count as a message writes it: its digits in groups of three with commas between
+// ("7,995"). Transitions are named by their numbers alone ("transitions 999, 1000 and 1001"),
+// where commas within the numbers would read as the list's own.
+std::string counted(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+// "'a'", "'a' and 'b'", "'a', 'b' and 'c'": the items of a list of `total`, of which `named`
+// are the first; past them the rest are counted, "'a', 'b', 'c' and 7,995 more".
+std::string listed(const std::vector<std::string>& named, std::uint64_t total) {
+  std::string out;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) out += i + 1 == named.size() && total == named.size() ? " and " : ", ";
+    out += named[i];
+  }
+  if (total > named.size()) out += " and " + counted(total - named.size()) + " more";
   return out;
 }
 
@@ -143,99 +167,75 @@ Polyline polyline(const Stroke& stroke) {
   return line;
 }
 
-// Boxes by the squares of a grid they touch, so that what lies near a box is found without
-// comparing every pair. The squares cover the boxes' extent, as many as about twice the boxes
-// (and never smaller than half the distance between two states), each listing its boxes in
-// one array. Items and the counts of the squares are 32 bits: the index holds the circles or
-// the labels of one drawing.
-class BoxIndex {
- public:
-  BoxIndex() = default;
+MapBox widened(const MapBox& box, double by) {
+  return MapBox{box.min_x - by, box.min_y - by, box.max_x + by, box.max_y + by};
+}
 
-  explicit BoxIndex(const std::vector<MapBox>& boxes) {
-    std::size_t placed = 0;
-    for (const MapBox& box : boxes) {
-      if (!finite(box)) continue;
-      if (placed++ == 0) {
-        whole_ = box;
-        continue;
-      }
-      whole_ = MapBox{std::min(whole_.min_x, box.min_x), std::min(whole_.min_y, box.min_y),
-                      std::max(whole_.max_x, box.max_x), std::max(whole_.max_y, box.max_y)};
-    }
-    if (placed == 0) return;
-    const double area = (whole_.max_x - whole_.min_x) * (whole_.max_y - whole_.min_y);
-    side_ = std::max(kBucket, std::sqrt(area / (2 * static_cast<double>(placed))));
-    per_side_ = 1 / side_;
-    columns_ = static_cast<std::size_t>((whole_.max_x - whole_.min_x) / side_) + 1;
-    rows_ = static_cast<std::size_t>((whole_.max_y - whole_.min_y) / side_) + 1;
-    // The squares each box touches are found once, for the second pass and for each_near_item.
-    touched_.reserve(boxes.size());
-    starts_.assign(columns_ * rows_ + 1, 0);
-    for (const MapBox& box : boxes) {
-      touched_.push_back(squares(box));
-      each_square(touched_.back(), [&](std::size_t square) { ++starts_[square + 1]; });
-    }
-    for (std::size_t i = 1; i < starts_.size(); ++i) starts_[i] += starts_[i - 1];
-    items_.resize(starts_.back());
-    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-    for (std::uint32_t item = 0; item < boxes.size(); ++item) {
-      each_square(touched_[item], [&](std::size_t square) { items_[next[square]++] = item; });
-    }
+// The states whose circles each come more than kGraze inside: the state test of what a stroke
+// passes through and of what a label covers.
+struct Circles {
+  const std::vector<MapPoint>* centres;
+  const std::vector<double>* radii;
+  // The deepest reach into any circle, and whether every circle has the same radius (so that
+  // the chords found with it are every circle's own).
+  double inside = 0;
+  bool uniform = true;
+
+  double inside_of(std::uint64_t s) const { return (*radii)[s] - kGraze; }
+  Point centre(std::uint64_t s) const { return (*centres)[s]; }
+};
+
+// Where a straight arrow's or an arc's stroke comes inside circles: near its box and near
+// one of its segments. Most strokes come near no state but their ends, so the line of points
+// is made only when a state is to be tested.
+struct StrokeRegion {
+  const Circles& circles;
+  const Stroke& stroke;
+  MapBox reach;
+  double radius;  // the circles' reach, and a margin more
+  double margin;
+  mutable std::optional<Polyline> made{};
+
+  const Polyline& line() const {
+    if (!made) made = polyline(stroke);
+    return *made;
   }
-
-  // Visits the items whose boxes share a square with `box`: each at least once, and more than
-  // once when their boxes share more than one square with it.
-  template <class Visit>
-  void each_near(const MapBox& box, Visit&& visit) const {
-    each_square(squares(box), [&](std::size_t square) {
-      for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
-    });
-  }
-
-  // The same for the box of an item of the index.
-  template <class Visit>
-  void each_near_item(std::uint32_t item, Visit&& visit) const {
-    if (item >= touched_.size()) return;
-    each_square(touched_[item], [&](std::size_t square) {
-      for (std::uint32_t i = starts_[square]; i < starts_[square + 1]; ++i) visit(items_[i]);
-    });
-  }
-
- private:
-  // The columns x0 to x1 and the rows y0 to y1 a box touches; none (x0 > x1) for a box that
-  // is not finite or an index of no boxes.
-  struct Squares {
-    std::uint32_t x0 = 1, x1 = 0, y0 = 1, y1 = 0;
-  };
-
-  Squares squares(const MapBox& box) const {
-    if (columns_ == 0 || !finite(box)) return {};
-    const auto clamped = [](double v, std::size_t count) {
-      return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(count - 1)));
-    };
-    // Any increasing function of the coordinate places the boxes consistently.
-    return Squares{clamped((box.min_x - whole_.min_x) * per_side_, columns_),
-                   clamped((box.max_x - whole_.min_x) * per_side_, columns_),
-                   clamped((box.min_y - whole_.min_y) * per_side_, rows_),
-                   clamped((box.max_y - whole_.min_y) * per_side_, rows_)};
-  }
-
-  template <class Visit>
-  void each_square(const Squares& touched, Visit&& visit) const {
-    for (std::size_t y = touched.y0; y <= touched.y1; ++y) {
-      for (std::size_t x = touched.x0; x <= touched.x1; ++x) visit(y * columns_ + x);
+  MapBox bounds() const { return widened(reach, radius + margin); }
+  bool exact() const { return circles.uniform; }
+  void chords(bool along_x, double at, std::vector<StateLines::Chord>& out) const {
+    const Polyline& points = line();
+    for (std::size_t i = 1; i < points.count; ++i) {
+      segment_chord(points.points[i - 1], points.points[i], along_x, at, radius, margin, out);
     }
   }
+  bool holds(std::uint64_t s) const {
+    const double inside = circles.inside_of(s);
+    const Point centre = circles.centre(s);
+    if (!(inside > 0 && nearer_than(reach, centre, inside))) return false;
+    const Polyline& points = line();
+    for (std::size_t i = 1; i < points.count; ++i) {
+      if (nearer_than(centre, points.points[i - 1], points.points[i], inside)) return true;
+    }
+    return false;
+  }
+};
 
-  MapBox whole_;
-  double side_ = kBucket;
-  double per_side_ = 1 / kBucket;
-  std::size_t columns_ = 0;
-  std::size_t rows_ = 0;
-  std::vector<Squares> touched_;  // for each item
-  std::vector<std::uint32_t> starts_;
-  std::vector<std::uint32_t> items_;
+// Where a label's box comes inside circles.
+struct BoxRegion {
+  const Circles& circles;
+  MapBox box;
+  double radius;
+  double margin;
+
+  MapBox bounds() const { return widened(box, radius + margin); }
+  bool exact() const { return circles.uniform; }
+  void chords(bool along_x, double at, std::vector<StateLines::Chord>& out) const {
+    box_chord(box, along_x, at, radius, margin, out);
+  }
+  bool holds(std::uint64_t s) const {
+    const double inside = circles.inside_of(s);
+    return inside > 0 && nearer_than(box, circles.centre(s), inside);
+  }
 };
 
 class Finder {
@@ -253,12 +253,9 @@ class Finder {
     // records are read once.
     each_state();
     each_transition();
-    // One index holds the circles and then the labels: what a label overlaps is found with one
-    // look at it, and what a stroke passes through with one look at the circles among it.
-    index_ = BoxIndex(boxes_);
+    lines_ = StateLines(centres_, kept_);
     through_state();
-    // Overlapping transitions are found before label_overlap, which leaves out the pairs
-    // found here.
+    // Transitions on one path are found before label_overlap, which takes their labels as one.
     overlapping_transitions();
     label_overlap();
     duplicate_name();
@@ -354,15 +351,23 @@ class Finder {
   // than their circles or cut off at the picture's edges.
   void each_state() {
     const std::size_t count = map_.states.size();
-    circles_.reserve(count);
-    boxes_.reserve(count + map_.transitions.size());
+    centres_.reserve(count);
+    radii_.reserve(count);
     for (std::uint64_t s = 0; s < count; ++s) {
       const MappedState& state = map_.states[s];
-      circles_.push_back(Circle{state.centre, state.radius});
-      boxes_.push_back(circle_box(state));
-      if (state.start && !start_) start_ = s;
       // What the state draws: its circle and its name.
-      MapBox drawn = boxes_.back();
+      MapBox drawn = circle_box(state);
+      // A circle that is not finite is found by no check.
+      const bool found = finite(drawn);
+      centres_.push_back(found ? state.centre : Point{NAN, NAN});
+      radii_.push_back(state.radius);
+      if (found) {
+        const double inside = state.radius - kGraze;
+        circles_.uniform = circles_.uniform && (!any_circle_ || inside == circles_.inside);
+        circles_.inside = any_circle_ ? std::max(circles_.inside, inside) : inside;
+        any_circle_ = true;
+      }
+      if (state.start && !start_) start_ = s;
       bool wide = false;
       for (const std::uint64_t i : state.texts) {
         const MappedText* name = text(i);
@@ -399,7 +404,7 @@ class Finder {
         for (const std::uint64_t i : transition.texts) {
           if (const MappedText* label = text(i); label != nullptr && width(label->box) > 0) {
             labels_.push_back(t);
-            boxes_.push_back(label->box);
+            label_boxes_.push_back(label->box);
           }
         }
       }
@@ -411,7 +416,7 @@ class Finder {
     const auto* at = ends(t);
     if (at == nullptr) return;
     const std::uint64_t s = (*at)[0];
-    const double loop = 2 * kLoopRadiusPerStateRadius * circles_[s].radius;
+    const double loop = 2 * kLoopRadiusPerStateRadius * radii_[s];
     for (const std::uint64_t i : transition.texts) {
       const MappedText* label = text(i);
       if (label == nullptr || !(width(label->box) > kLoopLabelWidthPerDiameter * loop)) continue;
@@ -436,6 +441,8 @@ class Finder {
       std::uint64_t index;
       auto key() const { return std::tie(second, shape, side); }
     };
+    path_of_.resize(map_.transitions.size());
+    std::iota(path_of_.begin(), path_of_.end(), std::uint64_t{0});
     const std::size_t count = std::min(machine_.transitions.size(), ends_.size());
     // Listed by their first state, each list in document order: a counting sort.
     std::vector<std::size_t> starts(map_.states.size() + 2, 0);
@@ -459,48 +466,105 @@ class Finder {
       }
       places[starts[first_of(t) + 1]++] = place;
     }
-    // Within one state's list, the first of each place is paired with every later one. Short
-    // lists are searched directly; a long one is sorted by place first.
-    constexpr std::size_t kShortList = 8;
+    // Within one state's list, the transitions of each place make one path, in document order.
+    std::vector<std::pair<Indices, bool>> paths;  // and whether some run the other way
     for (std::size_t s = 0; s + 1 < starts.size() - 1; ++s) {
       const auto begin = places.begin() + static_cast<std::ptrdiff_t>(starts[s]);
       const auto end = places.begin() + static_cast<std::ptrdiff_t>(starts[s + 1]);
       if (end - begin < 2) continue;
-      if (end - begin > static_cast<std::ptrdiff_t>(kShortList)) {
-        std::sort(begin, end, [](const Place& a, const Place& b) {
-          return std::tuple_cat(a.key(), std::tie(a.index)) <
-                 std::tuple_cat(b.key(), std::tie(b.index));
-        });
-        for (auto group = begin; group != end;) {
-          auto next = group + 1;
-          while (next != end && next->key() == group->key()) ++next;
-          for (auto again = group + 1; again != next; ++again) pair_up(*group, *again);
-          group = next;
+      std::sort(begin, end, [](const Place& a, const Place& b) {
+        return std::tuple_cat(a.key(), std::tie(a.index)) <
+               std::tuple_cat(b.key(), std::tie(b.index));
+      });
+      for (auto group = begin; group != end;) {
+        auto next = group + 1;
+        bool both_ways = false;
+        while (next != end && next->key() == group->key()) {
+          both_ways = both_ways || next->reversed != group->reversed;
+          ++next;
         }
-        continue;
-      }
-      for (auto again = begin + 1; again != end; ++again) {
-        for (auto first = begin; first != again; ++first) {
-          if (first->key() == again->key()) {
-            pair_up(*first, *again);
-            break;
-          }
+        if (next - group >= 2) {
+          Indices path;
+          path.reserve(static_cast<std::size_t>(next - group));
+          for (auto on = group; on != next; ++on) path.push_back(on->index);
+          paths.emplace_back(std::move(path), both_ways);
         }
+        group = next;
       }
     }
-    std::sort(overlapping_.begin(), overlapping_.end());
-    for (const auto& [first, again, reversed] : overlapping_) {
-      add_transitions(WarningKind::OverlappingTransitions, overlap_message(first, again, reversed),
-                      {first, again});
+    // Paths share no transition, so their first ones order them.
+    std::sort(paths.begin(), paths.end(),
+              [](const auto& a, const auto& b) { return a.first.front() < b.first.front(); });
+    for (auto& [path, both_ways] : paths) {
+      for (const std::uint64_t t : path) path_of_[t] = path.front();
+      std::string message = overlap_message(path, both_ways);
+      add_transitions(WarningKind::OverlappingTransitions, std::move(message), std::move(path));
     }
   }
 
-  template <class Place>
-  void pair_up(const Place& first, const Place& again) {
-    overlapping_.push_back({first.index, again.index, first.reversed != again.reversed});
+  // "transitions 1, 2, 3 and 4": numbered from 1 in the machine's order.
+  static std::string numbered(const Indices& transitions) {
+    std::string out = "transitions ";
+    for (std::size_t i = 0; i < transitions.size(); ++i) {
+      if (i > 0) out += i + 1 == transitions.size() ? " and " : ", ";
+      out += std::to_string(transitions[i] + 1);
+    }
+    return out;
   }
 
-  std::string overlap_message(std::uint64_t a, std::uint64_t b, bool reversed) const {
+  // Two transitions on a path are named by their ends; more are counted and numbered.
+  std::string overlap_message(const Indices& path, bool both_ways) const {
+    if (path.size() == 2) return pair_message(path[0], path[1], both_ways);
+    const std::uint64_t a = path.front();
+    const MappedTransition& first = map_.transitions[a];
+    const std::string many = counted(path.size());
+    const std::string which = " (" + numbered(path) + ")";
+    // The first transition that runs the other way than the first, for a path both ways.
+    std::string back;
+    if (both_ways) {
+      for (const std::uint64_t t : path) {
+        if (ends_[t] != ends_[a]) {
+          back = from_to(map_.transitions[t]);
+          break;
+        }
+      }
+    }
+    const format::Transition* drawn = source(a);
+    switch (first.type) {
+      case TransitionType::Straight:
+        if (both_ways) {
+          return many + " arrows " + from_to(first) + " and " + back + " lie on one line" + which +
+                 ": join the labels of each way into one transition, and draw both as arcs " +
+                 "with \"sweep\": \"clockwise\"";
+        }
+        return described(a) + " is drawn " + many + " times" + which +
+               ": join the labels into one transition";
+      case TransitionType::Arc: {
+        const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
+        const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
+        if (both_ways) {
+          return many + " arcs " + from_to(first) + " and " + back + " lie on one curve" + which +
+                 ": join the labels of each way into one transition, and use \"sweep\": \"" +
+                 std::string(sweep_name(sweep)) + "\" for both";
+        }
+        return described(a) + " is drawn " + many + " times" + which +
+               ": join the labels into one transition, or into two with \"sweep\": \"" +
+               std::string(sweep_name(other(sweep))) + "\" for one of them";
+      }
+      case TransitionType::SelfArc: {
+        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
+        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        const auto* on = std::get_if<LoopState>(&first.ends);
+        return many + " loops on " + quoted(on != nullptr ? on->state : std::string()) +
+               " lie on one circle" + which +
+               ": join the labels into one loop, or into two with one at the " +
+               (top ? "bottom" : "top");
+      }
+    }
+    return "";
+  }
+
+  std::string pair_message(std::uint64_t a, std::uint64_t b, bool reversed) const {
     const MappedTransition& first = map_.transitions[a];
     const MappedTransition& second = map_.transitions[b];
     const format::Transition* drawn = source(a);
@@ -533,48 +597,80 @@ class Finder {
     return "";
   }
 
-  bool overlapping(std::uint64_t a, std::uint64_t b) const {
-    const std::tuple<std::uint64_t, std::uint64_t, bool> low{std::min(a, b), std::max(a, b), false};
-    const auto found = std::lower_bound(overlapping_.begin(), overlapping_.end(), low);
-    return found != overlapping_.end() && std::get<0>(*found) == std::get<0>(low) &&
-           std::get<1>(*found) == std::get<1>(low);
+  // Labels that overlap, in clusters: one warning for each set of labels that overlaps one
+  // another, directly or through others of the set. Labels of transitions on one path, which
+  // overlapping-transitions reports, count as one: they are no cluster by themselves, and a
+  // label that overlaps one of them joins them all. And labels over circles.
+  void label_overlap() {
+    DisjointSets clusters(map_.transitions.size());
+    for (std::uint64_t t = 0; t < path_of_.size(); ++t) clusters.join(t, path_of_[t]);
+    join_overlapping(label_boxes_, labels_, kOverlapDepth, clusters);
+    // The labels come in the order of their transitions. Most are in no cluster: only the
+    // transitions of clusters of more than one are gathered and sorted.
+    std::vector<std::uint32_t> sizes(map_.transitions.size(), 0);
+    for (std::size_t l = 0; l < labels_.size(); ++l) {
+      if (l == 0 || labels_[l] != labels_[l - 1]) ++sizes[clusters.find(labels_[l])];
+    }
+    std::vector<std::pair<std::size_t, std::uint64_t>> members;  // cluster, transition
+    for (std::size_t l = 0; l < labels_.size(); ++l) {
+      if (l > 0 && labels_[l] == labels_[l - 1]) continue;
+      const std::size_t cluster = clusters.find(labels_[l]);
+      if (sizes[cluster] > 1) members.emplace_back(cluster, labels_[l]);
+    }
+    std::sort(members.begin(), members.end());
+    for (std::size_t first = 0; first < members.size();) {
+      std::size_t end = first + 1;
+      bool paths = false;  // of more than one path
+      while (end < members.size() && members[end].first == members[first].first) {
+        paths = paths || path_of_[members[end].second] != path_of_[members[first].second];
+        ++end;
+      }
+      if (paths) {
+        Indices cluster;
+        cluster.reserve(end - first);
+        for (std::size_t m = first; m < end; ++m) cluster.push_back(members[m].second);
+        std::string message = cluster_message(cluster);
+        add_transitions(WarningKind::LabelOverlap, std::move(message), std::move(cluster));
+      }
+      first = end;
+    }
+    label_over_states();
   }
 
-  void label_overlap() {
-    const std::size_t circles = circles_.size();
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;   // of transitions
+  std::string cluster_message(const Indices& cluster) const {
+    if (cluster.size() == 2) {
+      return "the labels " + quoted(map_.transitions[cluster[0]].label) + " and " +
+             quoted(map_.transitions[cluster[1]].label) +
+             " overlap: shorten one of them, or move their states apart";
+    }
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < cluster.size() && i < kNamed; ++i) {
+      named.push_back(quoted(map_.transitions[cluster[i]].label));
+    }
+    return "the labels " + listed(named, cluster.size()) +
+           " overlap: shorten some of them, or move their states apart";
+  }
+
+  // A label over a few states gives a warning for each; over more, one that names a few.
+  void label_over_states() {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> covers;  // transition, state
-    for (std::uint32_t l = 0; l < labels_.size(); ++l) {
-      const std::uint32_t item = static_cast<std::uint32_t>(circles + l);
-      const std::uint64_t t = labels_[l];
-      const MapBox& box = boxes_[item];
-      index_.each_near_item(item, [&](std::uint32_t near) {
-        if (near < circles) {
-          const Circle& circle = circles_[near];
-          const double inside = circle.radius - kGraze;
-          if (inside > 0 && nearer_than(box, circle.centre, inside)) covers.emplace_back(t, near);
-          return;
-        }
-        const std::uint64_t other_t = labels_[near - circles];
-        if (near <= item || other_t == t) return;
-        if (overlap(box, boxes_[near]) && !overlapping(t, other_t)) {
-          pairs.emplace_back(std::min(t, other_t), std::max(t, other_t));
-        }
-      });
+    std::vector<std::pair<std::uint64_t, StateLines::Found>> many;
+    constexpr std::array<std::size_t, 2> kNoneLeftOut{StateLines::kNoName, StateLines::kNoName};
+    for (std::size_t l = 0; l < labels_.size(); ++l) {
+      const MapBox& box = label_boxes_[l];
+      if (!finite(box) || !(circles_.inside > 0)) continue;
+      const double margin = chord_margin(box, circles_.inside);
+      const BoxRegion region{circles_, box, circles_.inside + margin, margin};
+      StateLines::Found found = lines_.find(region, kNoneLeftOut, kNamed);
+      if (found.count == 0) continue;
+      if (found.count > kNamed) {
+        many.emplace_back(labels_[l], std::move(found));
+        continue;
+      }
+      for (const std::uint64_t s : found.first) covers.emplace_back(labels_[l], s);
     }
-    const auto unique = [](auto& list) {
-      std::sort(list.begin(), list.end());
-      list.erase(std::unique(list.begin(), list.end()), list.end());
-    };
-    unique(pairs);
-    unique(covers);
-    for (const auto& [a, b] : pairs) {
-      add_transitions(WarningKind::LabelOverlap,
-                      "the labels " + quoted(map_.transitions[a].label) + " and " +
-                          quoted(map_.transitions[b].label) +
-                          " overlap: shorten one of them, or move their states apart",
-                      {a, b});
-    }
+    std::sort(covers.begin(), covers.end());
+    covers.erase(std::unique(covers.begin(), covers.end()), covers.end());
     for (const auto& [t, s] : covers) {
       const std::string name = quoted(map_.states[s].name);
       add_transitions(WarningKind::LabelOverlap,
@@ -583,6 +679,20 @@ class Finder {
                           ": shorten the label, or leave an empty cell beside " + name,
                       {t}, {s});
     }
+    for (auto& [t, found] : many) {
+      std::string message = "the label " + quoted(map_.transitions[t].label) + " of " +
+                            described(t) + " overlaps the states " + state_list(found) +
+                            ": shorten the label, or leave empty cells beside them";
+      add_transitions(WarningKind::LabelOverlap, std::move(message), {t}, std::move(found.first));
+    }
+  }
+
+  // The states found, named as a message names them.
+  std::string state_list(const StateLines::Found& found) const {
+    std::vector<std::string> named;
+    named.reserve(found.first.size());
+    for (const std::uint64_t s : found.first) named.push_back(quoted(map_.states[s].name));
+    return listed(named, found.count);
   }
 
   // Whether the box lies inside the view box, as nearly everything drawn does: tested here,
@@ -644,47 +754,23 @@ class Finder {
       reach = MapBox{std::min(reach.min_x, p.x), std::min(reach.min_y, p.y),
                      std::max(reach.max_x, p.x), std::max(reach.max_y, p.y)};
     }
-    // The states whose circles come near the stroke's box, as few do; then those the stroke
-    // itself comes near.
-    Indices passed;
-    const MappedTransition& transition = map_.transitions[t];
-    index_.each_near(reach, [&](std::uint32_t s) {
-      if (s >= circles_.size() || s == ends_[t][0] || s == ends_[t][1]) return;
-      const Circle& circle = circles_[s];
-      const double inside = circle.radius - kGraze;
-      if (!(inside > 0 && nearer_than(reach, circle.centre, inside))) return;
-      // An earlier cell of an end's name is not an end, but is left to duplicate-name.
-      const std::string& name = map_.states[s].name;
-      const auto* ends = std::get_if<ArrowEnds>(&transition.ends);
-      if (ends != nullptr && (name == ends->from || name == ends->to)) return;
-      passed.push_back(s);
-    });
-    if (passed.empty()) return;
-    std::sort(passed.begin(), passed.end());
-    passed.erase(std::unique(passed.begin(), passed.end()), passed.end());
-    const Polyline line = polyline(stroke);
-    const auto missed = [&](std::uint64_t s) {
-      const Circle& circle = circles_[s];
-      const double inside = circle.radius - kGraze;
-      for (std::size_t i = 1; i < line.count; ++i) {
-        if (nearer_than(circle.centre, line.points[i - 1], line.points[i], inside)) return false;
-      }
-      return true;
-    };
-    passed.erase(std::remove_if(passed.begin(), passed.end(), missed), passed.end());
-    if (passed.empty()) return;
-    std::string names;
-    for (std::size_t i = 0; i < passed.size(); ++i) {
-      if (i > 0) names += i + 1 == passed.size() ? " and " : ", ";
-      names += quoted(map_.states[passed[i]].name);
+    if (!finite(reach) || !(circles_.inside > 0)) return;
+    // An earlier cell of an end's name is not an end, but is left to duplicate-name.
+    std::array<std::size_t, 2> ends{StateLines::kNoName, StateLines::kNoName};
+    for (std::size_t e = 0; e < 2; ++e) {
+      if (ends_[t][e] < kept_.size()) ends[e] = kept_[ends_[t][e]];
     }
-    std::string message = described(t) + " passes through " + names + ": ";
+    const double margin = chord_margin(reach, circles_.inside);
+    const StrokeRegion region{circles_, stroke, reach, circles_.inside + margin, margin};
+    StateLines::Found passed = lines_.find(region, ends, kNamed);
+    if (passed.count == 0) return;
+    std::string message = described(t) + " passes through " + state_list(passed) + ": ";
     if (const format::Arc* arc = arc_at(t)) {
       message += other_sweep_advice(*arc);
     } else {
       message += "use an arc with \"sweep\": \"clockwise\"";
     }
-    add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed));
+    add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed.first));
   }
 
   void duplicate_name() {
@@ -788,22 +874,22 @@ class Finder {
   const std::vector<std::size_t>& kept_;  // for each state, the state its name stands for
   const std::vector<std::array<std::size_t, 2>>& ends_;
   const std::vector<Stroke>& strokes_;
-  // Each state's circle, in the order of the map's states.
-  struct Circle {
-    Point centre;
-    double radius;
-  };
-  std::vector<Circle> circles_;
+  // Each state's centre (not finite where its circle is not) and radius, in the order of the
+  // map's states, and the states by the rows and columns they stand on.
+  std::vector<Point> centres_;
+  std::vector<double> radii_;
+  Circles circles_{&centres_, &radii_};
+  bool any_circle_ = false;
+  StateLines lines_;
   // The first state marked as the start, if any.
   std::optional<std::uint64_t> start_;
-  // Each transition's type, and the transition of each label drawn (an empty label draws none).
+  // Each transition's type, and the transition and box of each label drawn (an empty label
+  // draws none).
   std::vector<TransitionType> types_;
   std::vector<std::uint64_t> labels_;
-  // The boxes of the circles, then those of the labels, and their index.
-  std::vector<MapBox> boxes_;
-  BoxIndex index_;
-  // Pairs of transitions on one path, the earlier first, and whether they run opposite ways.
-  std::vector<std::tuple<std::uint64_t, std::uint64_t, bool>> overlapping_;
+  std::vector<MapBox> label_boxes_;
+  // For each transition, the first transition of the path it shares with others, or itself.
+  std::vector<std::uint64_t> path_of_;
   // What each check found, kind by kind in the order of WarningKind.
   std::array<std::vector<Warning>, static_cast<std::size_t>(WarningKind::Unreachable) + 1> found_;
 };

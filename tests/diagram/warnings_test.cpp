@@ -287,6 +287,19 @@ std::string machine_text(const Case& c) {
   return c.json.starts_with('{') ? c.json : file_text(c.json);
 }
 
+// A row of `count` states, each joined to the next, and an arrow from the first to the last.
+std::string row_and_arrow_across(std::size_t count) {
+  std::string json = R"({"states": [[)";
+  for (std::size_t i = 0; i < count; ++i)
+    json += (i == 0 ? "\"s" : ", \"s") + std::to_string(i) + '"';
+  json += R"(]], "accept": [], "start": "s0", "transitions": [)";
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    json += "[\"straight\", \"s" + std::to_string(i) + "\", \"s" + std::to_string(i + 1) +
+            "\", \"\"], ";
+  }
+  return json + "[\"straight\", \"s0\", \"s" + std::to_string(count - 1) + "\", \"\"]]}";
+}
+
 std::vector<Case> cases() {
   using enum WarningKind;
   return {
@@ -393,6 +406,117 @@ std::vector<Case> cases() {
          {},
          {0, 1},
          "two loops on 'a' lie on one circle: put one loop at the bottom"}}},
+      {"the same arrow four times: one warning, and their labels left to it",
+       R"({"states": [["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["straight", "a", "b", "w"], ["straight", "a", "b", "x"],
+                           ["straight", "a", "b", "y"], ["straight", "a", "b", "z"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1, 2, 3},
+         "the arrow from 'a' to 'b' is drawn 4 times (transitions 1, 2, 3 and 4): join the "
+         "labels into one transition"}}},
+      {"an arrow twice and its reverse, among other transitions",
+       R"({"states": [["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "", "top"], ["straight", "b", "a", "x"],
+                           ["straight", "a", "b", "y"], ["straight", "b", "a", "z"]]})",
+       {{OverlappingTransitions,
+         {},
+         {1, 2, 3},
+         "3 arrows from 'b' to 'a' and from 'a' to 'b' lie on one line (transitions 2, 3 and "
+         "4): join the labels of each way into one transition, and draw both as arcs with "
+         "\"sweep\": \"clockwise\""}}},
+      {"the same arc three times",
+       R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["arc", "a", "b", "x", "clockwise"], ["arc", "a", "b", "y", "clockwise"],
+                           ["arc", "a", "b", "z", "clockwise"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1, 2},
+         "the arc from 'a' to 'b' is drawn 3 times (transitions 1, 2 and 3): join the labels "
+         "into one transition, or into two with \"sweep\": \"anti-clockwise\" for one of "
+         "them"}}},
+      {"arcs both ways on one curve",
+       R"({"states": [[], ["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["arc", "a", "b", "x", "clockwise"],
+                           ["arc", "b", "a", "y", "anti-clockwise"],
+                           ["arc", "a", "b", "z", "clockwise"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1, 2},
+         "3 arcs from 'a' to 'b' and from 'b' to 'a' lie on one curve (transitions 1, 2 and 3): "
+         "join the labels of each way into one transition, and use \"sweep\": \"clockwise\" "
+         "for both"}}},
+      {"three loops below a state",
+       R"({"states": [["a"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "x", "bottom"], ["self-arc", "a", "y", "bottom"],
+                           ["self-arc", "a", "z", "bottom"]]})",
+       {{OverlappingTransitions,
+         {},
+         {0, 1, 2},
+         "3 loops on 'a' lie on one circle (transitions 1, 2 and 3): join the labels into one "
+         "loop, or into two with one at the top"}}},
+      {"labels of five loops in a row, each over the next: one cluster",
+       R"({"states": [["a", "b", "c", "d", "e"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "waiting for the next coin to drop in", "top"],
+                           ["self-arc", "b", "waiting for the next push to let in", "top"],
+                           ["self-arc", "c", "waiting for the next card to read", "top"],
+                           ["self-arc", "d", "waiting for the door to close again", "top"],
+                           ["self-arc", "e", "waiting for the light to turn green", "top"],
+                           ["straight", "a", "b", ""], ["straight", "b", "c", ""],
+                           ["straight", "c", "d", ""], ["straight", "d", "e", ""]]})",
+       {{LabelOverLoop, {0}, {0}, ""},
+        {LabelOverLoop, {1}, {1}, ""},
+        {LabelOverLoop, {2}, {2}, ""},
+        {LabelOverLoop, {3}, {3}, ""},
+        {LabelOverLoop, {4}, {4}, ""},
+        {LabelOverlap,
+         {},
+         {0, 1, 2, 3, 4},
+         "the labels 'waiting for the next coin to drop in', 'waiting for the next push to let "
+         "in', 'waiting for the next card to read' and 2 more overlap: shorten some of them, or "
+         "move their states apart"},
+        {Clipped, {}, {4}, ""}}},
+      {"two loops on one side and a label over the longer one's: all three in the cluster",
+       R"({"states": [["a", "b"]], "accept": [], "start": "a",
+           "transitions": [["self-arc", "a", "x", "top"],
+                           ["self-arc", "a", "waiting for the next coin to drop in", "top"],
+                           ["self-arc", "b", "waiting for the next push to let in", "top"],
+                           ["straight", "a", "b", ""]]})",
+       {{LabelOverLoop, {0}, {1}, ""},
+        {LabelOverLoop, {1}, {2}, ""},
+        {LabelOverlap,
+         {},
+         {0, 1, 2},
+         "the labels 'x', 'waiting for the next coin to drop in' and 'waiting for the next push "
+         "to let in' overlap: shorten some of them, or move their states apart"},
+        {Clipped, {}, {2}, ""},
+        {OverlappingTransitions, {}, {0, 1}, ""}}},
+      {"a label over four states",
+       R"({"states": [["a", "b", "c", "d", "e", "f", "g"]], "accept": [], "start": "a",
+           "transitions": [["straight", "a", "b", ""], ["straight", "b", "c", ""],
+                           ["straight", "c", "d", ""],
+                           ["straight", "d", "e", "this label runs on and on across the states on either side of its arrow"],
+                           ["straight", "e", "f", ""], ["straight", "f", "g", ""]]})",
+       {{LabelOverlap,
+         {2, 3, 4},
+         {3},
+         "the label 'this label runs on and on across the states on either side of its arrow' of "
+         "the arrow from 'd' to 'e' overlaps the states 'c', 'd', 'e' and 1 more: shorten the "
+         "label, or leave empty cells beside them"}}},
+      {"an arrow along a row of six states",
+       row_and_arrow_across(6),
+       {{ThroughState,
+         {1, 2, 3},
+         {5},
+         "the arrow from 's0' to 's5' passes through 's1', 's2', 's3' and 1 more: use an arc "
+         "with \"sweep\": \"clockwise\""}}},
+      {"an arrow along a row of 1,005 states",
+       row_and_arrow_across(1005),
+       {{ThroughState,
+         {1, 2, 3},
+         {1004},
+         "the arrow from 's0' to 's1004' passes through 's1', 's2', 's3' and 1,000 more: use an "
+         "arc with \"sweep\": \"clockwise\""}}},
       {"a name in two cells",
        "docs/warnings/duplicate-name.json",
        {{DuplicateName,
