@@ -7,6 +7,7 @@
 #include "diagram/warnings.hpp"
 #include "api/drawing.hpp"
 #include "api/fit.hpp"
+#include "api/fixes.hpp"
 #include "api/inspecting.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
@@ -55,10 +56,11 @@ InspectionResult inspect(std::string_view json, const Options& options,
     // Written as render_machine writes it, using the canvas up on the way.
     inspection.svg = diagram::render_mapped(std::move(canvas), machine, runs, spans,
                                             kDocumentScale, kScaleCentre, inspection.map, facts);
-    if (warnings == Warnings::Found) {
+    if (warnings != Warnings::Left) {
       inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
     }
     if (options.fit) fit(inspection);
+    if (warnings == Warnings::Fixed) add_fixes(json, options, inspection);
     return inspection;
   } catch (const std::bad_alloc&) {
     return make_failure(FailureKind::OutOfMemory, "Out of memory");
@@ -66,11 +68,11 @@ InspectionResult inspect(std::string_view json, const Options& options,
 }
 
 InspectionResult inspect_machine(std::string_view json) noexcept {
-  return inspect(json, Options{}, Warnings::Found);
+  return inspect(json, Options{}, Warnings::Fixed);
 }
 
 InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept {
-  return inspect(json, options, Warnings::Found);
+  return inspect(json, options, Warnings::Fixed);
 }
 
 }  // namespace quillmap

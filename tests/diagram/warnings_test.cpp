@@ -275,6 +275,9 @@ struct Expected {
   std::vector<std::uint64_t> states;
   std::vector<std::uint64_t> transitions;
   std::string_view message;  // checked when given
+  // The message inspect_machine gives, where a verified fix names its advice in place of the
+  // advice that needs none; the same as `message` when not given.
+  std::string_view fixed = {};
 };
 
 struct Case {
@@ -337,30 +340,37 @@ std::vector<Case> cases() {
        {{Clipped,
          {},
          {1},
+         "the arc from 'busy' to 'idle' is cut off at the picture's top edge: move one of its "
+         "states to another row, or draw with fit",
          "the arc from 'busy' to 'idle' is cut off at the picture's top edge: use \"sweep\": "
-         "\"clockwise\", or add an empty row above the states"}}},
+         "\"clockwise\""}}},
       {"arc out of the bottom of the picture",
        R"({"states": [["a", null, "b"]], "accept": [], "start": "a",
            "transitions": [["arc", "a", "b", "x", "anti-clockwise"]]})",
        {{Clipped,
          {},
          {0},
-         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: use \"sweep\": "
-         "\"clockwise\""}}},
+         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: move one of its states "
+         "to another row, or draw with fit",
+         // On one row the other sweep is cut off at the top.
+         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: draw it as a straight "
+         "arrow"}}},
       {"straight arrow through the state between its ends",
        "docs/warnings/through-state.json",
        {{ThroughState,
          {1},
          {2},
-         "the arrow from 'a' to 'c' passes through 'b': use an arc with \"sweep\": "
-         "\"clockwise\""}}},
+         "the arrow from 'a' to 'c' passes through 'b': move 'b' out of its way",
+         // Either arc would be cut off, as the picture is one row high.
+         "the arrow from 'a' to 'c' passes through 'b': move 'b' down"}}},
       {"arc through a state of the next row",
        R"({"states": [["a", null, null, null, "b"], [null, null, "c"]], "accept": [],
            "start": "a", "transitions": [["arc", "a", "b", "", "anti-clockwise"]]})",
        {{ThroughState,
          {2},
          {0},
-         "the arc from 'a' to 'b' passes through 'c': use \"sweep\": \"clockwise\""},
+         "the arc from 'a' to 'b' passes through 'c': move 'c' out of its way",
+         "the arc from 'a' to 'b' passes through 'c': draw it as a straight arrow"},
         {Unreachable, {2}, {}, ""}}},
       {"straight arrow and its reverse",
        "docs/warnings/overlapping-transitions.json",
@@ -409,7 +419,8 @@ std::vector<Case> cases() {
   };
 }
 
-void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map) {
+void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map,
+                     bool fixed) {
   SCOPED_TRACE(c.name);
   ASSERT_EQ(warnings.size(), c.warnings.size()) << [&] {
     std::string all;
@@ -423,8 +434,10 @@ void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const 
     EXPECT_EQ(warning_kind_name(warning.kind), warning_kind_name(expected.kind)) << i;
     EXPECT_EQ(warning.states, expected.states) << i;
     EXPECT_EQ(warning.transitions, expected.transitions) << i;
-    if (!expected.message.empty()) {
-      EXPECT_EQ(warning.message, expected.message) << i;
+    const std::string_view message =
+        fixed && !expected.fixed.empty() ? expected.fixed : expected.message;
+    if (!message.empty()) {
+      EXPECT_EQ(warning.message, message) << i;
     }
     // The span is the thing's own: the first transition's, or else the first state's (the
     // second's for a repeated name).
@@ -453,7 +466,7 @@ TEST(Warnings, EachMachineGivesWhatItShows) {
     const std::string json = machine_text(c);
     const format::StateMachine machine = format::testing::read_machine(json);
     const Sketch drawn = sketch(machine, document(json));
-    expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map);
+    expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map, false);
   }
 }
 
@@ -473,7 +486,7 @@ TEST(Warnings, InspectionGivesWhatEachMachineShows) {
     ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << c.name;
     const Inspection& inspection = std::get<Inspection>(result);
     ASSERT_FALSE(inspection.map.states.empty()) << c.name;
-    expect_warnings(c, inspection.warnings, inspection.map);
+    expect_warnings(c, inspection.warnings, inspection.map, true);
   }
 }
 

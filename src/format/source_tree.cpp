@@ -1,0 +1,123 @@
+#include "format/source_tree.hpp"
+
+#include <array>
+#include <utility>
+
+#include "format/byte_source.hpp"
+#include "format/json_reader.hpp"
+
+namespace quillmap::format {
+
+namespace {
+
+// How many levels of arrays and objects are opened below the document: a transition's sweep
+// written as an object is the deepest part of a machine, four levels down.
+constexpr int kLevels = 5;
+
+class TreeReader {
+ public:
+  TreeReader(std::string_view json, JsonReader& reader) : json_(json), reader_(reader) {}
+
+  TreeValue document() {
+    if (reader_.peek_value() != '{') return value(kLevels);
+    // The members the reader skips are skipped here too, as leniently as it skips them.
+    constexpr std::array<std::string_view, 4> kParts = {"states", "accept", "start",
+                                                        "transitions"};
+    TreeValue root = opened(TreeValue::Kind::Object);
+    reader_.read_object("", [&](JsonReader::Members& members) {
+      std::uint64_t after = root.begin + 1;
+      std::string key;
+      while (members.next_key(key)) {
+        TreeMember& member = root.members.emplace_back();
+        member.key_begin = json_.find('"', after);
+        member.key_end = reader_.offset();
+        members.colon();
+        bool part = false;
+        for (const std::string_view name : kParts) part = part || key == name;
+        member.key = std::move(key);
+        member.value = part ? value(kLevels - 1) : skipped();
+        after = member.value.end;
+      }
+    });
+    root.end = reader_.offset();
+    return root;
+  }
+
+ private:
+  TreeValue opened(TreeValue::Kind kind) {
+    TreeValue node;
+    node.kind = kind;
+    node.begin = reader_.value_start().begin;
+    return node;
+  }
+
+  TreeValue skipped() {
+    const int byte = reader_.peek_value();
+    TreeValue node = opened(byte == 'n' ? TreeValue::Kind::Null : TreeValue::Kind::Other);
+    reader_.skip_value();
+    node.end = reader_.offset();
+    return node;
+  }
+
+  TreeValue value(int levels) {
+    const int byte = reader_.peek_value();
+    if (byte == '"') {
+      TreeValue node = opened(TreeValue::Kind::String);
+      reader_.read_string(node.text, "a string");
+      node.end = reader_.offset();
+      return node;
+    }
+    if (levels == 0 || (byte != '[' && byte != '{')) return skipped();
+    if (byte == '[') {
+      TreeValue node = opened(TreeValue::Kind::Array);
+      reader_.read_array("", [&](JsonReader::Elements& elements) {
+        while (elements.next()) node.items.push_back(value(levels - 1));
+      });
+      node.end = reader_.offset();
+      return node;
+    }
+    TreeValue node = opened(TreeValue::Kind::Object);
+    reader_.read_object("", [&](JsonReader::Members& members) {
+      // A key follows the opening brace or the previous value, past white space and a comma.
+      std::uint64_t after = node.begin + 1;
+      std::string key;
+      while (members.next_key(key)) {
+        TreeMember& member = node.members.emplace_back();
+        member.key_begin = json_.find('"', after);
+        member.key_end = reader_.offset();
+        member.key = std::move(key);
+        members.colon();
+        member.value = value(levels - 1);
+        after = member.value.end;
+      }
+    });
+    node.end = reader_.offset();
+    return node;
+  }
+
+  std::string_view json_;
+  JsonReader& reader_;
+};
+
+}  // namespace
+
+const TreeMember* TreeValue::member(std::string_view key) const {
+  for (auto it = members.rbegin(); it != members.rend(); ++it) {
+    if (it->key == key) return &*it;
+  }
+  return nullptr;
+}
+
+std::optional<TreeValue> read_source_tree(std::string_view json) {
+  MemorySource source(json);
+  JsonReader reader(source);
+  try {
+    TreeValue root = TreeReader(json, reader).document();
+    reader.expect_end_of_input();
+    return root;
+  } catch (const ReadFailure&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace quillmap::format
