@@ -157,8 +157,9 @@ class Fixer {
   void keep_if_it_works(Warning& warning, const WarningIdentity& target, Candidate& candidate) {
     if (candidate.edits.empty()) return;
     sort_edits(candidate.edits);
+    // One sweep of an arc is enough to offer: a second fix of the same title is not tried.
     for (const Fix& kept : warning.fixes) {
-      if (kept.edits == candidate.edits) return;
+      if (kept.edits == candidate.edits || kept.title == candidate.title) return;
     }
     const std::vector<WarningIdentity>* after = verified(candidate.edits);
     if (after == nullptr) return;
