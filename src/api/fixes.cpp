@@ -17,6 +17,13 @@
 #include "format/source_tree.hpp"
 #include "text/control_escapes.hpp"
 
+// The map counts parts in 64 bits, and this file indexes its lists with those counts directly.
+// Where sizes are 32 bits (WebAssembly) every count still fits: a drawing of more than 2^32
+// parts could not be held in that memory.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wshorten-64-to-32"
+#endif
+
 namespace quillmap {
 
 using format::TreeValue;

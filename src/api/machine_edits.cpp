@@ -6,6 +6,13 @@
 
 #include "api/text_edits.hpp"
 
+// Cells are counted in 64 bits, as the map counts them, and index the grid directly. Where sizes
+// are 32 bits (WebAssembly) every count still fits: a grid of more than 2^32 cells could not be
+// held in that memory.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wshorten-64-to-32"
+#endif
+
 namespace quillmap {
 
 using format::TreeMember;
@@ -155,7 +162,7 @@ ObjectStyle object_style(std::string_view text, const TreeValue& node) {
   ObjectStyle style;
   const auto& members = node.members;
   if (members.empty()) return style;
-  const auto slice = [&](std::uint64_t from, std::uint64_t to) {
+  const auto slice = [&](std::size_t from, std::size_t to) {
     return std::string(text.substr(from, to - from));
   };
   style.open = slice(node.begin + 1, members[0].key_begin);

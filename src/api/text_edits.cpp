@@ -19,11 +19,13 @@ std::string apply_edits(std::string_view text, std::vector<TextEdit> edits) {
   for (const TextEdit& edit : edits) grown += edit.text.size();
   std::string out;
   out.reserve(grown);
-  std::uint64_t at = 0;
+  // The text is in memory, so every offset into it fits a size.
+  std::size_t at = 0;
   for (const TextEdit& edit : edits) {
-    out.append(text.substr(at, edit.begin - at));
+    const auto begin = static_cast<std::size_t>(edit.begin);
+    out.append(text.substr(at, begin - at));
     out += edit.text;
-    at = edit.end;
+    at = static_cast<std::size_t>(edit.end);
   }
   out.append(text.substr(at));
   return out;
@@ -98,7 +100,7 @@ void append_items(std::string_view text, const TreeValue& array,
   const std::string between = separator(text, array);
   std::string added;
   for (const std::string& item : items) added += between + item;
-  const std::uint64_t at = array.items.back().end;
+  const std::size_t at = array.items.back().end;
   edits.push_back(TextEdit{at, at, std::move(added)});
 }
 
@@ -170,7 +172,7 @@ TextEdit added_member(std::string_view text, const TreeValue& object, std::strin
   }
   const format::TreeMember& last = members.back();
   if (members.size() >= 2) {
-    const std::uint64_t from = members[members.size() - 2].value.end;
+    const std::size_t from = members[members.size() - 2].value.end;
     entry = text.substr(from, last.key_begin - from);
   } else {
     entry = ", ";

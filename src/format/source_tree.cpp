@@ -25,12 +25,12 @@ class TreeReader {
                                                         "transitions"};
     TreeValue root = opened(TreeValue::Kind::Object);
     reader_.read_object("", [&](JsonReader::Members& members) {
-      std::uint64_t after = root.begin + 1;
+      std::size_t after = root.begin + 1;
       std::string key;
       while (members.next_key(key)) {
         TreeMember& member = root.members.emplace_back();
         member.key_begin = json_.find('"', after);
-        member.key_end = reader_.offset();
+        member.key_end = at_reader();
         members.colon();
         bool part = false;
         for (const std::string_view name : kParts) part = part || key == name;
@@ -39,15 +39,18 @@ class TreeReader {
         after = member.value.end;
       }
     });
-    root.end = reader_.offset();
+    root.end = at_reader();
     return root;
   }
 
  private:
+  // The text is in memory, so every offset into it fits a size.
+  std::size_t at_reader() const { return static_cast<std::size_t>(reader_.offset()); }
+
   TreeValue opened(TreeValue::Kind kind) {
     TreeValue node;
     node.kind = kind;
-    node.begin = reader_.value_start().begin;
+    node.begin = static_cast<std::size_t>(reader_.value_start().begin);
     return node;
   }
 
@@ -55,7 +58,7 @@ class TreeReader {
     const int byte = reader_.peek_value();
     TreeValue node = opened(byte == 'n' ? TreeValue::Kind::Null : TreeValue::Kind::Other);
     reader_.skip_value();
-    node.end = reader_.offset();
+    node.end = at_reader();
     return node;
   }
 
@@ -64,7 +67,7 @@ class TreeReader {
     if (byte == '"') {
       TreeValue node = opened(TreeValue::Kind::String);
       reader_.read_string(node.text, "a string");
-      node.end = reader_.offset();
+      node.end = at_reader();
       return node;
     }
     if (levels == 0 || (byte != '[' && byte != '{')) return skipped();
@@ -73,25 +76,25 @@ class TreeReader {
       reader_.read_array("", [&](JsonReader::Elements& elements) {
         while (elements.next()) node.items.push_back(value(levels - 1));
       });
-      node.end = reader_.offset();
+      node.end = at_reader();
       return node;
     }
     TreeValue node = opened(TreeValue::Kind::Object);
     reader_.read_object("", [&](JsonReader::Members& members) {
       // A key follows the opening brace or the previous value, past white space and a comma.
-      std::uint64_t after = node.begin + 1;
+      std::size_t after = node.begin + 1;
       std::string key;
       while (members.next_key(key)) {
         TreeMember& member = node.members.emplace_back();
         member.key_begin = json_.find('"', after);
-        member.key_end = reader_.offset();
+        member.key_end = at_reader();
         member.key = std::move(key);
         members.colon();
         member.value = value(levels - 1);
         after = member.value.end;
       }
     });
-    node.end = reader_.offset();
+    node.end = at_reader();
     return node;
   }
 

@@ -4,6 +4,7 @@
 // parts go: whatever lies deeper, or in a member the reader skips, is one opaque value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,8 +18,8 @@ struct TreeMember;
 struct TreeValue {
   enum class Kind : std::uint8_t { Object, Array, String, Null, Other };
   Kind kind = Kind::Other;
-  std::uint64_t begin = 0;  // byte offsets [begin, end) into the text
-  std::uint64_t end = 0;
+  std::size_t begin = 0;  // byte offsets [begin, end) into the text
+  std::size_t end = 0;
   std::string text;                 // a string's value
   std::vector<TreeMember> members;  // an object's, in the order written, repeats included
   std::vector<TreeValue> items;     // an array's
@@ -30,8 +31,8 @@ struct TreeValue {
 
 struct TreeMember {
   std::string key;
-  std::uint64_t key_begin = 0;  // the key's string, quotes included
-  std::uint64_t key_end = 0;
+  std::size_t key_begin = 0;  // the key's string, quotes included
+  std::size_t key_end = 0;
   TreeValue value;
 };
 
