@@ -73,10 +73,12 @@ test('with --fix both write the same bytes, keep the same modes and say the same
     mkdirSync(join(folder, 'folder.json'));
   }
   const names = readdirSync(folders[0]).sort();
-  const args = ['--fix', 'link.json', 'folder.json', 'missing.json', ...names.filter((n) => n !== 'link.json')];
+  const args = ['--fix', 'link.json', 'missing.json', ...names.filter((n) => n !== 'link.json')];
   const [expected, actual] = folders.map((folder, i) => run([native, command][i], args, folder));
   assert.deepEqual(actual, expected);
-  assert.match(expected.stdout, /clipped\.json:7:5: fixed: Take the other sweep \[clipped\]/);
+  // The link's target is fixed through it, and then has nothing left to fix.
+  assert.match(expected.stdout, /^link\.json:7:5: fixed: Take the other sweep \[clipped\]\n/);
+  assert.match(expected.stdout, /\nfolder\.json: error: Failed to write fixed file: not a regular file\n/);
   for (const name of names) {
     const [a, b] = folders.map((folder) => join(folder, name));
     assert.equal(lstatSync(b).isSymbolicLink(), lstatSync(a).isSymbolicLink(), name);

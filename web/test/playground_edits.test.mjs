@@ -127,10 +127,10 @@ const cases = [
    worker.replace('"type": "straight"}\n', '"type": "straight"},\n'
                   + '    {"type": "arc", "from": "busy", "to": "idle", "label": "back", "sweep": "anti-clockwise"}\n'),
    { fit: true }],
-  ['an arc along the top row bows into the picture', worker,
-   { kind: 'add-transition', from: 'idle', to: 'busy', label: 'skip', arc: true },
-   worker.replace('"type": "straight"}\n', '"type": "straight"},\n'
-                  + '    {"type": "arc", "from": "idle", "to": "busy", "label": "skip", "sweep": "anti-clockwise"}\n')],
+  ['an arc along the top row bows into the picture, not out of it',
+   '[[["a", "b"], ["c"]], [], "a", [["straight", "a", "c", ""]]]',
+   { kind: 'add-transition', from: 'a', to: 'b', label: 'x', arc: true },
+   '[[["a", "b"], ["c"]], [], "a", [["straight", "a", "c", ""], ["arc", "a", "b", "x", "anti-clockwise"]]]'],
   ['a loop written as a one-member object counts as on its side',
    '[[["a"]], [], "a", [{"type": "self-arc", "state": "a", "label": "x", "position": {"top": null}}]]',
    { kind: 'add-transition', from: 'a', to: 'a', label: 'y' },
