@@ -127,7 +127,8 @@ class Fixer {
         machine_(machine) {
     const std::size_t by_size = kVerifiedBytes / std::max<std::size_t>(json.size(), 1);
     budget_ = std::clamp(by_size, kLeastVerified, kMostVerified);
-    for (const Warning& warning : inspection.warnings) before_.push_back(identity_of(warning, map_));
+    for (const Warning& warning : inspection.warnings)
+      before_.push_back(identity_of(warning, map_));
     std::sort(before_.begin(), before_.end());
   }
 
@@ -274,9 +275,10 @@ class Fixer {
         if (!name) return;
         const std::string_view to = other_choice(*name);
         if (auto edit = choice_edit(*position, to)) {
-          out.push_back(Candidate{named("Put this loop at the " + std::string(to), "this loop", who),
-                                  named("put it at the " + std::string(to), "it", who),
-                                  {*edit}});
+          out.push_back(
+              Candidate{named("Put this loop at the " + std::string(to), "this loop", who),
+                        named("put it at the " + std::string(to), "it", who),
+                        {*edit}});
         }
         return;
       }

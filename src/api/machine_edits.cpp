@@ -21,8 +21,7 @@ using Kind = TreeValue::Kind;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kPartNames = {"states", "accept", "start",
-                                                        "transitions"};
+constexpr std::array<std::string_view, 4> kPartNames = {"states", "accept", "start", "transitions"};
 
 // Each type's members in the order its array form holds them after the type.
 std::vector<std::string_view> field_names(TransitionType type) {
@@ -115,8 +114,7 @@ std::string written_cell(const std::optional<Named>& cell) {
 
 // The edits that turn `states` into `grid`: cells that change are rewritten in place, rows and
 // cells past the new ends are cut, new ones appended.
-std::vector<TextEdit> grid_edits(std::string_view text, const TreeValue& states,
-                                 const Grid& grid) {
+std::vector<TextEdit> grid_edits(std::string_view text, const TreeValue& states, const Grid& grid) {
   std::vector<TextEdit> edits;
   const std::vector<TreeValue>& rows = states.items;
   for (std::size_t i = 0; i < std::min(rows.size(), grid.size()); ++i) {
@@ -191,7 +189,9 @@ std::optional<MachineTree> machine_tree(const TreeValue& root) {
   } else if (root.is(Kind::Array) && root.items.size() == 4) {
     for (std::size_t i = 0; i < 4; ++i) parts[i] = &root.items[i];
   }
-  const auto is = [](const TreeValue* part, Kind kind) { return part != nullptr && part->is(kind); };
+  const auto is = [](const TreeValue* part, Kind kind) {
+    return part != nullptr && part->is(kind);
+  };
   if (!is(parts[0], Kind::Array) || !is(parts[1], Kind::Array) || !is(parts[2], Kind::String) ||
       !is(parts[3], Kind::Array)) {
     return std::nullopt;
@@ -259,9 +259,8 @@ bool straight_to_arc(std::string_view text, const TreeValue& node, std::string_v
     const auto& items = node.items;
     const TreeValue& before = items[items.size() - 2];
     const TreeValue& last = items.back();
-    edits.push_back(TextEdit{last.end, last.end,
-                             std::string(text.substr(before.end, last.begin - before.end)) +
-                                 swept});
+    edits.push_back(TextEdit{
+        last.end, last.end, std::string(text.substr(before.end, last.begin - before.end)) + swept});
     return true;
   }
   // A straight arrow skips a sweep member; an arc reads it.

@@ -63,8 +63,8 @@ struct GridCell {
 std::vector<TextEdit> move_state(std::string_view text, const format::TreeValue& root,
                                  GridCell from, GridCell to);
 // Puts a new state named `name` in the empty cell `cell`.
-std::vector<TextEdit> add_state(std::string_view text, const format::TreeValue& root,
-                                GridCell cell, std::string_view name);
+std::vector<TextEdit> add_state(std::string_view text, const format::TreeValue& root, GridCell cell,
+                                std::string_view name);
 // Removes the state in `cell`. When its name stands in no other cell, the name also leaves
 // `accept`, every transition that names it goes, and if it was the start the start passes to the
 // first state left in grid order (with none left, `start` stays).
@@ -77,10 +77,10 @@ std::vector<TextEdit> make_start(const format::TreeValue& root, std::string_view
 
 struct NewTransition {
   TransitionType type = TransitionType::Straight;
-  std::string from;   // or the loop's state
-  std::string to;     // unused for a loop
+  std::string from;  // or the loop's state
+  std::string to;    // unused for a loop
   std::string label;
-  std::string side;   // an arc's sweep or a loop's position, by name
+  std::string side;  // an arc's sweep or a loop's position, by name
 };
 
 // Adds the transition after the last one, written as that one is.

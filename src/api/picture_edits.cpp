@@ -21,7 +21,8 @@ std::optional<std::vector<WarningIdentity>> warnings_of(std::string_view text,
   const auto* inspection = std::get_if<Inspection>(&result);
   if (inspection == nullptr) return std::nullopt;
   std::vector<WarningIdentity> identities;
-  for (const Warning& w : inspection->warnings) identities.push_back(identity_of(w, inspection->map));
+  for (const Warning& w : inspection->warnings)
+    identities.push_back(identity_of(w, inspection->map));
   std::sort(identities.begin(), identities.end());
   return identities;
 }
@@ -41,9 +42,9 @@ std::vector<TextEdit> new_transition(std::string_view json, const Options& optio
     if (!before) return edits;
     const auto after = warnings_of(apply_edits(json, edits), options);
     if (!after) continue;
-    const std::size_t added = static_cast<std::size_t>(std::count_if(
-        after->begin(), after->end(),
-        [&](const WarningIdentity& identity) { return is_new(identity, *before); }));
+    const std::size_t added = static_cast<std::size_t>(
+        std::count_if(after->begin(), after->end(),
+                      [&](const WarningIdentity& identity) { return is_new(identity, *before); }));
     if (best.empty() || added < fewest) {
       best = std::move(edits);
       fewest = added;

@@ -55,7 +55,7 @@ void remove_members(const format::TreeValue& object, const std::vector<std::size
 
 // Adds the member `"key": value` (value a JSON text) after the object's last member, with the
 // separator between its last two members and the spacing of its last colon.
-TextEdit added_member(std::string_view text, const format::TreeValue& object,
-                      std::string_view key, std::string_view value);
+TextEdit added_member(std::string_view text, const format::TreeValue& object, std::string_view key,
+                      std::string_view value);
 
 }  // namespace quillmap

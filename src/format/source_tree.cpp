@@ -21,8 +21,7 @@ class TreeReader {
   TreeValue document() {
     if (reader_.peek_value() != '{') return value(kLevels);
     // The members the reader skips are skipped here too, as leniently as it skips them.
-    constexpr std::array<std::string_view, 4> kParts = {"states", "accept", "start",
-                                                        "transitions"};
+    constexpr std::array<std::string_view, 4> kParts = {"states", "accept", "start", "transitions"};
     TreeValue root = opened(TreeValue::Kind::Object);
     reader_.read_object("", [&](JsonReader::Members& members) {
       std::size_t after = root.begin + 1;
