@@ -415,8 +415,18 @@ bool may_have_fixes(const Warning& warning) {
 }  // namespace
 
 void add_fixes(std::string_view json, const Options& options, Inspection& inspection) {
-  if (std::none_of(inspection.warnings.begin(), inspection.warnings.end(), may_have_fixes)) return;
-  const std::optional<TreeValue> root = format::read_source_tree(json);
+  // Only the transitions of the warnings that may have fixes are wanted from the text.
+  std::vector<bool> wanted(inspection.map.transitions.size(), false);
+  bool any = false;
+  for (const Warning& warning : inspection.warnings) {
+    if (!may_have_fixes(warning)) continue;
+    any = true;
+    for (const std::uint64_t t : warning.transitions) {
+      if (t < wanted.size()) wanted[t] = true;
+    }
+  }
+  if (!any) return;
+  const std::optional<TreeValue> root = format::read_source_tree(json, &wanted);
   const std::optional<MachineTree> machine = root ? machine_tree(*root) : std::nullopt;
   if (!machine) return;
   Fixer(json, options, inspection, *root, *machine).run();

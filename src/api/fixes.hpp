@@ -11,10 +11,11 @@ namespace quillmap {
 
 // Each candidate costs an inspection of the whole machine, so an inspection verifies at most
 // this many, and fewer for a large text: as many as take kVerifiedBytes of text in all, and
-// never fewer than kLeastVerified. Candidates past that are left unverified, and their warnings
-// keep the advice that needs no fix.
+// never fewer than kLeastVerified. A machine of more than kVerifiedBytes is so drawn at most
+// twice over, and only when a warning has a candidate. Candidates past that are left
+// unverified, and their warnings keep the advice that needs no fix.
 inline constexpr std::size_t kMostVerified = 64;
-inline constexpr std::size_t kLeastVerified = 2;
+inline constexpr std::size_t kLeastVerified = 1;
 inline constexpr std::size_t kVerifiedBytes = std::size_t{1} << 18;
 
 // Gives the warnings of `inspection` (of `json`, with `options`) their verified fixes, the best

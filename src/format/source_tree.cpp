@@ -16,10 +16,21 @@ constexpr int kLevels = 5;
 
 class TreeReader {
  public:
-  TreeReader(std::string_view json, JsonReader& reader) : json_(json), reader_(reader) {}
+  TreeReader(std::string_view json, JsonReader& reader, const std::vector<bool>* wanted)
+      : json_(json), reader_(reader), wanted_(wanted) {}
 
   TreeValue document() {
-    if (reader_.peek_value() != '{') return value(kLevels);
+    if (reader_.peek_value() != '{') {
+      if (reader_.peek_value() != '[') return skipped();
+      TreeValue root = opened(TreeValue::Kind::Array);
+      reader_.read_array("", [&](JsonReader::Elements& elements) {
+        while (elements.next()) {
+          root.items.push_back(root.items.size() == 3 ? transitions() : value(kLevels - 1));
+        }
+      });
+      root.end = at_reader();
+      return root;
+    }
     // The members the reader skips are skipped here too, as leniently as it skips them.
     constexpr std::array<std::string_view, 4> kParts = {"states", "accept", "start", "transitions"};
     TreeValue root = opened(TreeValue::Kind::Object);
@@ -33,8 +44,10 @@ class TreeReader {
         members.colon();
         bool part = false;
         for (const std::string_view name : kParts) part = part || key == name;
+        member.value = !part                  ? skipped()
+                       : key == "transitions" ? transitions()
+                                              : value(kLevels - 1);
         member.key = std::move(key);
-        member.value = part ? value(kLevels - 1) : skipped();
         after = member.value.end;
       }
     });
@@ -43,6 +56,21 @@ class TreeReader {
   }
 
  private:
+  // The transitions, those not wanted as opaque values.
+  TreeValue transitions() {
+    if (reader_.peek_value() != '[') return skipped();
+    TreeValue node = opened(TreeValue::Kind::Array);
+    reader_.read_array("", [&](JsonReader::Elements& elements) {
+      while (elements.next()) {
+        const std::size_t index = node.items.size();
+        const bool wanted = wanted_ == nullptr || (index < wanted_->size() && (*wanted_)[index]);
+        node.items.push_back(wanted ? value(kLevels - 2) : skipped());
+      }
+    });
+    node.end = at_reader();
+    return node;
+  }
+
   // The text is in memory, so every offset into it fits a size.
   std::size_t at_reader() const { return static_cast<std::size_t>(reader_.offset()); }
 
@@ -99,6 +127,7 @@ class TreeReader {
 
   std::string_view json_;
   JsonReader& reader_;
+  const std::vector<bool>* wanted_;
 };
 
 }  // namespace
@@ -110,11 +139,12 @@ const TreeMember* TreeValue::member(std::string_view key) const {
   return nullptr;
 }
 
-std::optional<TreeValue> read_source_tree(std::string_view json) {
+std::optional<TreeValue> read_source_tree(std::string_view json,
+                                          const std::vector<bool>* transitions) {
   MemorySource source(json);
   JsonReader reader(source);
   try {
-    TreeValue root = TreeReader(json, reader).document();
+    TreeValue root = TreeReader(json, reader, transitions).document();
     reader.expect_end_of_input();
     return root;
   } catch (const ReadFailure&) {

@@ -36,7 +36,10 @@ struct TreeMember {
   TreeValue value;
 };
 
-// The tree of `json`, or nothing when it is not a JSON document the reader reads.
-std::optional<TreeValue> read_source_tree(std::string_view json);
+// The tree of `json`, or nothing when it is not a JSON document the reader reads. Given
+// `transitions`, only the transitions it marks are read into the tree; the others are opaque
+// values, read past without keeping anything, as most of a large machine's are for its fixes.
+std::optional<TreeValue> read_source_tree(std::string_view json,
+                                          const std::vector<bool>* transitions = nullptr);
 
 }  // namespace quillmap::format
