@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -498,6 +499,39 @@ TEST(Warnings, InspectionGivesNoneOnTheExamples) {
     ASSERT_FALSE(inspection.map.states.empty()) << file;
     for (const Warning& w : inspection.warnings) {
       ADD_FAILURE() << file << ": " << warning_kind_name(w.kind) << ": " << w.message;
+    }
+  }
+}
+
+// Each message docs/warnings.md quotes under a kind is one its machine in docs/warnings/ gives:
+// the message inspect_machine gives, or the one that needs no fix.
+TEST(Warnings, TheDocsQuoteWhatTheirMachinesGive) {
+  std::istringstream page(file_text("docs/warnings.md"));
+  std::map<std::string, std::vector<std::string>> quotes;
+  std::string kind;
+  std::string line;
+  std::string quote;
+  while (std::getline(page, line)) {
+    if (line.starts_with("## ")) kind = line.substr(3);
+    if (line.starts_with("> ")) {
+      quote += (quote.empty() ? "" : " ") + line.substr(2);
+    } else if (!quote.empty()) {
+      quotes[kind].push_back(std::move(quote));
+      quote.clear();
+    }
+  }
+  if (!quote.empty()) quotes[kind].push_back(std::move(quote));
+  ASSERT_EQ(quotes.size(), 8u);
+  for (const auto& [name, quoted] : quotes) {
+    const std::string json = file_text("docs/warnings/" + name + ".json");
+    const format::StateMachine machine = format::testing::read_machine(json);
+    const Sketch drawn = sketch(machine, document(json));
+    std::vector<std::string> given;
+    for (const Warning& w : find_warnings(machine, drawn.map, drawn.facts)) given.push_back(w.message);
+    const InspectionResult inspected = inspect_machine(json);
+    for (const Warning& w : std::get<Inspection>(inspected).warnings) given.push_back(w.message);
+    for (const std::string& message : quoted) {
+      EXPECT_NE(std::find(given.begin(), given.end(), message), given.end()) << name << ": " << message;
     }
   }
 }
