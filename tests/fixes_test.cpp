@@ -2,6 +2,8 @@
 // written in; that each fix offered on the docs' machines and on a few thousand generated ones
 // cures its warning and brings no other; and that fixing a machine as quillmap-check --fix
 // does leaves no warning with a fix.
+#include "api/fixes.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,6 @@
 #include <vector>
 
 #include "api/fix_run.hpp"
-#include "api/fixes.hpp"
 #include "api/text_edits.hpp"
 
 namespace quillmap {
@@ -73,14 +74,22 @@ std::vector<Case> cases() {
   return {
       {"an arc cut off at the top takes the other sweep",
        Clipped,
-       machine(kTwoRows, R"(  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "anti-clockwise"})"),
+       machine(
+           kTwoRows,
+           R"(  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "anti-clockwise"})"),
        {"Take the other sweep", "Draw it as a straight arrow"},
-       machine(kTwoRows, R"(  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "clockwise"})")},
+       machine(
+           kTwoRows,
+           R"(  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "clockwise"})")},
       {"a sweep written as a one-member object keeps its braces and value",
        Clipped,
-       machine(kTwoRows, R"(  {"sweep": {"anti-clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"})"),
+       machine(
+           kTwoRows,
+           R"(  {"sweep": {"anti-clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"})"),
        {"Take the other sweep", "Draw it as a straight arrow"},
-       machine(kTwoRows, R"(  {"sweep": {"clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"})")},
+       machine(
+           kTwoRows,
+           R"(  {"sweep": {"clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"})")},
       {"an arc in the array form",
        Clipped,
        machine(kTwoRows, R"(  ["arc", "idle", "busy", "x", "clockwise"])"),
@@ -89,9 +98,12 @@ std::vector<Case> cases() {
       // On one row each sweep is cut off on its own side.
       {"an arc on one row is drawn straight, its sweep member taken out",
        Clipped,
-       machine(R"([["a", null, "b"]])", R"(  {"type": "arc", "from": "a", "sweep": "anti-clockwise", "to": "b", "label": "x"})"),
+       machine(
+           R"([["a", null, "b"]])",
+           R"(  {"type": "arc", "from": "a", "sweep": "anti-clockwise", "to": "b", "label": "x"})"),
        {"Draw it as a straight arrow"},
-       machine(R"([["a", null, "b"]])", R"(  {"type": "straight", "from": "a", "to": "b", "label": "x"})")},
+       machine(R"([["a", null, "b"]])",
+               R"(  {"type": "straight", "from": "a", "to": "b", "label": "x"})")},
       {"an arc on one row in the array form loses its last element",
        Clipped,
        machine(R"([["a", "b"]])", R"(  ["arc", "b", "a", "x", "anti-clockwise"])"),
@@ -101,17 +113,27 @@ std::vector<Case> cases() {
        ThroughState,
        machine(row_abc, R"(  {"type": "straight", "from": "a", "to": "c", "label": ""})"),
        {"Draw it as an arc"},
-       machine(row_abc, R"(  {"type": "arc", "from": "a", "to": "c", "label": "", "sweep": "anti-clockwise"})")},
+       machine(
+           row_abc,
+           R"(  {"type": "arc", "from": "a", "to": "c", "label": "", "sweep": "anti-clockwise"})")},
       {"one member to a line, the type last and no space before values, stays so",
        ThroughState,
-       machine(row_abc, "  {\n    \"from\":\"a\",\n    \"to\":\"c\",\n    \"label\":\"x\",\n    \"type\":\"straight\"\n  }"),
+       machine(row_abc,
+               "  {\n    \"from\":\"a\",\n    \"to\":\"c\",\n    \"label\":\"x\",\n    "
+               "\"type\":\"straight\"\n  }"),
        {"Draw it as an arc"},
-       machine(row_abc, "  {\n    \"from\":\"a\",\n    \"to\":\"c\",\n    \"label\":\"x\",\n    \"type\":\"arc\",\n    \"sweep\":\"anti-clockwise\"\n  }")},
+       machine(row_abc,
+               "  {\n    \"from\":\"a\",\n    \"to\":\"c\",\n    \"label\":\"x\",\n    "
+               "\"type\":\"arc\",\n    \"sweep\":\"anti-clockwise\"\n  }")},
       {"a sweep the straight arrow skipped is the one rewritten",
        ThroughState,
-       machine(row_abc, R"(  {"type": "straight", "sweep": 7, "from": "a", "to": "c", "label": "x", "$comment": "kept"})"),
+       machine(
+           row_abc,
+           R"(  {"type": "straight", "sweep": 7, "from": "a", "to": "c", "label": "x", "$comment": "kept"})"),
        {"Draw it as an arc"},
-       machine(row_abc, R"(  {"type": "arc", "sweep": "anti-clockwise", "from": "a", "to": "c", "label": "x", "$comment": "kept"})")},
+       machine(
+           row_abc,
+           R"(  {"type": "arc", "sweep": "anti-clockwise", "from": "a", "to": "c", "label": "x", "$comment": "kept"})")},
       {"a straight arrow in the array form gains its sweep with the separator it has",
        ThroughState,
        machine(row_abc, R"(  [ "straight" ,"a" ,"c" ,"x" ])"),
@@ -129,31 +151,40 @@ std::vector<Case> cases() {
       {"an arrow and its reverse with room on both sides both become arcs",
        OverlappingTransitions,
        machine(R"([[null, "up"], ["locked", "open"], [null, "down"]])",
-               "  {\"type\": \"straight\", \"from\": \"locked\", \"to\": \"open\", \"label\": \"coin\"},\n"
+               "  {\"type\": \"straight\", \"from\": \"locked\", \"to\": \"open\", \"label\": "
+               "\"coin\"},\n"
                "  [\"straight\", \"open\", \"locked\", \"push\"]"),
        {"Draw both as arcs", "Draw the arrow from 'open' to 'locked' as an arc",
         "Draw the arrow from 'locked' to 'open' as an arc"},
        machine(R"([[null, "up"], ["locked", "open"], [null, "down"]])",
-               "  {\"type\": \"arc\", \"from\": \"locked\", \"to\": \"open\", \"label\": \"coin\", \"sweep\": \"clockwise\"},\n"
+               "  {\"type\": \"arc\", \"from\": \"locked\", \"to\": \"open\", \"label\": \"coin\", "
+               "\"sweep\": \"clockwise\"},\n"
                "  [\"arc\", \"open\", \"locked\", \"push\", \"clockwise\"]")},
       {"of an arc and the arc back on one curve, the later takes the other sweep",
        OverlappingTransitions,
-       "[[[\"u\"], [\"a\", \"b\"], [\"v\"]], [], \"a\", [\n  [\"arc\", \"a\", \"b\", \"x\", \"clockwise\"],\n"
+       "[[[\"u\"], [\"a\", \"b\"], [\"v\"]], [], \"a\", [\n  [\"arc\", \"a\", \"b\", \"x\", "
+       "\"clockwise\"],\n"
        "  [\"arc\", \"b\", \"a\", \"y\", \"anti-clockwise\"]\n]]",
        {"Take the other sweep for the arc from 'b' to 'a'",
         "Draw the arc from 'b' to 'a' as a straight arrow",
         "Take the other sweep for the arc from 'a' to 'b'"},
-       "[[[\"u\"], [\"a\", \"b\"], [\"v\"]], [], \"a\", [\n  [\"arc\", \"a\", \"b\", \"x\", \"clockwise\"],\n"
+       "[[[\"u\"], [\"a\", \"b\"], [\"v\"]], [], \"a\", [\n  [\"arc\", \"a\", \"b\", \"x\", "
+       "\"clockwise\"],\n"
        "  [\"arc\", \"b\", \"a\", \"y\", \"clockwise\"]\n]]"},
       {"two loops on one side: the later moves to the other, its position's form kept",
        OverlappingTransitions,
        machine(R"([["a"]])",
-               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": \"bottom\"},\n"
-               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"y\", \"position\": {\"bottom\": {}}}"),
-       {"Put the loop on 'a' labelled 'y' at the top", "Put the loop on 'a' labelled 'x' at the top"},
+               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": "
+               "\"bottom\"},\n"
+               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"y\", \"position\": "
+               "{\"bottom\": {}}}"),
+       {"Put the loop on 'a' labelled 'y' at the top",
+        "Put the loop on 'a' labelled 'x' at the top"},
        machine(R"([["a"]])",
-               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": \"bottom\"},\n"
-               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"y\", \"position\": {\"top\": {}}}")},
+               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": "
+               "\"bottom\"},\n"
+               "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"y\", \"position\": "
+               "{\"top\": {}}}")},
       {"a label that covers the states beside it: a state moves along its row to give it room",
        LabelOverlap,
        file_text("docs/warnings/label-overlap.json"),
@@ -170,9 +201,8 @@ TEST(Fixes, EachGivesThisTextExactly) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.name);
     const Inspection inspection = inspected(c.text);
-    const auto warning =
-        std::find_if(inspection.warnings.begin(), inspection.warnings.end(),
-                     [&](const Warning& w) { return w.kind == c.kind; });
+    const auto warning = std::find_if(inspection.warnings.begin(), inspection.warnings.end(),
+                                      [&](const Warning& w) { return w.kind == c.kind; });
     ASSERT_NE(warning, inspection.warnings.end()) << listed(inspection.warnings);
     std::vector<std::string_view> titles;
     for (const Fix& fix : warning->fixes) titles.push_back(fix.title);
@@ -280,11 +310,16 @@ std::string generated(std::mt19937_64& random) {
         members = {{"type", "\"straight\""}, {"from", name()}, {"to", name()}, {"label", label}};
         break;
       case 1:
-        members = {{"type", "\"arc\""}, {"from", name()}, {"to", name()}, {"label", label},
+        members = {{"type", "\"arc\""},
+                   {"from", name()},
+                   {"to", name()},
+                   {"label", label},
                    {"sweep", choice("clockwise", "anti-clockwise")}};
         break;
       default:
-        members = {{"type", "\"self-arc\""}, {"state", name()}, {"label", label},
+        members = {{"type", "\"self-arc\""},
+                   {"state", name()},
+                   {"label", label},
                    {"position", choice("top", "bottom")}};
     }
     if (pick(2) == 0) {
@@ -366,7 +401,8 @@ TEST(Fixes, FixingAMachineLeavesNoWarningWithAFix) {
     EXPECT_EQ(fixed.applied.empty(), fixed.text == text);
     for (const Warning& w : fixed.inspection.warnings) {
       EXPECT_TRUE(w.fixes.empty()) << w.message << " still has " << w.fixes[0].title << "\n"
-                                   << text << "\n->\n" << fixed.text;
+                                   << text << "\n->\n"
+                                   << fixed.text;
     }
   }
   EXPECT_GT(made, 500u);

@@ -35,8 +35,9 @@ TEST(PictureEdits, ANewArcOrLoopTakesTheSideThatBringsNoNewWarning) {
   };
   const Case cases[] = {
       // Clockwise would bow out of the top of the picture.
-      {"an arc along the top row", R"([[["a", "b"], ["c"]], [], "a", [["straight", "a", "c", ""]]])",
-       "a", "b", true, R"(["arc", "a", "b", "n", "anti-clockwise"]]])"},
+      {"an arc along the top row",
+       R"([[["a", "b"], ["c"]], [], "a", [["straight", "a", "c", ""]]])", "a", "b", true,
+       R"(["arc", "a", "b", "n", "anti-clockwise"]]])"},
       {"an arc along the bottom row",
        R"([[["c"], ["a", "b"]], [], "c", [["straight", "c", "a", ""]]])", "a", "b", true,
        R"(["arc", "a", "b", "n", "clockwise"]]])"},
@@ -47,7 +48,8 @@ TEST(PictureEdits, ANewArcOrLoopTakesTheSideThatBringsNoNewWarning) {
        R"([[["u"], ["a", "b"], ["v"]], [], "a", [["arc", "a", "b", "x", {"clockwise": {}}]]])", "a",
        "b", true, R"(["arc", "a", "b", "n", "anti-clockwise"]]])"},
       // Where every side brings one, the first is kept.
-      {"a third loop", R"([[["a"]], [], "a", [["self-arc", "a", "x", "top"], ["self-arc", "a", "y", "bottom"]]])",
+      {"a third loop",
+       R"([[["a"]], [], "a", [["self-arc", "a", "x", "top"], ["self-arc", "a", "y", "bottom"]]])",
        "a", "a", false, R"(["self-arc", "a", "n", "top"]]])"},
       {"a straight arrow stays straight", R"([[["a", "b"]], [], "a", []])", "a", "b", false,
        R"([{"type": "straight", "from": "a", "to": "b", "label": "n"}]])"},

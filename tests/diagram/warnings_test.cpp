@@ -527,11 +527,13 @@ TEST(Warnings, TheDocsQuoteWhatTheirMachinesGive) {
     const format::StateMachine machine = format::testing::read_machine(json);
     const Sketch drawn = sketch(machine, document(json));
     std::vector<std::string> given;
-    for (const Warning& w : find_warnings(machine, drawn.map, drawn.facts)) given.push_back(w.message);
+    for (const Warning& w : find_warnings(machine, drawn.map, drawn.facts))
+      given.push_back(w.message);
     const InspectionResult inspected = inspect_machine(json);
     for (const Warning& w : std::get<Inspection>(inspected).warnings) given.push_back(w.message);
     for (const std::string& message : quoted) {
-      EXPECT_NE(std::find(given.begin(), given.end(), message), given.end()) << name << ": " << message;
+      EXPECT_NE(std::find(given.begin(), given.end(), message), given.end())
+          << name << ": " << message;
     }
   }
 }

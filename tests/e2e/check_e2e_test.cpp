@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <quillmap/quillmap.hpp>
 #include <string>
 #include <variant>
@@ -203,8 +202,8 @@ TEST_F(CheckProcess, FixWritesEachFixedFileAndSaysWhatItFixed) {
             "row.json:1:17: warning: no transition leads from the start 'a' to 'b': add one, or "
             "remove the state [unreachable]\n");
   EXPECT_EQ(result.stderr_text, "");
-  EXPECT_EQ(read_file(path("top.json")), replaced(std::string(kClippedTop), "anti-clockwise",
-                                                  "clockwise"));
+  EXPECT_EQ(read_file(path("top.json")),
+            replaced(std::string(kClippedTop), "anti-clockwise", "clockwise"));
   EXPECT_EQ(read_file(path("row.json")),
             replaced(std::string(kOneRow), R"(["arc","b","a","x","anti-clockwise"])",
                      R"(["straight","b","a","x"])"));
