@@ -178,8 +178,8 @@ std::vector<Case> cases() {
                "\"bottom\"},\n"
                "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"y\", \"position\": "
                "{\"bottom\": {}}}"),
-       {"Put the loop on 'a' labelled 'y' at the top",
-        "Put the loop on 'a' labelled 'x' at the top"},
+       {"Put the loop labelled 'y' at the top",
+        "Put the loop labelled 'x' at the top"},
        machine(R"([["a"]])",
                "  {\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", \"position\": "
                "\"bottom\"},\n"

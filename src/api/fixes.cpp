@@ -223,7 +223,9 @@ class Fixer {
     if (count([&](std::uint64_t u) { return described(u) == mine; }) == 1) return mine;
     const std::string& label = map_.transitions[t].label;
     if (count([&](std::uint64_t u) { return map_.transitions[u].label == label; }) == 1) {
-      return mine + " labelled " + quoted(label);
+      // Loops on one state are told by their labels alone: the message names the state.
+      const bool loop = map_.transitions[t].type == TransitionType::SelfArc;
+      return (loop ? std::string("the loop") : mine) + " labelled " + quoted(label);
     }
     return "transition " + std::to_string(t + 1);
   }

@@ -534,12 +534,11 @@ class Finder {
                "\"sweep\": \"" + std::string(sweep_name(other(sweep))) + "\" for one of them";
       }
       case TransitionType::SelfArc: {
-        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
-        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        // The other side may hold a loop too: only joining them is sure to cure it.
         const auto* on = std::get_if<LoopState>(&first.ends);
+        const Warning pair{WarningKind::OverlappingTransitions, "", std::nullopt, {}, {a, b}};
         return "two loops on " + quoted(on != nullptr ? on->state : std::string()) +
-               " lie on one circle: put one loop at the " +
-               (top ? "bottom" : "top");
+               " lie on one circle: " + unfixed_advice(pair, map_);
       }
     }
     return "";
@@ -809,6 +808,12 @@ std::vector<Warning> find_warnings(const format::StateMachine& machine, const Dr
 }
 
 std::string unfixed_advice(const Warning& warning, const DrawingMap& map) {
+  if (warning.kind == WarningKind::OverlappingTransitions) {
+    const bool loops = std::all_of(
+        warning.transitions.begin(), warning.transitions.end(),
+        [&](std::uint64_t t) { return map.transitions[t].type == TransitionType::SelfArc; });
+    return loops && !warning.transitions.empty() ? "join their labels into one transition" : "";
+  }
   if (warning.kind == WarningKind::ThroughState) {
     return "move " + names_of(warning.states, map) + " out of its way";
   }

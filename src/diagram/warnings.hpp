@@ -39,9 +39,10 @@ struct DrawingFacts {
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
                                    const DrawingFacts& facts);
 
-// The advice a clipped transition's or a through-state warning's message ends with, naming what
-// cures it whatever else it changes; where a fix is known to work, the message names the fix
-// in its place. Empty for the other kinds, whose advice stands.
+// The advice the message of a clipped transition, of a through-state warning or of loops on one
+// side of a state ends with, naming what cures it whatever else it changes; where a fix is known
+// to work, the message names the fix in its place. Empty for the other kinds, whose advice
+// stands.
 std::string unfixed_advice(const Warning& warning, const DrawingMap& map);
 
 }  // namespace quillmap::diagram
