@@ -255,8 +255,14 @@ About about(const Warning& warning, const DrawingMap& map) {
   return {warning.kind, transitions, names};
 }
 
-// Whether `after` is about part of what one of `before` of its kind was about.
+// Whether `after` is one of `before`, or, for transitions drawn together (on one path, or with
+// their labels over one another), about part of what one of `before` of its kind was about.
 bool had(const About& after, const std::vector<About>& before) {
+  if (std::find(before.begin(), before.end(), after) != before.end()) return true;
+  const WarningKind kind = std::get<0>(after);
+  if (kind != WarningKind::OverlappingTransitions && kind != WarningKind::LabelOverlap) {
+    return false;
+  }
   return std::any_of(before.begin(), before.end(), [&](const About& b) {
     const auto within = [](const auto& part, const auto& whole) {
       return std::includes(whole.begin(), whole.end(), part.begin(), part.end());

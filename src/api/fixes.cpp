@@ -45,6 +45,9 @@ WarningIdentity identity_of(const Warning& warning, const DrawingMap& map) {
 
 bool is_new(const WarningIdentity& after, const std::vector<WarningIdentity>& before) {
   if (std::binary_search(before.begin(), before.end(), after)) return false;
+  if (after.kind != WarningKind::OverlappingTransitions && after.kind != WarningKind::LabelOverlap) {
+    return true;
+  }
   const auto within = [](const auto& part, const auto& whole) {
     return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
   };

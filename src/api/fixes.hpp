@@ -37,8 +37,10 @@ struct WarningIdentity {
 WarningIdentity identity_of(const Warning& warning, const DrawingMap& map);
 
 // Whether `after`, a warning of the edited machine, is one that `before` (sorted) did not have.
-// A warning about part of what one of the same kind was about is not new: two of three
-// transitions still drawn on one path are what remains of the warning about the three.
+// Of the warnings about transitions drawn together, on one path or with their labels over one
+// another, one about part of what one of its kind was about is not new: two of three
+// transitions still drawn on one path are what remains of the warning about the three. An
+// arrow that still passes through one of the two states it passed through is a new warning.
 bool is_new(const WarningIdentity& after, const std::vector<WarningIdentity>& before);
 
 }  // namespace quillmap
