@@ -95,6 +95,8 @@ const page = {
     scrollToLine(span.line);
   },
   requestDraw: () => requestDraw(),
+  // Puts `text` in the page's status line: what an action did, or why it could not be done.
+  say: (text) => say(text),
   // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
   // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
   selected: null,
