@@ -348,7 +348,9 @@ export function attachLinking(page) {
       return;
     }
     const fix = fixFor(spec.value, warning, page.inspection.map);
-    if (fix !== null) page.edit(fix.edits);
+    // The button is offered from the drawing; a text the fix cannot read is told of.
+    if (fix === null) page.cannotEdit();
+    else page.edit(fix.edits);
   });
 
   // ---------------------------------------------------------------------------------------------

@@ -30,6 +30,13 @@ const fitToggle = document.getElementById('fit');
 
 const quillmap = await createQuillmap();
 
+// Why the picture cannot edit a text that draws: the machine's reader skips a member it does not
+// know, whatever it holds, and the edits are made on a reading of the whole text that stops at
+// these.
+const CANNOT_EDIT = 'The picture cannot change this text: it holds a number longer than 400 '
+  + 'characters or values nested deeper than 512, which the machine\'s reader skips but the '
+  + 'picture\'s edits cannot follow. Edit the text itself.';
+
 // A number as the page's messages write it: 2,000,000.
 const formatCount = (n) => n.toLocaleString('en-US');
 
@@ -98,6 +105,9 @@ const page = {
   requestDraw: () => requestDraw(),
   // Puts `text` in the page's status line: what an action did, or why it could not be done.
   say: (text) => say(text),
+  // Says why an edit asked of the picture or of a warning's fix was not made, for a text that
+  // draws but that the page's reading of it for edits does not follow.
+  cannotEdit: () => say(CANNOT_EDIT),
   // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
   // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
   selected: null,
