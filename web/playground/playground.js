@@ -31,8 +31,8 @@ const fitToggle = document.getElementById('fit');
 const quillmap = await createQuillmap();
 
 // Why the picture cannot edit a text that draws: the machine's reader skips a member it does not
-// know, whatever it holds, and the edits are made on a reading of the whole text that stops at
-// these.
+// know, whatever it holds, while the edits are made on a reading of the whole text, which stops
+// at these.
 const CANNOT_EDIT = 'The picture cannot change this text: it holds a number longer than 400 '
   + 'characters or values nested deeper than 512, which the machine\'s reader skips but the '
   + 'picture\'s edits cannot follow. Edit the text itself.';
