@@ -350,7 +350,9 @@ export function attachLinking(page) {
     }
     // The fixes are those of the text drawn, which the editor still holds.
     const fix = page.inspection.text === spec.value ? fixOfButton(warning, button) : null;
-    if (fix !== null) page.edit(fix.edits);
+    // The button is offered from the drawing; a fix that cannot be made is told of.
+    if (fix === null) page.cannotEdit();
+    else page.edit(fix.edits);
   });
 
   // ---------------------------------------------------------------------------------------------

@@ -63,7 +63,11 @@ export function attachPictureEditing(page) {
   let pending = null;
 
   function apply(edits, choose = null) {
-    if (edits.length === 0) return false;
+    if (edits.length === 0) {
+      // No edit is also what a text the edits cannot read gives: that is told, not passed over.
+      if (current()?.tree === null) page.cannotEdit();
+      return false;
+    }
     say('');
     pending = choose;
     page.edit(edits);

@@ -216,6 +216,40 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  test('an edit or a fix that the text cannot take says why, and leaves the text as it was', async () => {
+    // The reader skips a member it does not know, and these draw; an arrow through b has a fix.
+    const holding = (note) => '{"states": [["a", "b", "c"]], "accept": [], "start": "a", '
+      + `"note": ${note},\n "transitions": [{"type": "straight", "from": "a", "to": "c", "label": "x"}]}`;
+    const cases = [
+      ['a number of 401 digits', holding('1'.repeat(401))],
+      ['values nested 600 deep', holding(`${'['.repeat(600)}${']'.repeat(600)}`)],
+    ];
+    const why = 'The picture cannot change this text: it holds a number longer than 400 characters '
+      + 'or values nested deeper than 512, which the machine\'s reader skips but the picture\'s '
+      + 'edits cannot follow. Edit the text itself.';
+    const status = (page) => page.evaluate(() => {
+      const element = document.getElementById('status');
+      const said = element.textContent;
+      element.textContent = '';
+      return said;
+    });
+    for (const [name, text] of cases) {
+      const page = await open(text);
+      await page.mouse.click(...Object.values(await cell(page, 0, 0)));
+      await page.keyboard.press('a');
+      assert.equal(await status(page), why, `${name}: A`);
+      await page.getByRole('button', { name: 'Add state' }).click();
+      await page.keyboard.type('d');
+      await page.keyboard.press('Enter');
+      assert.equal(await status(page), why, `${name}: Add state`);
+      await page.click('#warnings button.fix');
+      assert.equal(await status(page), why, `${name}: the fix`);
+      assert.equal(await page.inputValue('#spec'), text, name);
+      assert.deepEqual(page.consoleErrors, []);
+      await page.close();
+    }
+  });
+
   test('every action has a key and a named button', async () => {
     const page = await open();
     const names = await page.$$eval('#edit-tools button', (buttons) => buttons.map((b) => b.textContent));

@@ -181,10 +181,11 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     for (const { name, text, part, after = '', line } of cases) {
       await afterDrawing(page, () => page.fill('#spec', text));
       const { begin, end } = stretch(text, part, after);
-      const message = quillmap.render(text).error.message;
-      assert.equal(await page.textContent('#error'), message, name);
-      const excerpt = (await page.textContent('#error-excerpt')).split('\n');
+      const { reason, where } = quillmap.render(text).error;
       const lineStart = text.lastIndexOf('\n', begin - 1) + 1;
+      assert.equal(await page.textContent('#error'),
+                   `Line ${line}, column ${begin - lineStart + 1}: ${reason}${where ? ` ${where}` : ''}`, name);
+      const excerpt = (await page.textContent('#error-excerpt')).split('\n');
       assert.equal(excerpt[0], `${String(line).padStart(4)} | ${text.split('\n')[line - 1]}`, name);
       assert.equal(excerpt[1], `     | ${' '.repeat(begin - lineStart)}${'^'.repeat(end - begin)}`, name);
       assert.deepEqual(await page.$$eval('#lines .error-line', (lines) => lines.map((l) => l.textContent)),
