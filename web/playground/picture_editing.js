@@ -64,8 +64,6 @@ export function attachPictureEditing(page) {
 
   function apply(edits, choose = null) {
     if (edits.length === 0) {
-      // No edit is also what a text the edits cannot read gives: that is told, not passed over.
-      if (current()?.tree === null) page.cannotEdit();
       return false;
     }
     say('');

@@ -30,12 +30,8 @@ const fitToggle = document.getElementById('fit');
 
 const quillmap = await createQuillmap();
 
-// Why the picture cannot edit a text that draws: the machine's reader skips a member it does not
-// know, whatever it holds, while the edits are made on a reading of the whole text, which stops
-// at these.
-const CANNOT_EDIT = 'The picture cannot change this text: it holds a number longer than 400 '
-  + 'characters or values nested deeper than 512, which the machine\'s reader skips but the '
-  + 'picture\'s edits cannot follow. Edit the text itself.';
+// Why the picture made no edit of a text that draws: the library found none to make.
+const CANNOT_EDIT = 'The picture cannot make this change to the text as it stands. Edit the text itself.';
 
 // A number as the page's messages write it: 2,000,000.
 const formatCount = (n) => n.toLocaleString('en-US');

@@ -9,8 +9,9 @@ import { describe, test } from 'node:test';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { sourceDir } from './support.mjs';
+import { loadQuillmap, sourceDir } from './support.mjs';
 
+const quillmap = await loadQuillmap();
 const worker = readFileSync(join(sourceDir, 'examples', 'worker.json'), 'utf8');
 const workerGrid = '[["idle", null, "busy"], [null, "done"]]';
 const lastTransition = '{"from": "busy", "to": "done", "label": "finish", "type": "straight"}';
@@ -216,35 +217,23 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('an edit or a fix that the text cannot take says why, and leaves the text as it was', async () => {
+  test('a text holding what the reader skips, a number of 401 digits or values 600 deep, takes the edits and fixes', async () => {
     // The reader skips a member it does not know, and these draw; an arrow through b has a fix.
+    // The edits are the library's, made on the reader's own reading, so what it skips they keep.
     const holding = (note) => '{"states": [["a", "b", "c"]], "accept": [], "start": "a", '
       + `"note": ${note},\n "transitions": [{"type": "straight", "from": "a", "to": "c", "label": "x"}]}`;
     const cases = [
-      ['a number of 401 digits', holding('1'.repeat(401))],
-      ['values nested 600 deep', holding(`${'['.repeat(600)}${']'.repeat(600)}`)],
+      ['a number of 401 digits', '1'.repeat(401)],
+      ['values nested 600 deep', `${'['.repeat(600)}${']'.repeat(600)}`],
     ];
-    const why = 'The picture cannot change this text: it holds a number longer than 400 characters '
-      + 'or values nested deeper than 512, which the machine\'s reader skips but the picture\'s '
-      + 'edits cannot follow. Edit the text itself.';
-    const status = (page) => page.evaluate(() => {
-      const element = document.getElementById('status');
-      const said = element.textContent;
-      element.textContent = '';
-      return said;
-    });
-    for (const [name, text] of cases) {
+    for (const [name, note] of cases) {
+      const text = holding(note);
       const page = await open(text);
-      await page.mouse.click(...Object.values(await cell(page, 0, 0)));
-      await page.keyboard.press('a');
-      assert.equal(await status(page), why, `${name}: A`);
-      await page.getByRole('button', { name: 'Add state' }).click();
-      await page.keyboard.type('d');
-      await page.keyboard.press('Enter');
-      assert.equal(await status(page), why, `${name}: Add state`);
       await page.click('#warnings button.fix');
-      assert.equal(await status(page), why, `${name}: the fix`);
-      assert.equal(await page.inputValue('#spec'), text, name);
+      const fixed = await page.inputValue('#spec');
+      assert.notEqual(fixed, text, `${name}: the fix changed nothing`);
+      assert.ok(fixed.includes(`"note": ${note},`), `${name}: the skipped member is kept`);
+      assert.equal(quillmap.inspect(fixed).error, undefined, name);
       assert.deepEqual(page.consoleErrors, []);
       await page.close();
     }
