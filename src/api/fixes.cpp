@@ -185,20 +185,34 @@ class Fixer {
 
   // The warnings of the machine with the edits made, or null when it cannot be drawn or no
   // inspection is left to make. The same edits tried for two warnings are drawn once.
+  //
+  // The edits themselves are the key, not the text they make: a warning about thousands of
+  // transitions has thousands of candidates, and making the whole text for each one only to find
+  // that no inspection is left would cost the square of the machine.
   const std::vector<WarningIdentity>* verified(const std::vector<TextEdit>& edits) {
-    std::string text = apply_edits(json_, edits);
-    if (const auto found = drawn_.find(text); found != drawn_.end()) {
+    std::string key;
+    for (const TextEdit& edit : edits) {
+      key += std::to_string(edit.begin);
+      key += ',';
+      key += std::to_string(edit.end);
+      key += ',';
+      key += std::to_string(edit.text.size());
+      key += ':';
+      key += edit.text;
+    }
+    if (const auto found = drawn_.find(key); found != drawn_.end()) {
       return found->second ? &*found->second : nullptr;
     }
     if (budget_ == 0) return nullptr;
     --budget_;
+    const std::string text = apply_edits(json_, edits);
     const InspectionResult result = inspect(text, options_, Warnings::Found);
     std::optional<std::vector<WarningIdentity>> identities;
     if (const auto* drawn = std::get_if<Inspection>(&result)) {
       identities.emplace();
       for (const Warning& w : drawn->warnings) identities->push_back(identity_of(w, drawn->map));
     }
-    const auto placed = drawn_.emplace(std::move(text), std::move(identities)).first;
+    const auto placed = drawn_.emplace(std::move(key), std::move(identities)).first;
     return placed->second ? &*placed->second : nullptr;
   }
 
@@ -316,16 +330,20 @@ class Fixer {
   std::vector<Candidate> edits_for(const Warning& warning) const {
     std::vector<Candidate> out;
     switch (warning.kind) {
+      // No more transitions are worth a candidate than inspections may be made to try them:
+      // a warning about thousands of them would otherwise cost the square of its size.
       case WarningKind::Clipped:
       case WarningKind::ThroughState:
       case WarningKind::LabelOverlap:
-        for (const std::uint64_t t : warning.transitions) changes_of(warning, t, out);
+        for (std::size_t i = 0; i < warning.transitions.size() && i < kMostVerified; ++i) {
+          changes_of(warning, warning.transitions[i], out);
+        }
         break;
       case WarningKind::OverlappingTransitions:
         both_as_arcs(warning, out);
         // Of transitions on one path the later ones move off it first.
-        for (auto t = warning.transitions.rbegin(); t != warning.transitions.rend(); ++t) {
-          changes_of(warning, *t, out);
+        for (std::size_t i = 0; i < warning.transitions.size() && i < kMostVerified; ++i) {
+          changes_of(warning, warning.transitions[warning.transitions.size() - 1 - i], out);
         }
         break;
       default:

@@ -80,7 +80,11 @@ std::string separator(std::string_view text, const TreeValue& array) {
   }
   if (items.size() == 1) {
     const std::string_view lead = text.substr(array.begin + 1, items[0].begin - array.begin - 1);
-    if (lead.find('\n') != std::string_view::npos) return "," + std::string(lead);
+    if (lead.find('\n') != std::string_view::npos) {
+      std::string comma_and_lead(1, ',');
+      comma_and_lead += lead;
+      return comma_and_lead;
+    }
   }
   return ", ";
 }
