@@ -19,7 +19,7 @@ std::string added(std::string_view json, std::string from, std::string to, bool 
   edit.kind = PictureEdit::Kind::AddTransition;
   edit.name = std::move(from);
   edit.to_name = std::move(to);
-  edit.label = "n";
+  edit.label.assign(1, 'n');
   edit.arc = arc;
   return apply_edits(json, picture_edits(json, options, edit));
 }

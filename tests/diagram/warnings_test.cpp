@@ -669,7 +669,8 @@ TEST(Warnings, TheDocsQuoteWhatTheirMachinesGive) {
   while (std::getline(page, line)) {
     if (line.starts_with("## ")) kind = line.substr(3);
     if (line.starts_with("> ")) {
-      quote += (quote.empty() ? "" : " ") + line.substr(2);
+      if (!quote.empty()) quote += ' ';
+      quote.append(line, 2);
     } else if (!quote.empty()) {
       quotes[kind].push_back(std::move(quote));
       quote.clear();
