@@ -226,13 +226,7 @@ class Fixer {
   std::string which(const Warning& warning, std::uint64_t t) const {
     if (warning.transitions.size() < 2) return {};
     const auto described = [&](std::uint64_t u) {
-      const MappedTransition& transition = map_.transitions[u];
-      if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
-        return "the loop on " + quoted(loop->state);
-      }
-      const auto& ends = std::get<ArrowEnds>(transition.ends);
-      return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
-             quoted(ends.from) + " to " + quoted(ends.to);
+      return diagram::described_transition(map_.transitions[u]);
     };
     const auto count = [&](auto same) {
       return std::count_if(warning.transitions.begin(), warning.transitions.end(), same);

@@ -323,15 +323,7 @@ class Finder {
     return found != texts.end() && found->index == index ? &*found : nullptr;
   }
 
-  std::string described(std::uint64_t t) const {
-    const MappedTransition& transition = map_.transitions[t];
-    if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
-      return "the loop on " + quoted(loop->state);
-    }
-    const auto& ends = std::get<ArrowEnds>(transition.ends);
-    return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
-           quoted(ends.from) + " to " + quoted(ends.to);
-  }
+  std::string described(std::uint64_t t) const { return described_transition(map_.transitions[t]); }
 
   // "from 'a' to 'b'" for an arrow or an arc.
   static std::string from_to(const MappedTransition& transition) {
@@ -895,6 +887,15 @@ class Finder {
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
                                    const DrawingFacts& facts) {
   return Finder(machine, map, facts).run();
+}
+
+std::string described_transition(const MappedTransition& transition) {
+  if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
+    return "the loop on " + quoted(loop->state);
+  }
+  const auto& ends = std::get<ArrowEnds>(transition.ends);
+  return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
+         quoted(ends.from) + " to " + quoted(ends.to);
 }
 
 std::string unfixed_advice(const Warning& warning, const DrawingMap& map) {

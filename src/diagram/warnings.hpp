@@ -39,6 +39,10 @@ struct DrawingFacts {
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
                                    const DrawingFacts& facts);
 
+// "the arrow from 'a' to 'b'", "the arc from 'a' to 'b'" or "the loop on 'a'", as messages name
+// a transition.
+std::string described_transition(const MappedTransition& transition);
+
 // The advice the message of a clipped transition, of a through-state warning or of loops on one
 // side of a state ends with, naming what cures it whatever else it changes; where a fix is known
 // to work, the message names the fix in its place. Empty for the other kinds, whose advice
