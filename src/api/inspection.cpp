@@ -8,12 +8,14 @@
 #include "api/editor_spans.hpp"
 #include "api/fit.hpp"
 #include "api/inspecting.hpp"
+#include "api/machine_run.hpp"
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
 #include "diagram/input_warnings.hpp"
 #include "diagram/warnings.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
+#include "format/machine_tests.hpp"
 #include "format/source_spans.hpp"
 
 namespace quillmap {
@@ -44,6 +46,35 @@ std::string_view warning_kind_name(WarningKind kind) noexcept {
   return "";
 }
 
+namespace {
+
+Span to_span(const format::SourceSpan& span) {
+  return Span{span.begin, span.end, span.line, span.column};
+}
+
+// The analysis of the machine and the runs of its file's tests.
+void run_the_machine(std::string_view json, const format::StateMachine& machine,
+                     const format::SourceSpans& spans, Inspection& inspection) {
+  const run::Model model = run::build_model(machine);
+  inspection.analysis = run::analyse(model);
+  if (!spans.tests) return;
+  format::WrittenTests written = format::read_tests(json, *spans.tests);
+  inspection.tests.reserve(written.words.size());
+  for (format::WrittenTest& word : written.words) {
+    MachineTest& test = inspection.tests.emplace_back();
+    test.word = std::move(word.word);
+    test.expected = word.accepted ? Verdict::Accepted : Verdict::Rejected;
+    test.span = to_span(word.span);
+  }
+  run::run_tests(model, inspection.tests);
+  for (format::TestsProblem& problem : written.problems) {
+    inspection.test_problems.push_back(
+        TestProblem{std::move(problem.message), to_span(problem.span)});
+  }
+}
+
+}  // namespace
+
 InspectionResult inspect(std::string_view json, const Options& options,
                          Warnings warnings) noexcept {
   try {
@@ -71,6 +102,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
       inspection.warnings.insert(inspection.warnings.end(), std::make_move_iterator(input.begin()),
                                  std::make_move_iterator(input.end()));
     }
+    if (warnings == Warnings::Found) run_the_machine(json, machine, spans, inspection);
     if (options.fit) fit(inspection);
     count_as_editors(json, inspection);
     return inspection;

@@ -34,6 +34,7 @@ std::string help_text() {
       "\nEach finding is one line on standard output:\n"
       "  FILE:LINE:COLUMN: error: MESSAGE\n"
       "  FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
+      "  FILE:LINE:COLUMN: error: \"WORD\" is accepted, expected rejected [test]\n"
       "A finding with no place in the file is \"FILE: error: MESSAGE\".\n";
   return text;
 }
@@ -123,6 +124,7 @@ Outcome check_file(const std::string& path, std::string& findings) {
       const Inspection& inspection = std::get<Inspection>(inspected);
       append_warnings(findings, path, inspection);
       outcome.warned = !inspection.warnings.empty();
+      outcome.failed = append_tests(findings, path, inspection);
     }
   } catch (const std::bad_alloc&) {
     findings.clear();

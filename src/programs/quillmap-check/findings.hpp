@@ -16,4 +16,9 @@ void append_failure(std::string& out, std::string_view file, const Failure& fail
 // placed at the file alone.
 void append_warnings(std::string& out, std::string_view file, const Inspection& inspection);
 
+// A line per problem of the file's tests and per test whose word the machine does not take as
+// the file expects ("FILE:LINE:COLUMN: error: "111" is accepted, expected rejected [test]");
+// whether there was any.
+bool append_tests(std::string& out, std::string_view file, const Inspection& inspection);
+
 }  // namespace quillmap::check
