@@ -114,7 +114,8 @@ TEST(RunMachine, GivesTheVerdictsWorkedByHandForEachWordOfTheTable) {
       ASSERT_NE(run, nullptr);
       EXPECT_EQ(verdict_name(run->verdict), text_of(*member(row, "verdict")));
       std::vector<std::string> active;
-      for (const JsonValue& name : array_of(*member(row, "active"))) active.push_back(text_of(name));
+      for (const JsonValue& name : array_of(*member(row, "active")))
+        active.push_back(text_of(name));
       EXPECT_EQ(names(inspection, run->active), active);
       // The steps, asked for or not, change nothing of the run.
       const MachineRun without = std::get<MachineRun>(run_machine(json, word, RunOptions{false}));
@@ -202,11 +203,11 @@ TEST(Analysis, SaysWhereAMachineIsNotDeterministicOrNotComplete) {
 
   // Two transitions on one symbol to one state leave it deterministic; a move without input
   // does not, and the state's cell is the last of its name's.
-  const Analysis analysis = inspected(
-      R"({"states": [["s", "t", "s"]], "accept": [], "start": "s", "transitions": [)"
-      R"(["straight", "s", "t", "go"], ["arc", "s", "t", "go, stop", "clockwise"],)"
-      R"(["straight", "t", "s", "go,stop"], ["self-arc", "t", "", "top"]]})")
-                                .analysis;
+  const Analysis analysis =
+      inspected(R"({"states": [["s", "t", "s"]], "accept": [], "start": "s", "transitions": [)"
+                R"(["straight", "s", "t", "go"], ["arc", "s", "t", "go, stop", "clockwise"],)"
+                R"(["straight", "t", "s", "go,stop"], ["self-arc", "t", "", "top"]]})")
+          .analysis;
   EXPECT_EQ(analysis.alphabet, (std::vector<std::string>{"go", "stop"}));
   EXPECT_TRUE(analysis.complete);
   ASSERT_EQ(analysis.nondeterminism.size(), 1U);
@@ -214,11 +215,12 @@ TEST(Analysis, SaysWhereAMachineIsNotDeterministicOrNotComplete) {
   EXPECT_EQ(analysis.nondeterminism[0].symbol, "");
   EXPECT_EQ(analysis.nondeterminism[0].transitions, (std::vector<std::uint64_t>{3}));
 
-  const Analysis turnstile = inspected(
-      R"({"states": [["locked", "open"]], "accept": [], "start": "locked", "transitions": [)"
-      R"(["straight", "locked", "open", "coin"], ["straight", "open", "locked", "push"],)"
-      R"(["self-arc", "locked", "push", "top"], ["self-arc", "open", "coin", "top"]]})")
-                                 .analysis;
+  const Analysis turnstile =
+      inspected(
+          R"({"states": [["locked", "open"]], "accept": [], "start": "locked", "transitions": [)"
+          R"(["straight", "locked", "open", "coin"], ["straight", "open", "locked", "push"],)"
+          R"(["self-arc", "locked", "push", "top"], ["self-arc", "open", "coin", "top"]]})")
+          .analysis;
   EXPECT_TRUE(turnstile.deterministic);
   EXPECT_TRUE(turnstile.complete);
 }
@@ -280,12 +282,12 @@ TEST(MachineTests, AreProblemsOfTheTestsWhenNotAnObjectOfLists) {
   const std::string_view cases[][2] = {
       {R"("tests": [])", R"("tests" should be an object: {"accepted": [...], "rejected": [...]})"},
       {R"("tests": {"accepted": "a"})", R"("accepted" of "tests" should be a list of words)"},
-      {"\"tests\": {\"rejected\": [\"\xff\"]}",
-       R"("tests" could not be read: )"},
+      {"\"tests\": {\"rejected\": [\"\xff\"]}", R"("tests" could not be read: )"},
   };
   for (const auto& [member, message] : cases) {
-    const std::string json = R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [], )" +
-                             std::string(member) + "}";
+    const std::string json =
+        R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [], )" +
+        std::string(member) + "}";
     const Inspection inspection = inspected(json);
     ASSERT_EQ(inspection.test_problems.size(), 1U) << member;
     EXPECT_EQ(inspection.test_problems[0].message.substr(0, message.size()), message);

@@ -73,7 +73,8 @@ Verdict verdict_of(const Model& model, const std::vector<std::uint32_t>& states)
 
 }  // namespace
 
-MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols, bool keep_steps) {
+MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols,
+                       bool keep_steps) {
   MachineRun run;
   StateSet set(model.state_count());
   std::vector<std::uint32_t> states;

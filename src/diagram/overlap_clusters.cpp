@@ -1,7 +1,7 @@
 #include "diagram/overlap_clusters.hpp"
 
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -35,16 +35,26 @@ void DisjointSets::join(std::size_t a, std::size_t b) {
 
 namespace {
 
+// The bits of one 8-byte value as the other type. (The WebAssembly build's standard library
+// has no std::bit_cast.)
+template <class To, class From>
+To bits_of(From value) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &value, sizeof to);
+  return to;
+}
+
 // Doubles in order as unsigned integers: each finite double's successor is the next integer.
 std::uint64_t ordered(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const std::uint64_t bits = bits_of<std::uint64_t>(value);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
 }
 
 double from_ordered(std::uint64_t key) {
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  return std::bit_cast<double>((key & kSign) != 0 ? key & ~kSign : ~key);
+  return bits_of<double>((key & kSign) != 0 ? key & ~kSign : ~key);
 }
 
 // Two boxes overlap when, each way, the nearer of their far sides less the farther of their

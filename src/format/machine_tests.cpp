@@ -85,7 +85,8 @@ class TestsReader {
 
 WrittenTests read_tests(std::string_view json, const SourceSpan& value) {
   WrittenTests tests;
-  const std::string_view text = json.substr(value.begin, value.end - value.begin);
+  const std::string_view text = json.substr(static_cast<std::size_t>(value.begin),
+                                            static_cast<std::size_t>(value.end - value.begin));
   try {
     TestsReader(text, value.begin, tests).read();
   } catch (ReadFailure& failure) {

@@ -43,6 +43,12 @@ test('the package\'s checker and the native one give the same lines and status',
     write('loop.json', '{"states": [["a"]], "accept": [], "start": "a", "transitions": '
       + '[["straight", "a", "a", "x"],\n ["self-arc", "q", "y", "top"]]}'),
     write('\u202etxt.json', '{}'),
+    // Tests the machine fails, problems of the tests, and words of several bytes before them.
+    write('tests.json', '{"states": [["a", "b"]], "accept": ["b"], "start": "a",\r\n "transitions": '
+      + '[["straight", "a", "b", "x, y"]],\r\n "tests": {"accepted": ["x", "é", "xy"], '
+      + '"rejected": ["", "y", 1, "\u{1f600}\u202e"], "other": 2}}'),
+    write('tests not an object.json', '{"states": [["a"]], "accept": [], "start": "a", '
+      + '"transitions": [], "tests": []}'),
     '.',
   ];
   const cases = [
