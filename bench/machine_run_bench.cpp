@@ -13,7 +13,8 @@ namespace {
 
 std::string active_machine(std::int64_t states) {
   std::string json = R"({"states": [[)";
-  for (std::int64_t k = 0; k < states; ++k) json += (k == 0 ? "\"q" : ", \"q") + std::to_string(k) + "\"";
+  for (std::int64_t k = 0; k < states; ++k)
+    json += (k == 0 ? "\"q" : ", \"q") + std::to_string(k) + "\"";
   json += R"(]], "accept": ["q0"], "start": "q0", "transitions": [)";
   for (std::int64_t k = 0; k < states; ++k) {
     if (k != 0) json += ", ";

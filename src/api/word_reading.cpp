@@ -53,7 +53,8 @@ std::variant<std::vector<std::uint32_t>, WordError> read_word(const Model& model
     WordError error;
     error.part = std::string(word.substr(at, end - at));
     error.offset = at;
-    error.message = "`";
+    // Appended, not assigned: GCC 12 takes assigning one character for an overlapping copy.
+    error.message.push_back('`');
     text::append_escaping_controls(error.message, error.part);
     error.message += "` is not a symbol of this machine";
     return error;

@@ -68,6 +68,21 @@ void append_warnings(std::string& out, std::string_view file, const Inspection& 
   }
 }
 
+void append_fixes(std::string& out, std::string_view file, const std::vector<AppliedFix>& fixes) {
+  for (const AppliedFix& fix : fixes) {
+    if (fix.span) {
+      append_place(out, file, fix.span->line, fix.span->column);
+    } else {
+      append_place(out, file, std::nullopt, std::nullopt);
+    }
+    out += "fixed: ";
+    text::append_escaping_terminal_controls(out, fix.title);
+    out += " [";
+    out += warning_kind_name(fix.kind);
+    out += "]\n";
+  }
+}
+
 // The tests' problems and the tests that did not pass, in the file's order, each an error at
 // its word's (or its problem's) place.
 bool append_tests(std::string& out, std::string_view file, const Inspection& inspection) {
