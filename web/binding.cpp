@@ -25,6 +25,8 @@ namespace {
 
 // What a render gave; the JavaScript side knows the same numbers.
 enum class Outcome : int { Document = 0, Specification = 1, UnknownState = 2, OutOfMemory = 3 };
+// A run's outcome when the word is no word of the machine.
+constexpr int kWordFault = 4;
 
 quillmap::Result result;
 // For a failure naming an unknown state: the member that names it ("in `to` of transition 2").
@@ -130,6 +132,45 @@ double type_number(quillmap::TransitionType type) {
   return 2;
 }
 
+// The verdicts in the package's order: accepted, rejected, stuck.
+double verdict_number(quillmap::Verdict verdict) {
+  switch (verdict) {
+    case quillmap::Verdict::Accepted:
+      return 0;
+    case quillmap::Verdict::Rejected:
+      return 1;
+    case quillmap::Verdict::Stuck:
+      break;
+  }
+  return 2;
+}
+
+void write_word_error(Details& out, const quillmap::WordError& error) {
+  out.number(error.offset);
+  out.text(error.message);
+  out.text(error.part);
+}
+
+void write_analysis(Details& out, const quillmap::Analysis& analysis) {
+  out.number(static_cast<std::uint64_t>(analysis.alphabet.size()));
+  for (const std::string& symbol : analysis.alphabet) out.text(symbol);
+  out.flag(analysis.deterministic);
+  out.number(static_cast<std::uint64_t>(analysis.nondeterminism.size()));
+  for (const quillmap::Nondeterminism& found : analysis.nondeterminism) {
+    out.number(found.state);
+    out.indices(found.transitions);
+    out.text(found.symbol);
+  }
+  out.flag(analysis.complete);
+  out.number(static_cast<std::uint64_t>(analysis.missing.size()));
+  for (const quillmap::MissingSymbols& missing : analysis.missing) {
+    out.number(missing.state);
+    out.number(missing.count);
+    out.number(static_cast<std::uint64_t>(missing.symbols.size()));
+    for (const std::string& symbol : missing.symbols) out.text(symbol);
+  }
+}
+
 void write_inspection(Details& out, const quillmap::Inspection& inspection) {
   const quillmap::DrawingMap& map = inspection.map;
   out.number(static_cast<std::uint64_t>(map.states.size()));
@@ -193,6 +234,40 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
       out.edits(fix.edits);
     }
   }
+  write_analysis(out, inspection.analysis);
+  out.number(static_cast<std::uint64_t>(inspection.tests.size()));
+  for (const quillmap::MachineTest& test : inspection.tests) {
+    out.number(verdict_number(test.expected));
+    out.number(verdict_number(test.verdict));
+    out.flag(test.passed);
+    out.span(test.span);
+    out.flag(test.error.has_value());
+    out.text(test.word);
+    out.text(test.message);
+    if (test.error) write_word_error(out, *test.error);
+  }
+  out.number(static_cast<std::uint64_t>(inspection.test_problems.size()));
+  for (const quillmap::TestProblem& problem : inspection.test_problems) {
+    out.span(problem.span);
+    out.text(problem.message);
+  }
+}
+
+// A run: its verdict and states, then each step's.
+void write_run(Details& out, const quillmap::MachineRun& run) {
+  out.number(verdict_number(run.verdict));
+  out.number(run.read);
+  out.indices(run.start);
+  out.indices(run.silent);
+  out.indices(run.active);
+  out.number(static_cast<std::uint64_t>(run.steps.size()));
+  for (const quillmap::RunStep& step : run.steps) {
+    out.indices(step.before);
+    out.indices(step.after);
+    out.indices(step.taken);
+    out.indices(step.silent);
+    out.text(step.symbol);
+  }
 }
 
 Details details;
@@ -253,6 +328,38 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
   }
   note_where();
   return outcome_of(result);
+}
+
+// Runs the machine of `size` bytes at `bytes` on the `word_size` bytes at `word`, keeping the
+// steps when `steps` is 1: the run goes into the details (outcome 0), or the word's fault
+// (outcome 4: its offset, message and part), or the machine's failure into the result as a
+// render's would.
+EMSCRIPTEN_KEEPALIVE int quillmap_run(const char* bytes, std::size_t size, const char* word,
+                                      std::size_t word_size, int steps) {
+  result = std::string();
+  details = Details();
+  quillmap::RunResult ran =
+      quillmap::run_machine(std::string_view(bytes, size), std::string_view(word, word_size),
+                            quillmap::RunOptions{steps != 0});
+  int outcome = 0;
+  try {
+    if (const auto* run = std::get_if<quillmap::MachineRun>(&ran)) {
+      write_run(details, *run);
+    } else if (const auto* error = std::get_if<quillmap::WordError>(&ran)) {
+      write_word_error(details, *error);
+      outcome = kWordFault;
+    } else {
+      auto& failure = std::get<quillmap::Failure>(ran);
+      details.span(failure.span);
+      result = std::move(failure);
+    }
+    details.texts += ']';
+  } catch (const std::bad_alloc&) {
+    details = Details();
+    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
+  }
+  note_where();
+  return std::holds_alternative<quillmap::Failure>(result) ? outcome_of(result) : outcome;
 }
 
 // Fixes `size` bytes at `bytes` as quillmap-check --fix does: the fixed machine goes into the

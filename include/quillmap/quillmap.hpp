@@ -21,6 +21,15 @@ Result render_machine(std::string_view json, const Options& options) noexcept;
 InspectionResult inspect_machine(std::string_view json) noexcept;
 InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept;
 
+// Runs the machine whose JSON text is `json` on `word`. The word is read as the machine's
+// symbols, longest first where several begin at one place (`coinpush` is `coin`, `push`); a
+// space or a comma between two symbols separates them, and `ε` or `λ` stands for no symbol.
+// Time is linear in the word's length times the states the run is in; memory, without the
+// steps, is that of the machine and the states.
+RunResult run_machine(std::string_view json, std::string_view word) noexcept;
+RunResult run_machine(std::string_view json, std::string_view word,
+                      const RunOptions& options) noexcept;
+
 // The failure's message without the reader's place: "Malformed machine specification: trailing
 // comma" for "Malformed machine specification: trailing comma at line 10 column 3". A surface
 // that shows the fault at its span shows this, so that it names one place only.

@@ -249,10 +249,112 @@ struct Warning {
   std::vector<Fix> fixes = {};             // the fixes that work, the best first
 };
 
+// ---- Running the machine: a word in, the verdict and the states it went through ----
+//
+// A label is a set of symbols, separated by commas, white space around each ignored (and a run
+// of it inside one read as one space): `a,b`, `0, 2`, `coin`. `ε`, `λ` and a label with no
+// symbol at all are moves without input. The machine's alphabet is every symbol of its labels.
+// A run starts in the start state and the states its moves without input reach; each symbol
+// then takes every transition reading it from every state the run is in, and again the moves
+// without input from where they lead. A state is an index into the map's `states`: a name in
+// several cells is its last cell, the one transitions and the start arrow go to.
+
+enum class Verdict {
+  Accepted,  // "accepted": the word is read and an accepting state is among the states
+  Rejected,  // "rejected": the word is read and no state the run is in accepts
+  Stuck,     // "stuck": a symbol left no state to be in, and the run stopped there
+};
+
+// "accepted", "rejected" or "stuck".
+std::string_view verdict_name(Verdict verdict) noexcept;
+
+// One symbol read. States and transitions are indices, ascending.
+struct RunStep {
+  std::string symbol;
+  std::vector<std::uint64_t> before;  // the states the symbol was read in
+  std::vector<std::uint64_t> after;   // the states it led to, moves without input taken
+  std::vector<std::uint64_t> taken;   // the transitions that read it
+  std::vector<std::uint64_t> silent;  // the moves without input taken after them
+};
+
+struct MachineRun {
+  Verdict verdict = Verdict::Rejected;
+  std::vector<std::uint64_t> start;   // the start state and the states it moves to without input
+  std::vector<std::uint64_t> silent;  // those moves
+  std::uint64_t read = 0;             // the symbols read: all of the word's, unless stuck
+  std::vector<RunStep> steps;         // one per symbol read, when asked for
+  std::vector<std::uint64_t> active;  // the states at the end, empty when stuck
+};
+
+// A word that cannot be read as the machine's symbols: `part` is no symbol of the alphabet.
+struct WordError {
+  std::string message;       // "`x` is not a symbol of this machine"
+  std::string part;          // from where no symbol is written to the next space or comma
+  std::uint64_t offset = 0;  // of `part`, in bytes into the word
+};
+
+struct RunOptions {
+  // Whether the steps are kept; without them a run takes memory for the states alone.
+  bool steps = true;
+};
+
+// The run, or why the word could not be read, or why the machine could not (the failure
+// render_machine gives).
+using RunResult = std::variant<MachineRun, WordError, Failure>;
+
+// ---- What kind of machine it is ----
+
+// A state from which one symbol leads to more than one state, or which moves without input
+// (`symbol` then empty), and the transitions that do.
+struct Nondeterminism {
+  std::uint64_t state = 0;
+  std::string symbol;
+  std::vector<std::uint64_t> transitions;
+};
+
+// A state with no transition for some symbols of the alphabet.
+struct MissingSymbols {
+  std::uint64_t state = 0;
+  // In the alphabet's order: the first 16 of them, so that the analysis grows with the machine
+  // and not with its states times its alphabet; `count` says how many there are.
+  std::vector<std::string> symbols;
+  std::uint64_t count = 0;
+};
+
+struct Analysis {
+  std::vector<std::string> alphabet;  // in the order the labels first name them
+  bool deterministic = true;          // no state moves without input or on one symbol two ways
+  std::vector<Nondeterminism> nondeterminism;  // by state, then by the alphabet's order
+  bool complete = true;                        // every state has a transition for every symbol
+  std::vector<MissingSymbols> missing;         // by state
+};
+
+// ---- The words the machine's file says it accepts and rejects (its "tests" member) ----
+
+struct MachineTest {
+  std::string word;
+  Verdict expected = Verdict::Accepted;  // Accepted or Rejected: a stuck word is rejected
+  std::optional<Span> span;              // the word's string
+  // What the run gave, or why the word could not be read.
+  Verdict verdict = Verdict::Accepted;
+  std::optional<WordError> error;
+  bool passed = false;
+  std::string message;  // when it did not pass: `"111" is accepted, expected rejected`
+};
+
+// A part of "tests" that is not as the format has it (not an object, a word that is no string).
+struct TestProblem {
+  std::string message;
+  std::optional<Span> span;
+};
+
 struct Inspection {
   std::string svg;  // byte for byte what render_machine gives
   DrawingMap map;
   std::vector<Warning> warnings;
+  Analysis analysis;
+  std::vector<MachineTest> tests;  // in the file's order, accepted and rejected as written
+  std::vector<TestProblem> test_problems;
 };
 
 using InspectionResult = std::variant<Inspection, Failure>;

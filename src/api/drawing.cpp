@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "api/editor_spans.hpp"
 #include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
 #include "format/machine_reader.hpp"
@@ -92,6 +93,24 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
   std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
   if (failure && failure->kind == FailureKind::UnknownState) {
     failure->span = unknown_state_span(machine, spans);
+  }
+  return failure;
+}
+
+std::optional<Failure> read_machine(std::string_view json, format::StateMachine& machine) {
+  format::MemorySource source(json);
+  format::SpecificationResult read = format::read_specification(source);
+  std::optional<Failure> failure = take_read_machine(read, machine);
+  if (!failure && first_unknown_name(machine)) {
+    // The drawing decides how an unknown state fails; it is asked only when there is one.
+    format::MemorySource again(json);
+    format::StateMachine drawn;
+    diagram::Svg canvas(platform_system());
+    failure = draw_machine(again, drawn, canvas);
+  }
+  if (failure) {
+    place_unknown_state(*failure, json);
+    count_as_editors(json, *failure);
   }
   return failure;
 }

@@ -45,6 +45,10 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
                                      std::string& document,
                                      const diagram::System& system = platform_system());
 
+// Reads the machine of `json` into `machine` without drawing it, when it can be drawn; else the
+// failure render_machine gives for it, its span counted as an editor counts it.
+std::optional<Failure> read_machine(std::string_view json, format::StateMachine& machine);
+
 // render_machine_fd, drawing with `system` instead of the platform's: for the program run with
 // a fixed key (bench/fixed_key_run.cpp).
 Result render_machine_fd(int fd, const diagram::System& system) noexcept;

@@ -38,6 +38,8 @@ void count_as_editors(std::string_view json, Inspection& inspection) {
   for (MappedState& state : map.states) add(spans, state.span);
   for (MappedTransition& transition : map.transitions) add(spans, transition.span);
   for (Warning& warning : inspection.warnings) add(spans, warning.span);
+  for (MachineTest& test : inspection.tests) add(spans, test.span);
+  for (TestProblem& problem : inspection.test_problems) add(spans, problem.span);
   recount(json, spans);
 }
 

@@ -9,12 +9,14 @@
 #include "api/fit.hpp"
 #include "api/fixes.hpp"
 #include "api/inspecting.hpp"
+#include "api/machine_run.hpp"
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
 #include "diagram/input_warnings.hpp"
 #include "diagram/warnings.hpp"
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
+#include "format/machine_tests.hpp"
 #include "format/source_spans.hpp"
 
 namespace quillmap {
@@ -45,6 +47,35 @@ std::string_view warning_kind_name(WarningKind kind) noexcept {
   return "";
 }
 
+namespace {
+
+Span to_span(const format::SourceSpan& span) {
+  return Span{span.begin, span.end, span.line, span.column};
+}
+
+// The analysis of the machine and the runs of its file's tests.
+void run_the_machine(std::string_view json, const format::StateMachine& machine,
+                     const format::SourceSpans& spans, Inspection& inspection) {
+  const run::Model model = run::build_model(machine);
+  inspection.analysis = run::analyse(model);
+  if (!spans.tests) return;
+  format::WrittenTests written = format::read_tests(json, *spans.tests);
+  inspection.tests.reserve(written.words.size());
+  for (format::WrittenTest& word : written.words) {
+    MachineTest& test = inspection.tests.emplace_back();
+    test.word = std::move(word.word);
+    test.expected = word.accepted ? Verdict::Accepted : Verdict::Rejected;
+    test.span = to_span(word.span);
+  }
+  run::run_tests(model, inspection.tests);
+  for (format::TestsProblem& problem : written.problems) {
+    inspection.test_problems.push_back(
+        TestProblem{std::move(problem.message), to_span(problem.span)});
+  }
+}
+
+}  // namespace
+
 InspectionResult inspect(std::string_view json, const Options& options,
                          Warnings warnings) noexcept {
   try {
@@ -72,6 +103,9 @@ InspectionResult inspect(std::string_view json, const Options& options,
       inspection.warnings.insert(inspection.warnings.end(), std::make_move_iterator(input.begin()),
                                  std::make_move_iterator(input.end()));
     }
+    // Only the inspection handed out runs the machine; the inspections made while choosing a
+    // fix or an edit look at the warnings alone.
+    if (warnings == Warnings::Fixed) run_the_machine(json, machine, spans, inspection);
     if (options.fit) fit(inspection);
     if (warnings == Warnings::Fixed) add_fixes(json, options, inspection);
     count_as_editors(json, inspection);

@@ -489,11 +489,16 @@ void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans
         std::size_t member = 0;
         while (member < kMemberNames.size() && key != kMemberNames[member]) ++member;
         if (member == kMemberNames.size()) {
-          if (spans != nullptr) {
-            spans->skipped.push_back(SourceSpans::SkippedMember{key, key_span, std::nullopt});
+          if (spans == nullptr) {
+            members.colon();
+            reader.skip_value();
+            continue;
           }
+          spans->skipped.push_back(SourceSpans::SkippedMember{key, key_span, std::nullopt});
           members.colon();
+          const SourceSpan value = reader.value_start();
           reader.skip_value();
+          if (key == "tests" && !spans->tests) spans->tests = reader.through_here(value);
           continue;
         }
         if (have[member]) {

@@ -47,6 +47,9 @@ struct SourceSpans {
   };
   std::vector<AcceptName> accept;
   std::vector<SkippedMember> skipped;
+  // The value of the document's "tests" member, which the drawing skips (the first, if it is
+  // written twice); read_tests reads it from the text.
+  std::optional<SourceSpan> tests;
 };
 
 }  // namespace quillmap::format

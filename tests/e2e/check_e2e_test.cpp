@@ -125,8 +125,38 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
               std::string::npos);
     EXPECT_NE(result.stdout_text.find("FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"),
               std::string::npos);
+    EXPECT_NE(result.stdout_text.find("FILE:LINE:COLUMN: error: \"WORD\" is accepted, expected "
+                                      "rejected [test]\n"),
+              std::string::npos);
     EXPECT_EQ(result.stderr_text, "");
   }
+}
+
+// A test the machine fails is an error at its word, counted as an editor counts it; tests that
+// pass say nothing, and the examples' tests all pass.
+TEST_F(CheckProcess, ReportsEachTestTheMachineFailsAtItsWord) {
+  write_file(
+      "tests.json",
+      "{\"states\": [[\"a\", \"b\"]], \"accept\": [\"b\"], \"start\": \"a\",\r\n"
+      " \"transitions\": [[\"straight\", \"a\", \"b\", \"x, y\"]],\r\n"
+      " \"tests\": {\"accepted\": [\"x\", \"é\", \"xy\"], \"rejected\": [\"\", \"y\", 1]}}\n");
+  write_fixtures();
+  const ProcessResult result = check({"tests.json", "good.json"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.stdout_text,
+            "tests.json:3:30: error: \"é\": `é` is not a symbol of this machine [test]\n"
+            "tests.json:3:35: error: \"xy\" is stuck, expected accepted [test]\n"
+            "tests.json:3:59: error: \"y\" is accepted, expected rejected [test]\n"
+            "tests.json:3:64: error: a word of \"tests\" should be a string [test]\n");
+
+  std::vector<std::string> examples;
+  for (const char* name :
+       {"divisible_by_3", "traffic_light", "turnstile", "vending_machine", "worker"}) {
+    examples.push_back(std::string(QUILLMAP_SOURCE_DIR) + "/examples/" + name + ".json");
+  }
+  const ProcessResult passing = check(examples);
+  EXPECT_EQ(passing.exit_status, 0);
+  EXPECT_EQ(passing.stdout_text, "");
 }
 
 // A failure with a span is placed at its token, not where the reader stopped after it, and
@@ -327,6 +357,20 @@ TEST_F(CheckProcess, FixWritesEachFixedFileAndSaysWhatItFixed) {
   EXPECT_EQ(again.stdout_text,
             "row.json:1:17: warning: no transition leads from the start 'a' to 'b': add one, or "
             "remove the state [unreachable]\n");
+}
+
+// The tests are run on the fixed machine and placed in the fixed text, after the fixes made.
+TEST_F(CheckProcess, FixReportsTheTestsTheFixedMachineFails) {
+  write_file(
+      "row.json",
+      std::string(kOneRow.substr(0, kOneRow.size() - 1)).append(R"(,"tests":{"accepted":["x"]}})"));
+  const ProcessResult result = check({"--fix", "row.json"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.stdout_text,
+            "row.json:1:62: fixed: Draw it as a straight arrow [clipped]\n"
+            "row.json:1:17: warning: no transition leads from the start 'a' to 'b': add one, or "
+            "remove the state [unreachable]\n"
+            "row.json:1:109: error: \"x\" is stuck, expected accepted [test]\n");
 }
 
 TEST_F(CheckProcess, FixFollowsALinkAndRefusesWhatItCannotWrite) {

@@ -189,12 +189,113 @@ export interface Warning {
   fixes: Fix[];
 }
 
+export type Verdict = 'accepted' | 'rejected' | 'stuck';
+
+/** A word that is not the machine's symbols: `part` (at `index` in the word) is no symbol of its alphabet. */
+export interface WordFault {
+  kind: 'unknown-symbol';
+  /** "`x` is not a symbol of this machine" */
+  message: string;
+  part: string;
+  /** In UTF-16 code units, as the word's own indices count. */
+  index: number;
+}
+
+/** A state from which one symbol leads two ways, or which moves without input (`symbol` then ''). */
+export interface Nondeterminism {
+  state: number;
+  symbol: string;
+  transitions: number[];
+}
+
+/** A state with no transition for some symbols: the first 16 of them, in the alphabet's order, and how many. */
+export interface MissingSymbols {
+  state: number;
+  symbols: string[];
+  count: number;
+}
+
+/** What kind of machine it is: facts, not warnings. */
+export interface Analysis {
+  /** Every symbol of the labels, in the order they first appear. */
+  alphabet: string[];
+  deterministic: boolean;
+  nondeterminism: Nondeterminism[];
+  complete: boolean;
+  missing: MissingSymbols[];
+}
+
+/** A word of the file's `tests` and what the machine does with it. */
+export interface MachineTest {
+  word: string;
+  expected: 'accepted' | 'rejected';
+  /** 'stuck' also when the word could not be read (`error`). */
+  verdict: Verdict;
+  /** A word the machine is stuck on passes as rejected. */
+  passed: boolean;
+  /** Why it did not pass, '' when it did: "\"111\" is accepted, expected rejected". */
+  message: string;
+  /** The word's string. */
+  span: Span | null;
+  error: WordFault | null;
+}
+
+/** A part of `tests` that is not as the format has it. */
+export interface TestProblem {
+  message: string;
+  span: Span | null;
+}
+
 /** The document as render gives it, with its map and warnings. */
 export interface Inspected {
   svg: string;
   map: DrawingMap;
   warnings: Warning[];
+  analysis: Analysis;
+  /** The file's tests, in its order. */
+  tests: MachineTest[];
+  testProblems: TestProblem[];
   error?: undefined;
+}
+
+/** One symbol read: states and transitions are indices into the map's, ascending. */
+export interface RunStep {
+  symbol: string;
+  /** The states the symbol was read in. */
+  before: number[];
+  /** The states it led to, moves without input taken. */
+  after: number[];
+  /** The transitions that read it. */
+  taken: number[];
+  /** The moves without input taken after them. */
+  silent: number[];
+}
+
+/** A run of the machine on a word. */
+export interface Run {
+  verdict: Verdict;
+  /** The symbols read: all of the word's, unless the run got stuck. */
+  read: number;
+  /** The start state and the states its moves without input reach. */
+  start: number[];
+  /** Those moves. */
+  silent: number[];
+  /** One per symbol read; empty when the steps were not asked for. */
+  steps: RunStep[];
+  /** The states at the end; empty when stuck. */
+  active: number[];
+  error?: undefined;
+}
+
+/** A word that could not be read as the machine's symbols. */
+export interface RunWordFailure {
+  verdict?: undefined;
+  error: WordFault;
+}
+
+export interface RunOptions {
+  /** Whether the steps are kept (true by default); without them a run takes memory for the states alone. */
+  steps?: boolean;
 }
 
 /** Why there is no document, and where the fault is in the input when that is known. */
@@ -202,6 +303,7 @@ export interface InspectionFailure {
   svg?: undefined;
   map?: undefined;
   warnings?: undefined;
+  verdict?: undefined;
   error: RenderFailure['error'] & { span: Span | null };
 }
 
@@ -269,6 +371,12 @@ export interface Quillmap {
    * same input and throws the same TypeError.
    */
   inspect(text: string | Uint8Array, options?: DrawingOptions): Inspected | InspectionFailure;
+  /**
+   * Runs the machine on `word`, read as the machine's symbols (the longest first at each place;
+   * spaces and commas separate them; `ε` or `λ` alone is the empty word). A machine that cannot
+   * be drawn gives inspect's failure. Throws a TypeError for a word that is not a string.
+   */
+  run(text: string | Uint8Array, word: string, options?: RunOptions): Run | RunWordFailure | InspectionFailure;
   /**
    * Makes the fixes of the machine's warnings as `quillmap-check --fix` does: the first fix of
    * each, round by round while fixes remain. Takes the same input and throws the same TypeError

@@ -251,6 +251,8 @@ function spansOf(result) {
     // An edit's begin and end are places of the text, counted as a span's are.
     for (const fix of warning.fixes) fix.edits.forEach(add);
   }
+  for (const test of result.tests) add(test.span);
+  for (const problem of result.testProblems) add(problem.span);
   return spans;
 }
 
@@ -367,7 +369,74 @@ function readInspection(read) {
     for (let f = 0; f < fixes.length; f++) fixes[f] = { title: read.text(), edits: readEdits(read) };
     warnings[i] = { kind, message, span, states: warningStates, transitions: warningTransitions, fixes };
   }
-  return { map: { states, transitions, start, texts, viewBox, extent }, warnings };
+  const analysis = readAnalysis(read);
+  const tests = new Array(read.number());
+  for (let i = 0; i < tests.length; i++) {
+    const expected = VERDICTS[read.number()];
+    const verdict = VERDICTS[read.number()];
+    const passed = read.flag();
+    const span = read.span();
+    const failed = read.flag();
+    const word = read.text();
+    const message = read.text();
+    tests[i] = { word, expected, verdict, passed, message, span, error: failed ? readWordError(read, word) : null };
+  }
+  const testProblems = new Array(read.number());
+  for (let i = 0; i < testProblems.length; i++) {
+    const span = read.span();
+    testProblems[i] = { message: read.text(), span };
+  }
+  return { map: { states, transitions, start, texts, viewBox, extent }, warnings, analysis, tests, testProblems };
+}
+
+const VERDICTS = ['accepted', 'rejected', 'stuck'];
+
+function readAnalysis(read) {
+  const alphabet = new Array(read.number());
+  for (let i = 0; i < alphabet.length; i++) alphabet[i] = read.text();
+  const deterministic = read.flag();
+  const nondeterminism = new Array(read.number());
+  for (let i = 0; i < nondeterminism.length; i++) {
+    const state = read.number();
+    const transitions = read.indices();
+    nondeterminism[i] = { state, symbol: read.text(), transitions };
+  }
+  const complete = read.flag();
+  const missing = new Array(read.number());
+  for (let i = 0; i < missing.length; i++) {
+    const state = read.number();
+    const count = read.number();
+    const symbols = new Array(read.number());
+    for (let k = 0; k < symbols.length; k++) symbols[k] = read.text();
+    missing[i] = { state, symbols, count };
+  }
+  return { alphabet, deterministic, nondeterminism, complete, missing };
+}
+
+// A word's fault: the module counts its offset in bytes, a string's indices count UTF-16 units.
+function readWordError(read, word) {
+  const offset = read.number();
+  const message = read.text();
+  const part = read.text();
+  const index = decoder.decode(encoder.encode(word).subarray(0, offset)).length;
+  return { kind: 'unknown-symbol', message, part, index };
+}
+
+function readRun(read, steps) {
+  const verdict = VERDICTS[read.number()];
+  const count = read.number();
+  const start = read.indices();
+  const silent = read.indices();
+  const active = read.indices();
+  const taken = new Array(read.number());
+  for (let i = 0; i < taken.length; i++) {
+    const before = read.indices();
+    const after = read.indices();
+    const transitions = read.indices();
+    const moves = read.indices();
+    taken[i] = { symbol: read.text(), before, after, taken: transitions, silent: moves };
+  }
+  return { verdict, read: count, start, silent, steps: steps ? taken : [], active };
 }
 
 // One inspection in `module`; the result and details it keeps are released before this returns.
@@ -401,6 +470,46 @@ function inspectIn(module, text, fit) {
     // A string whose bytes are as many as its units is ASCII: its offsets already count units.
     if (typeof text === 'string' && input.size !== text.length) countUnits(result, text);
     return result;
+  } finally {
+    module._quillmap_release();
+  }
+}
+
+// One run in `module`: the word is copied in beside the machine, and what the module keeps is
+// released before this returns.
+function runOnce(module, text, { word, steps }) {
+  const input = copyIn(module, text);
+  if (input === null) return INSPECTION_OUT_OF_MEMORY;
+  const typed = copyIn(module, word);
+  if (typed === null) {
+    module._free(input.block);
+    return INSPECTION_OUT_OF_MEMORY;
+  }
+  const outcome = module._quillmap_run(input.block, input.size, typed.block, typed.size, steps ? 1 : 0);
+  module._free(input.block);
+  module._free(typed.block);
+  try {
+    const numbersData = module._quillmap_details_numbers() >>> 0;
+    const count = module._quillmap_details_count() >>> 0;
+    const numbers = new Float64Array(module.HEAPU8.buffer, numbersData, count);
+    try {
+      if (outcome === 0 || outcome === WORD_FAULT) {
+        const textsData = module._quillmap_details_texts() >>> 0;
+        const textsSize = module._quillmap_details_texts_size() >>> 0;
+        const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
+        const read = detailsReader(numbers, texts);
+        return outcome === 0 ? readRun(read, steps) : { error: readWordError(read, word) };
+      }
+      const data = module._quillmap_result_data() >>> 0;
+      const size = module._quillmap_result_size() >>> 0;
+      const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+      const span = count === 0 ? null : detailsReader(numbers, []).span();
+      const result = { error: { ...failureIn(module, outcome, shown, data), span } };
+      if (typeof text === 'string' && input.size !== text.length) countUnits(result, text);
+      return result;
+    } catch {
+      return INSPECTION_OUT_OF_MEMORY;
+    }
   } finally {
     module._quillmap_release();
   }
@@ -456,6 +565,9 @@ function fixIn(module, text, fit) {
     module._quillmap_release();
   }
 }
+
+// The module's outcome of a run whose word is no word of the machine.
+const WORD_FAULT = 4;
 
 const EDIT_KINDS = ['move-state', 'add-state', 'delete-state', 'toggle-accepting', 'make-start',
   'add-transition', 'set-label'];
@@ -550,6 +662,20 @@ function bind(compiled, options, first) {
     return runIn(inspectIn, text, fit, INSPECTION_OUT_OF_MEMORY);
   }
 
+  // Runs the machine on `word`: { verdict, read, start, silent, steps, active }, the word's fault
+  // as { error: { kind: 'unknown-symbol', ... } }, or the machine's failure as inspect gives it.
+  function run(text, word, options) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.run takes a string or a Uint8Array');
+    }
+    if (typeof word !== 'string') throw new TypeError('quillmap.run takes the word as a string');
+    if (options !== undefined && (typeof options !== 'object' || options === null)) {
+      throw new TypeError('quillmap.run takes its options as an object');
+    }
+    const steps = options?.steps === undefined ? true : Boolean(options.steps);
+    return runIn(runOnce, text, { word, steps }, INSPECTION_OUT_OF_MEMORY);
+  }
+
   function fix(text, options) {
     if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
       throw new TypeError('quillmap.fix takes a string or a Uint8Array');
@@ -585,7 +711,7 @@ function bind(compiled, options, first) {
     return file;
   }
 
-  const quillmap = { version: VERSION, render, inspect, fix, edit, standalone };
+  const quillmap = { version: VERSION, render, inspect, run, fix, edit, standalone };
   // The module in use, for the package's own tests of its memory; not part of the API.
   Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);

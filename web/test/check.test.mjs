@@ -46,6 +46,12 @@ test('the package\'s checker and the native one give the same lines and status',
     write('loop.json', '{"states": [["a"]], "accept": [], "start": "a", "transitions": '
       + '[["straight", "a", "a", "x"],\n ["self-arc", "q", "y", "top"]]}'),
     write('\u202etxt.json', '{}'),
+    // Tests the machine fails, problems of the tests, and words of several bytes before them.
+    write('tests.json', '{"states": [["a", "b"]], "accept": ["b"], "start": "a",\r\n "transitions": '
+      + '[["straight", "a", "b", "x, y"]],\r\n "tests": {"accepted": ["x", "é", "xy"], '
+      + '"rejected": ["", "y", 1, "\u{1f600}\u202e"], "other": 2}}'),
+    write('tests not an object.json', '{"states": [["a"]], "accept": [], "start": "a", '
+      + '"transitions": [], "tests": []}'),
     '.',
   ];
   const cases = [
@@ -112,6 +118,8 @@ test('with --fix both write the same bytes, keep the same modes and say the same
     }
     put('row.json', '{"states":[["é","b"]],"accept":[],"start":"é","transitions":[["arc","b","é","x","anti-clockwise"]]}');
     chmodSync(join(folder, 'row.json'), 0o640);
+    // A test the fixed machine fails, placed in the fixed text and escaped for the terminal.
+    put('row tests.json', '{"states":[["a","b"]],"accept":[],"start":"a","transitions":[["arc","b","a","x","anti-clockwise"]],"tests":{"accepted":["x\u202e"]}}');
     symlinkSync('clipped.json', join(folder, 'link.json'));
     mkdirSync(join(folder, 'folder.json'));
   }
@@ -122,6 +130,7 @@ test('with --fix both write the same bytes, keep the same modes and say the same
   // The link's target is fixed through it, and then has nothing left to fix.
   assert.match(expected.stdout, /^link\.json:7:5: fixed: Take the other sweep \[clipped\]\n/);
   assert.match(expected.stdout, /\nfolder\.json: error: Failed to write fixed file: not a regular file\n/);
+  assert.match(expected.stdout, /\nrow tests\.json:1:109: error: "x\\u\{202e\}": `\\u\{202e\}` is not a symbol of this machine \[test\]\n/);
   for (const name of names) {
     const [a, b] = folders.map((folder) => join(folder, name));
     assert.equal(lstatSync(b).isSymbolicLink(), lstatSync(a).isSymbolicLink(), name);

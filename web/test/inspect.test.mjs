@@ -32,7 +32,7 @@ test('inspect draws the document the program writes, from a string and from byte
     for (const input of [text, bytes]) {
       const inspected = quillmap.inspect(input);
       assert.ok(Buffer.from(inspected.svg).equals(native.document), `${name}: the same document`);
-      assert.deepEqual(Object.keys(inspected), ['svg', 'map', 'warnings'], name);
+      assert.deepEqual(Object.keys(inspected), ['svg', 'map', 'warnings', 'analysis', 'tests', 'testProblems'], name);
       assert.ok(Array.isArray(inspected.warnings), name);
     }
   }

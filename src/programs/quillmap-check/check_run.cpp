@@ -36,6 +36,7 @@ std::string help_text() {
       "\nEach finding is one line on standard output:\n"
       "  FILE:LINE:COLUMN: error: MESSAGE\n"
       "  FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
+      "  FILE:LINE:COLUMN: error: \"WORD\" is accepted, expected rejected [test]\n"
       "A finding with no place in the file is \"FILE: error: MESSAGE\".\n"
       "\nWith --fix, each warning's first fix is made, and again while fixes remain; each fix\n"
       "made is a line before the findings that remain, placed where its warning was:\n"
@@ -129,7 +130,8 @@ Outcome fix_file(const std::string& path, const std::string& bytes, std::string&
   }
   append_fixes(findings, path, run.applied);
   append_warnings(findings, path, run.inspection);
-  return {false, !run.inspection.warnings.empty()};
+  const bool failed = append_tests(findings, path, run.inspection);
+  return {failed, !run.inspection.warnings.empty()};
 }
 
 // Checks one file, or fixes it, and appends its findings to `findings`. A file too big to read
@@ -162,6 +164,7 @@ Outcome check_file(const std::string& path, bool fix, std::string& findings) {
       const Inspection& inspection = std::get<Inspection>(inspected);
       append_warnings(findings, path, inspection);
       outcome.warned = !inspection.warnings.empty();
+      outcome.failed = append_tests(findings, path, inspection);
     }
   } catch (const std::bad_alloc&) {
     findings.clear();

@@ -1,7 +1,10 @@
 #include "findings.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "text/char_conversion.hpp"
 #include "text/control_escapes.hpp"
@@ -78,6 +81,34 @@ void append_fixes(std::string& out, std::string_view file, const std::vector<App
     out += warning_kind_name(fix.kind);
     out += "]\n";
   }
+}
+
+// The tests' problems and the tests that did not pass, in the file's order, each an error at
+// its word's (or its problem's) place.
+bool append_tests(std::string& out, std::string_view file, const Inspection& inspection) {
+  std::vector<std::pair<const Span*, const std::string*>> failed;
+  for (const TestProblem& problem : inspection.test_problems) {
+    failed.emplace_back(problem.span ? &*problem.span : nullptr, &problem.message);
+  }
+  for (const MachineTest& test : inspection.tests) {
+    if (!test.passed) failed.emplace_back(test.span ? &*test.span : nullptr, &test.message);
+  }
+  std::stable_sort(failed.begin(), failed.end(), [](const auto& a, const auto& b) {
+    const std::uint64_t at_a = a.first != nullptr ? a.first->begin : 0;
+    const std::uint64_t at_b = b.first != nullptr ? b.first->begin : 0;
+    return at_a < at_b;
+  });
+  for (const auto& [span, message] : failed) {
+    if (span != nullptr) {
+      append_place(out, file, span->line, span->column);
+    } else {
+      append_place(out, file, std::nullopt, std::nullopt);
+    }
+    out += "error: ";
+    text::append_escaping_terminal_controls(out, *message);
+    out += " [test]\n";
+  }
+  return !failed.empty();
 }
 
 }  // namespace quillmap::check

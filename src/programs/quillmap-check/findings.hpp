@@ -23,4 +23,9 @@ void append_warnings(std::string& out, std::string_view file, const Inspection& 
 // the text the fix was made in.
 void append_fixes(std::string& out, std::string_view file, const std::vector<AppliedFix>& fixes);
 
+// A line per problem of the file's tests and per test whose word the machine does not take as
+// the file expects ("FILE:LINE:COLUMN: error: "111" is accepted, expected rejected [test]");
+// whether there was any.
+bool append_tests(std::string& out, std::string_view file, const Inspection& inspection);
+
 }  // namespace quillmap::check

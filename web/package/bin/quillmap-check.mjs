@@ -1,7 +1,7 @@
 #!/usr/bin/env node
-// quillmap-check: reads each named machine, draws it and reports its failure or its warnings, a
-// line per finding on standard output, as the native quillmap-check does; with --fix, makes the
-// warnings' fixes and writes the file back first.
+// quillmap-check: reads each named machine, draws it and reports its failure or its warnings and
+// the tests of its file it fails, a line per finding on standard output, as the native
+// quillmap-check does; with --fix, makes the warnings' fixes and writes the file back first.
 
 import { randomBytes } from 'node:crypto';
 import {
@@ -30,6 +30,7 @@ Options:
 Each finding is one line on standard output:
   FILE:LINE:COLUMN: error: MESSAGE
   FILE:LINE:COLUMN: warning: MESSAGE [KIND]
+  FILE:LINE:COLUMN: error: "WORD" is accepted, expected rejected [test]
 A finding with no place in the file is "FILE: error: MESSAGE".
 
 With --fix, each warning's first fix is made, and again while fixes remain; each fix
@@ -155,7 +156,12 @@ function checkFile(quillmap, file, fix) {
   }
   text += result.warnings.map(({ kind, message, span }) =>
     `${place(file, span)}warning: ${terminalText(message)} [${kind}]\n`).join('');
-  return { text, warned: result.warnings.length > 0 };
+  // The tests' problems and the tests that did not pass, in the file's order.
+  const failedTests = [...result.testProblems, ...result.tests.filter(({ passed }) => !passed)]
+    .sort((a, b) => (a.span?.begin ?? 0) - (b.span?.begin ?? 0));
+  const tests = failedTests.map(({ message, span }) =>
+    `${place(file, span)}error: ${terminalText(message)} [test]\n`).join('');
+  return { text: text + tests, warned: result.warnings.length > 0, failed: failedTests.length > 0 };
 }
 
 async function main(args) {

@@ -6,11 +6,13 @@ import type MarkdownIt from 'markdown-it';
 import {
   createQuillmap,
   FONT_STACK,
+  type Analysis,
   type Box,
   type DrawingMap,
   type DrawingOptions,
   type Inspected,
   type InspectionFailure,
+  type MachineTest,
   type MappedArrow,
   type MappedSelfArc,
   type MappedStart,
@@ -22,7 +24,9 @@ import {
   type Quillmap,
   type RenderFailure,
   type Rendered,
+  type RunStep,
   type Span,
+  type Verdict,
   type Warning,
   type WarningKind,
 } from 'quillmap';
@@ -129,6 +133,30 @@ const inspected = quillmap.inspect(text);
 inspected.map.states;
 // @ts-expect-error no such kind of warning
 const notAKind: WarningKind = 'overlap';
+
+// A run: its verdict and steps once neither the word nor the machine failed.
+const ran = quillmap.run(text, 'coin push', { steps: true });
+if (ran.error === undefined) {
+  const verdict: Verdict = ran.verdict;
+  const firstStep: RunStep | undefined = ran.steps[0];
+  const shown: [string | undefined, number[] | undefined, number[]] = [firstStep?.symbol, firstStep?.taken, ran.active];
+  void [verdict, shown];
+} else if (ran.error.kind === 'unknown-symbol') {
+  const where: [string, number] = [ran.error.part, ran.error.index];
+  void where;
+} else {
+  const why: [string, Span | null] = [ran.error.reason, ran.error.span];
+  void why;
+}
+// @ts-expect-error the word is a string
+quillmap.run(text, ['coin']);
+if (inspected.error === undefined) {
+  const analysis: Analysis = inspected.analysis;
+  const tests: MachineTest[] = inspected.tests;
+  const facts: [string[], string[] | undefined, boolean | undefined, string | undefined] =
+    [analysis.alphabet, analysis.missing[0]?.symbols, tests[0]?.passed, inspected.testProblems[0]?.message];
+  void facts;
+}
 
 const file: string = quillmap.standalone(quillmap.render(text).svg ?? '');
 const face: string = FONT_STACK;
