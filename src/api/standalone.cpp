@@ -29,7 +29,8 @@ std::optional<char32_t> unholdable(std::string_view text) {
       ++i;
       continue;
     }
-    if (byte == 0xED && i + 2 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
+    if (byte == 0xED && i + 2 < text.size() &&
+        (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0xA0) {
       const auto second = static_cast<unsigned char>(text[i + 1]);
       const auto third = static_cast<unsigned char>(text[i + 2]);
       return char32_t{0xD000} | char32_t{(second & 0x3Fu) << 6} | char32_t{third & 0x3Fu};
@@ -60,9 +61,8 @@ Result standalone_svg(std::string_view document) noexcept {
       return make_failure(FailureKind::Specification, "Not a document that quillmap drew");
     }
     if (const auto c = unholdable(document)) {
-      return make_failure(FailureKind::Specification,
-                          "The document holds " + code_point_text(*c) +
-                              ", which an SVG file cannot hold");
+      return make_failure(FailureKind::Specification, "The document holds " + code_point_text(*c) +
+                                                          ", which an SVG file cannot hold");
     }
     const std::string_view root = document.substr(0, document.find('>'));
     bool named = false;

@@ -263,7 +263,8 @@ void PathConverter::arc(double rx, double ry, double rotation, bool large, bool 
   if (sweep && turn < 0) turn += 2 * std::numbers::pi;
   if (!sweep && turn > 0) turn -= 2 * std::numbers::pi;
 
-  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(turn) / (std::numbers::pi / 2) - 1e-9)));
+  const int pieces =
+      std::max(1, static_cast<int>(std::ceil(std::fabs(turn) / (std::numbers::pi / 2) - 1e-9)));
   const double step = turn / pieces;
   const geometry::SineCosine quarter = geometry::sine_cosine(step / 4);
   const double k = 4.0 / 3.0 * quarter.sin / quarter.cos;
@@ -491,14 +492,15 @@ void append_font(std::string& out, double size, double scale) {
 
 struct Picture {
   std::string text;
-  double width = 0;   // in big points
+  double width = 0;  // in big points
   double height = 0;
 };
 
 std::string code_point_text(char32_t c) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
   std::string text = "U+";
-  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4) text += kDigits[(c >> shift) & 0xF];
+  for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+    text += kDigits[(c >> shift) & 0xF];
   return text;
 }
 

@@ -1,10 +1,11 @@
 #include "diagram/overlap_clusters.hpp"
 
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
 #include <utility>
+
+#include "geometry/bit_cast.hpp"
 
 // The labels of one drawing number far fewer than 2^32, and so do the nodes over them.
 #ifdef __clang__
@@ -37,14 +38,14 @@ namespace {
 
 // Doubles in order as unsigned integers: each finite double's successor is the next integer.
 std::uint64_t ordered(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto bits = geometry::bit_cast<std::uint64_t>(value);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   return (bits & kSign) != 0 ? ~bits : bits | kSign;
 }
 
 double from_ordered(std::uint64_t key) {
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  return std::bit_cast<double>((key & kSign) != 0 ? key & ~kSign : ~key);
+  return geometry::bit_cast<double>((key & kSign) != 0 ? key & ~kSign : ~key);
 }
 
 // Two boxes overlap when, each way, the nearer of their far sides less the farther of their

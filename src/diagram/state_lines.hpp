@@ -143,8 +143,8 @@ StateLines::Found StateLines::find(const Region& region, std::array<std::size_t,
   };
   std::vector<Chord>& chords = chords_;
   for (std::size_t line = first_line; line < end_line; ++line) {
-    const auto line_begin = lines.along.begin() + lines.start[line];
-    const auto line_end = lines.along.begin() + lines.start[line + 1];
+    const auto line_begin = lines.along.begin() + static_cast<std::ptrdiff_t>(lines.start[line]);
+    const auto line_end = lines.along.begin() + static_cast<std::ptrdiff_t>(lines.start[line + 1]);
     // Most lines a region crosses hold no state within its bounds but its own ends'.
     {
       const auto begin = static_cast<std::uint32_t>(

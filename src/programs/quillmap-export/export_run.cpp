@@ -115,8 +115,10 @@ std::variant<Args, int> parse(const std::vector<std::string>& arguments) {
       } else if (i + 1 < arguments.size()) {
         value = arguments[++i];
       } else {
-        return usage_error("a value is required for '" + std::string(argument) +
-                           " <" + (argument == "--format" ? "FORMAT" : argument == "--input" ? "INPUT" : "OUTPUT") +
+        return usage_error("a value is required for '" + std::string(argument) + " <" +
+                           (argument == "--format"  ? "FORMAT"
+                            : argument == "--input" ? "INPUT"
+                                                    : "OUTPUT") +
                            ">' but none was supplied");
       }
       if (argument == "--format") {
@@ -134,7 +136,8 @@ std::variant<Args, int> parse(const std::vector<std::string>& arguments) {
     }
     return usage_error("unexpected argument " + quoted(arguments[i]));
   }
-  if (!args.format) return usage_error("the following required argument was not provided: --format <FORMAT>");
+  if (!args.format)
+    return usage_error("the following required argument was not provided: --format <FORMAT>");
   return args;
 }
 
@@ -146,7 +149,8 @@ std::variant<std::string, std::string> read_input(const std::optional<std::strin
     const platform::OpenResult opened = platform::open_for_reading(*path);
     if (opened.error != 0) {
       return std::variant<std::string, std::string>(
-          std::in_place_index<1>, "Failed to open input file: " + platform::error_text(opened.error));
+          std::in_place_index<1>,
+          "Failed to open input file: " + platform::error_text(opened.error));
     }
     fd = opened.fd;
   }
@@ -213,7 +217,8 @@ int run_export() {
   if (!args.output.has_value() || *args.output == "-") {
     // As the program prints its document: one line, ended.
     if (*args.format == Format::Svg) output += '\n';
-    if (auto failure = write_all_to(platform::stream_descriptor(platform::Stream::Output), output)) {
+    if (auto failure =
+            write_all_to(platform::stream_descriptor(platform::Stream::Output), output)) {
       return fail("Failed to write to standard output: " + *failure);
     }
     return 0;
