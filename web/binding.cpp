@@ -1,7 +1,8 @@
 // The WebAssembly module's entry points. The JavaScript package copies a machine's bytes into
-// the module's memory, renders or inspects them, and takes the document or the failure back out
-// of the one result kept here until it releases it. An inspection's map and warnings, and a
-// failure's span, travel beside it as the details.
+// the module's memory, renders, inspects or fixes them, and takes the document or the failure
+// back out of the one result kept here until it releases it. An inspection's map and warnings
+// (with their fixes), a failure's span and the edits a picture makes travel beside it as the
+// details.
 
 #include <emscripten/emscripten.h>
 #include <malloc.h>
@@ -16,6 +17,9 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "api/fix_run.hpp"
+#include "api/picture_edits.hpp"
 
 namespace {
 
@@ -80,6 +84,16 @@ struct Details {
   void path(const quillmap::PathRange& run) {
     number(run.begin);
     number(run.end);
+  }
+
+  // How many, then each one's begin and end, its text among the texts.
+  void edits(const std::vector<quillmap::TextEdit>& list) {
+    number(static_cast<std::uint64_t>(list.size()));
+    for (const quillmap::TextEdit& edit : list) {
+      number(edit.begin);
+      number(edit.end);
+      text(edit.text);
+    }
   }
 
   void text(std::string_view value) {
@@ -173,10 +187,17 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
     out.indices(warning.transitions);
     out.text(quillmap::warning_kind_name(warning.kind));
     out.text(warning.message);
+    out.number(static_cast<std::uint64_t>(warning.fixes.size()));
+    for (const quillmap::Fix& fix : warning.fixes) {
+      out.text(fix.title);
+      out.edits(fix.edits);
+    }
   }
 }
 
 Details details;
+// The machine a fix run left, beside the document of its inspection in the result.
+std::string fixed_text;
 
 int outcome_of(const quillmap::Result& drawn) {
   const auto* failure = std::get_if<quillmap::Failure>(&drawn);
@@ -251,6 +272,79 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
   return outcome_of(result);
 }
 
+// Fixes `size` bytes at `bytes` as quillmap-check --fix does: the fixed machine goes into the
+// fixed text, the document of its inspection into the result, and its map and warnings, then the
+// fixes made, into the details (or a failure's span, as for an inspection).
+EMSCRIPTEN_KEEPALIVE int quillmap_fix(const char* bytes, std::size_t size, int fit) {
+  result = std::string();
+  details = Details();
+  fixed_text = std::string();
+  std::variant<quillmap::FixRun, quillmap::Failure> fixed =
+      quillmap::fix_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
+  try {
+    if (auto* run = std::get_if<quillmap::FixRun>(&fixed)) {
+      write_inspection(details, run->inspection);
+      details.number(static_cast<std::uint64_t>(run->applied.size()));
+      for (const quillmap::AppliedFix& applied : run->applied) {
+        details.span(applied.span);
+        details.text(quillmap::warning_kind_name(applied.kind));
+        details.text(applied.message);
+        details.text(applied.title);
+      }
+      result = std::move(run->inspection.svg);
+      fixed_text = std::move(run->text);
+    } else {
+      auto& failure = std::get<quillmap::Failure>(fixed);
+      details.span(failure.span);
+      result = std::move(failure);
+    }
+    details.texts += ']';
+  } catch (const std::bad_alloc&) {
+    details = Details();
+    fixed_text = std::string();
+    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
+  }
+  return outcome_of(result);
+}
+
+EMSCRIPTEN_KEEPALIVE const char* quillmap_fixed_text_data() {
+  return fixed_text.data();
+}
+EMSCRIPTEN_KEEPALIVE std::size_t quillmap_fixed_text_size() {
+  return fixed_text.size();
+}
+
+// The edits a picture makes of the machine of `size` bytes at `bytes`, into the details: `kind`
+// is PictureEdit::Kind's number, the cells are (row, column) pairs, the three texts a name,
+// the name of a new transition's end and a label. Returns 0, or 3 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int quillmap_edit(const char* bytes, std::size_t size, int kind, double row,
+                                       double column, double to_row, double to_column,
+                                       const char* name, std::size_t name_size, const char* to_name,
+                                       std::size_t to_name_size, const char* label,
+                                       std::size_t label_size, int arc, double index, int fit) {
+  result = std::string();
+  details = Details();
+  try {
+    quillmap::PictureEdit edit;
+    edit.kind = static_cast<quillmap::PictureEdit::Kind>(kind);
+    const auto count = [](double value) { return static_cast<std::uint64_t>(value); };
+    edit.cell = quillmap::GridCell{count(row), count(column)};
+    edit.to = quillmap::GridCell{count(to_row), count(to_column)};
+    edit.name.assign(name, name_size);
+    edit.to_name.assign(to_name, to_name_size);
+    edit.label.assign(label, label_size);
+    edit.arc = arc != 0;
+    edit.index = count(index);
+    details.edits(
+        quillmap::picture_edits(std::string_view(bytes, size), quillmap::Options{fit != 0}, edit));
+    details.texts += ']';
+  } catch (const std::bad_alloc&) {
+    details = Details();
+    return static_cast<int>(Outcome::OutOfMemory);
+  }
+  return 0;
+}
+
 // The details' numbers (a multiple of 8 bytes from its start) and texts, empty when the
 // inspection ran out of memory.
 EMSCRIPTEN_KEEPALIVE const double* quillmap_details_numbers() {
@@ -299,6 +393,7 @@ EMSCRIPTEN_KEEPALIVE void quillmap_release() {
   result = std::string();
   where = std::string();
   details = Details();
+  fixed_text = std::string();
 }
 
 // The bytes the module's allocator has handed out and not had back.

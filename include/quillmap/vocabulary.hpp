@@ -230,12 +230,32 @@ enum class WarningKind {
 // The kind's stable name: "name-overflow", "label-over-loop", ...
 std::string_view warning_kind_name(WarningKind kind) noexcept;
 
+// A change of the input: the bytes [begin, end) give way to `text`, which is JSON as the
+// input writes it (a name keeps its escapes as written).
+struct TextEdit {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  std::string text;
+  bool operator==(const TextEdit&) const = default;
+};
+
+// One way to cure a warning: a short title ("Take the other sweep") and the edits that make
+// it, in increasing order and never overlapping. Applied together, they give a machine that,
+// inspected with the same options, no longer has the warning and has no warning it did not
+// have before.
+struct Fix {
+  std::string title;
+  std::vector<TextEdit> edits;
+  bool operator==(const Fix&) const = default;
+};
+
 struct Warning {
   WarningKind kind = WarningKind::NameOverflow;
   std::string message;  // what is wrong and what to change
   std::optional<Span> span;
   std::vector<std::uint64_t> states;       // indices into the map's states
   std::vector<std::uint64_t> transitions;  // indices into the map's transitions
+  std::vector<Fix> fixes = {};             // the fixes that work, the best first
 };
 
 struct Inspection {

@@ -1,5 +1,5 @@
-// An inspection, with or without the warnings: render_machine with options draws through it
-// when it needs the map.
+// An inspection, with or without the warnings and their fixes: render_machine with options draws
+// through it when it needs the map, and a fix is verified through it without fixes of its own.
 #pragma once
 
 #include <quillmap/vocabulary.hpp>
@@ -7,7 +7,7 @@
 
 namespace quillmap {
 
-enum class Warnings { Found, Left };
+enum class Warnings { Fixed, Found, Left };
 
 InspectionResult inspect(std::string_view json, const Options& options, Warnings warnings) noexcept;
 

@@ -7,6 +7,7 @@
 #include "api/drawing.hpp"
 #include "api/editor_spans.hpp"
 #include "api/fit.hpp"
+#include "api/fixes.hpp"
 #include "api/inspecting.hpp"
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
@@ -64,7 +65,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
     // Written as render_machine writes it, using the canvas up on the way.
     inspection.svg = diagram::render_mapped(std::move(canvas), machine, ranges, spans,
                                             kDocumentScale, kScaleCentre, inspection.map, facts);
-    if (warnings == Warnings::Found) {
+    if (warnings != Warnings::Left) {
       inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
       // The kinds about the input's own words come last.
       std::vector<Warning> input = diagram::find_input_warnings(machine, spans);
@@ -72,6 +73,7 @@ InspectionResult inspect(std::string_view json, const Options& options,
                                  std::make_move_iterator(input.end()));
     }
     if (options.fit) fit(inspection);
+    if (warnings == Warnings::Fixed) add_fixes(json, options, inspection);
     count_as_editors(json, inspection);
     return inspection;
   } catch (const std::bad_alloc&) {
@@ -80,11 +82,11 @@ InspectionResult inspect(std::string_view json, const Options& options,
 }
 
 InspectionResult inspect_machine(std::string_view json) noexcept {
-  return inspect(json, Options{}, Warnings::Found);
+  return inspect(json, Options{}, Warnings::Fixed);
 }
 
 InspectionResult inspect_machine(std::string_view json, const Options& options) noexcept {
-  return inspect(json, options, Warnings::Found);
+  return inspect(json, options, Warnings::Fixed);
 }
 
 }  // namespace quillmap

@@ -129,6 +129,26 @@ std::string listed(const std::vector<std::string>& named, std::uint64_t total) {
   return out;
 }
 
+// "'a'", "'a' and 'b'", "'a', 'b' and 'c'".
+std::string names_of(const Indices& states, const DrawingMap& map) {
+  std::string names;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    if (i > 0) names += i + 1 == states.size() ? " and " : ", ";
+    names += quoted(map.states[states[i]].name);
+  }
+  return names;
+}
+
+// The edges of the view box that the box passes, top and bottom first.
+std::vector<std::string_view> cut_edges(const MapBox& box, const ViewBox& view) {
+  std::vector<std::string_view> edges;
+  if (box.min_y < view.y - kClipSlack) edges.push_back("top");
+  if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
+  if (box.min_x < view.x - kClipSlack) edges.push_back("left");
+  if (box.max_x > view.x + view.width + kClipSlack) edges.push_back("right");
+  return edges;
+}
+
 std::string_view sweep_name(format::Sweep sweep) {
   return sweep == format::Sweep::Clockwise ? "clockwise" : "anti-clockwise";
 }
@@ -303,15 +323,7 @@ class Finder {
     return found != texts.end() && found->index == index ? &*found : nullptr;
   }
 
-  std::string described(std::uint64_t t) const {
-    const MappedTransition& transition = map_.transitions[t];
-    if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
-      return "the loop on " + quoted(loop->state);
-    }
-    const auto& ends = std::get<ArrowEnds>(transition.ends);
-    return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
-           quoted(ends.from) + " to " + quoted(ends.to);
-  }
+  std::string described(std::uint64_t t) const { return described_transition(map_.transitions[t]); }
 
   // "from 'a' to 'b'" for an arrow or an arc.
   static std::string from_to(const MappedTransition& transition) {
@@ -322,16 +334,6 @@ class Finder {
 
   const format::Transition* source(std::uint64_t t) const {
     return t < machine_.transitions.size() ? &machine_.transitions[t] : nullptr;
-  }
-
-  // Transition t when it is an arc, else null.
-  const format::Arc* arc_at(std::uint64_t t) const {
-    const format::Transition* drawn = source(t);
-    return drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
-  }
-
-  static std::string other_sweep_advice(const format::Arc& arc) {
-    return std::string("use \"sweep\": \"") + std::string(sweep_name(other(arc.sweep))) + '"';
   }
 
   std::vector<Warning>& of(WarningKind kind) { return found_[static_cast<std::size_t>(kind)]; }
@@ -587,11 +589,11 @@ class Finder {
                "\"sweep\": \"" + std::string(sweep_name(other(sweep))) + "\" for one of them";
       }
       case TransitionType::SelfArc: {
-        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
-        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        // The other side may hold a loop too: only joining them is sure to cure it.
         const auto* on = std::get_if<LoopState>(&first.ends);
+        const Warning pair{WarningKind::OverlappingTransitions, "", std::nullopt, {}, {a, b}};
         return "two loops on " + quoted(on != nullptr ? on->state : std::string()) +
-               " lie on one circle: put one loop at the " + (top ? "bottom" : "top");
+               " lie on one circle: " + unfixed_advice(pair, map_);
       }
     }
     return "";
@@ -706,12 +708,7 @@ class Finder {
 
   std::string edges_outside(const MapBox& box) const {
     if (within_view(box)) return {};
-    const ViewBox& view = map_.view_box;
-    std::vector<std::string_view> edges;
-    if (box.min_y < view.y - kClipSlack) edges.push_back("top");
-    if (box.max_y > view.y + view.height + kClipSlack) edges.push_back("bottom");
-    if (box.min_x < view.x - kClipSlack) edges.push_back("left");
-    if (box.max_x > view.x + view.width + kClipSlack) edges.push_back("right");
+    const std::vector<std::string_view> edges = cut_edges(box, map_.view_box);
     if (edges.empty()) return {};
     std::string out = "the picture's ";
     for (std::size_t i = 0; i < edges.size(); ++i) {
@@ -726,15 +723,9 @@ class Finder {
     if (within_view(transition.extent)) return;
     const std::string edges = edges_outside(transition.extent);
     if (edges.empty()) return;
-    std::string message = described(t) + " is cut off at " + edges + ": ";
-    if (const format::Arc* arc = arc_at(t)) {
-      message += other_sweep_advice(*arc);
-      if (edges.find("top") != std::string::npos)
-        message += ", or add an empty row above the states";
-    } else {
-      message += "shorten the label";
-    }
-    add_transitions(WarningKind::Clipped, std::move(message), {t});
+    add_transitions(WarningKind::Clipped, described(t) + " is cut off at " + edges + ": ", {t});
+    Warning& added = of(WarningKind::Clipped).back();
+    added.message += unfixed_advice(added, map_);
   }
 
   void through_state() {
@@ -765,12 +756,9 @@ class Finder {
     StateLines::Found passed = lines_.find(region, ends, kNamed);
     if (passed.count == 0) return;
     std::string message = described(t) + " passes through " + state_list(passed) + ": ";
-    if (const format::Arc* arc = arc_at(t)) {
-      message += other_sweep_advice(*arc);
-    } else {
-      message += "use an arc with \"sweep\": \"clockwise\"";
-    }
     add_transitions(WarningKind::ThroughState, std::move(message), {t}, std::move(passed.first));
+    Warning& added = of(WarningKind::ThroughState).back();
+    added.message += unfixed_advice(added, map_);
   }
 
   void duplicate_name() {
@@ -899,6 +887,38 @@ class Finder {
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
                                    const DrawingFacts& facts) {
   return Finder(machine, map, facts).run();
+}
+
+std::string described_transition(const MappedTransition& transition) {
+  if (const auto* loop = std::get_if<LoopState>(&transition.ends)) {
+    return "the loop on " + quoted(loop->state);
+  }
+  const auto& ends = std::get<ArrowEnds>(transition.ends);
+  return (transition.type == TransitionType::Arc ? "the arc from " : "the arrow from ") +
+         quoted(ends.from) + " to " + quoted(ends.to);
+}
+
+std::string unfixed_advice(const Warning& warning, const DrawingMap& map) {
+  if (warning.kind == WarningKind::OverlappingTransitions) {
+    const bool loops = std::all_of(
+        warning.transitions.begin(), warning.transitions.end(),
+        [&](std::uint64_t t) { return map.transitions[t].type == TransitionType::SelfArc; });
+    return loops && !warning.transitions.empty() ? "join their labels into one transition" : "";
+  }
+  if (warning.kind == WarningKind::ThroughState) {
+    // Past three, the message counts the rest, and all of them are in the way.
+    if (warning.message.find(" more: ") != std::string::npos) return "move them out of its way";
+    return "move " + names_of(warning.states, map) + " out of its way";
+  }
+  if (warning.kind != WarningKind::Clipped || warning.transitions.size() != 1) return {};
+  const MappedTransition& transition = map.transitions[warning.transitions[0]];
+  if (transition.type != TransitionType::Arc) return "shorten the label";
+  // Empty rows and columns widen nothing: the view box holds the states, not the grid.
+  const std::vector<std::string_view> edges = cut_edges(transition.extent, map.view_box);
+  const bool across = std::find(edges.begin(), edges.end(), "top") != edges.end() ||
+                      std::find(edges.begin(), edges.end(), "bottom") != edges.end();
+  return std::string("move one of its states to another ") + (across ? "row" : "column") +
+         ", or draw with fit";
 }
 
 }  // namespace quillmap::diagram

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <quillmap/quillmap.hpp>
+#include <string>
 #include <vector>
 
 #include "format/state_machine.hpp"
@@ -37,5 +38,15 @@ struct DrawingFacts {
 // they concern and then those of the states, each compared as a list (an empty list first).
 std::vector<Warning> find_warnings(const format::StateMachine& machine, const DrawingMap& map,
                                    const DrawingFacts& facts);
+
+// "the arrow from 'a' to 'b'", "the arc from 'a' to 'b'" or "the loop on 'a'", as messages name
+// a transition.
+std::string described_transition(const MappedTransition& transition);
+
+// The advice the message of a clipped transition, of a through-state warning or of loops on one
+// side of a state ends with, naming what cures it whatever else it changes; where a fix is known
+// to work, the message names the fix in its place. Empty for the other kinds, whose advice
+// stands.
+std::string unfixed_advice(const Warning& warning, const DrawingMap& map);
 
 }  // namespace quillmap::diagram

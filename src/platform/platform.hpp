@@ -54,6 +54,21 @@ ReadResult read_some(int fd, char* buffer, std::size_t capacity);
 // The size of the regular file open as fd; 0 for anything else, or when it cannot be told.
 std::size_t regular_file_size(int fd);
 
+// What a path names, its symbolic links followed: a regular file or not, or errno of the
+// failed look.
+struct PathKind {
+  int error = 0;
+  bool regular = false;
+};
+PathKind path_kind(const std::string& path);
+
+// Puts `bytes` in place of the content of the regular file at `path`. A symbolic link is
+// followed to its target; the bytes go to a new file in the target's folder, which takes the
+// target's mode and then, by a rename, its place, so that the file holds either all of its old
+// bytes or all of the new. A file that may not be written (opened for writing, as a shell's
+// redirection opens it) is refused before anything is made. Returns errno of the failure, or 0.
+int replace_file_content(const std::string& path, std::string_view bytes);
+
 struct WriteResult {
   std::size_t count = 0;
   int error = 0;

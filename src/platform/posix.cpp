@@ -144,6 +144,54 @@ std::size_t regular_file_size(int fd) {
   return static_cast<std::size_t>(status.st_size);
 }
 
+PathKind path_kind(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return {errno, false};
+  return {0, S_ISREG(status.st_mode)};
+}
+
+namespace {
+
+// Writes all of `bytes` to fd; errno of the failure, or 0.
+int write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const WriteResult written = write_some(fd, bytes.data(), bytes.size());
+    if (written.error != 0) return written.error;
+    if (written.count == 0) return EIO;
+    bytes.remove_prefix(written.count);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int replace_file_content(const std::string& path, std::string_view bytes) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return errno;
+  const std::string target(resolved);
+  std::free(resolved);
+  struct stat status {};
+  if (::stat(target.c_str(), &status) != 0) return errno;
+  // Root may write a file whose mode forbids it; an open for writing says what a shell would.
+  int probe;
+  do {
+    probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  } while (probe < 0 && errno == EINTR);
+  if (probe < 0) return errno;
+  ::close(probe);
+
+  const std::size_t slash = target.rfind('/');
+  std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = write_whole(fd, bytes);
+  if (error == 0 && ::fchmod(fd, status.st_mode & 07777) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return error;
+}
+
 // A process runner may hand over a non-blocking pipe; its reader being slow is no failure.
 WriteResult write_some(int fd, const char* data, std::size_t size) {
   for (;;) {

@@ -382,6 +382,48 @@ std::size_t regular_file_size(int fd) {
   return static_cast<std::size_t>(size.QuadPart);
 }
 
+PathKind path_kind(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(from_wtf8(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {last_error(), false};
+  return {0, (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0};
+}
+
+// A link is followed by the handle the system opens through it, whose final path is the
+// target's; the new content is written beside that and moved over it.
+int replace_file_content(const std::string& path, std::string_view bytes) {
+  const OpenResult opened = open_checked(path, GENERIC_WRITE, OPEN_EXISTING);
+  if (opened.error != 0) return opened.error;
+  const HANDLE handle = handle_of(opened.fd);
+  std::wstring target(MAX_PATH, L'\0');
+  DWORD length =
+      ::GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  if (length >= target.size()) {
+    target.resize(length + 1);
+    length =
+        ::GetFinalPathNameByHandleW(handle, target.data(), static_cast<DWORD>(target.size()), 0);
+  }
+  close_file(opened.fd);
+  if (length == 0 || length >= target.size()) return last_error();
+  target.resize(length);
+  const std::wstring temporary = target + L".quillmap-fix";
+  const OpenResult made = open_file(temporary, GENERIC_WRITE, CREATE_NEW);
+  if (made.error != 0) return made.error;
+  SystemStream stream(handle_of(made.fd));
+  int error = 0;
+  std::string_view rest = bytes;
+  while (error == 0 && !rest.empty()) {
+    const WriteResult written = stream.write_bytes(rest);
+    error = written.error != 0 ? written.error : written.count == 0 ? ERROR_WRITE_FAULT : 0;
+    rest.remove_prefix(written.count);
+  }
+  close_file(made.fd);
+  if (error == 0 && !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = last_error();
+  }
+  if (error != 0) ::DeleteFileW(temporary.c_str());
+  return error;
+}
+
 // The standard streams go by what they are (a console takes its text as UTF-16); any other
 // descriptor is a file and takes the bytes as they are.
 WriteResult write_some(int fd, const char* data, std::size_t size) {

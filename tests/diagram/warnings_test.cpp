@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -275,6 +276,9 @@ struct Expected {
   std::vector<std::uint64_t> states;
   std::vector<std::uint64_t> transitions;
   std::string_view message;  // checked when given
+  // The message inspect_machine gives, where a verified fix names its advice in place of the
+  // advice that needs none; the same as `message` when not given.
+  std::string_view fixed = {};
 };
 
 struct Case {
@@ -350,30 +354,37 @@ std::vector<Case> cases() {
        {{Clipped,
          {},
          {1},
+         "the arc from 'busy' to 'idle' is cut off at the picture's top edge: move one of its "
+         "states to another row, or draw with fit",
          "the arc from 'busy' to 'idle' is cut off at the picture's top edge: use \"sweep\": "
-         "\"clockwise\", or add an empty row above the states"}}},
+         "\"clockwise\""}}},
       {"arc out of the bottom of the picture",
        R"({"states": [["a", null, "b"]], "accept": [], "start": "a",
            "transitions": [["arc", "a", "b", "x", "anti-clockwise"]]})",
        {{Clipped,
          {},
          {0},
-         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: use \"sweep\": "
-         "\"clockwise\""}}},
+         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: move one of its states "
+         "to another row, or draw with fit",
+         // On one row the other sweep is cut off at the top.
+         "the arc from 'a' to 'b' is cut off at the picture's bottom edge: draw it as a straight "
+         "arrow"}}},
       {"straight arrow through the state between its ends",
        "docs/warnings/through-state.json",
        {{ThroughState,
          {1},
          {2},
-         "the arrow from 'a' to 'c' passes through 'b': use an arc with \"sweep\": "
-         "\"clockwise\""}}},
+         "the arrow from 'a' to 'c' passes through 'b': move 'b' out of its way",
+         // Either arc would be cut off, as the picture is one row high.
+         "the arrow from 'a' to 'c' passes through 'b': move 'b' down"}}},
       {"arc through a state of the next row",
        R"({"states": [["a", null, null, null, "b"], [null, null, "c"]], "accept": [],
            "start": "a", "transitions": [["arc", "a", "b", "", "anti-clockwise"]]})",
        {{ThroughState,
          {2},
          {0},
-         "the arc from 'a' to 'b' passes through 'c': use \"sweep\": \"clockwise\""},
+         "the arc from 'a' to 'b' passes through 'c': move 'c' out of its way",
+         "the arc from 'a' to 'b' passes through 'c': draw it as a straight arrow"},
         {Unreachable, {2}, {}, ""}}},
       {"straight arrow and its reverse",
        "docs/warnings/overlapping-transitions.json",
@@ -405,7 +416,8 @@ std::vector<Case> cases() {
        {{OverlappingTransitions,
          {},
          {0, 1},
-         "two loops on 'a' lie on one circle: put one loop at the bottom"}}},
+         "two loops on 'a' lie on one circle: join their labels into one transition",
+         "two loops on 'a' lie on one circle: put the loop labelled 'y' at the bottom"}}},
       {"the same arrow four times: one warning, and their labels left to it",
        R"({"states": [["a", "b"]], "accept": [], "start": "a",
            "transitions": [["straight", "a", "b", "w"], ["straight", "a", "b", "x"],
@@ -508,15 +520,19 @@ std::vector<Case> cases() {
        {{ThroughState,
          {1, 2, 3},
          {5},
-         "the arrow from 's0' to 's5' passes through 's1', 's2', 's3' and 1 more: use an arc "
-         "with \"sweep\": \"clockwise\""}}},
+         "the arrow from 's0' to 's5' passes through 's1', 's2', 's3' and 1 more: move them out "
+         "of its way",
+         "the arrow from 's0' to 's5' passes through 's1', 's2', 's3' and 1 more: move 's0' down "
+         "and right"}}},
       {"an arrow along a row of 1,005 states",
        row_and_arrow_across(1005),
        {{ThroughState,
          {1, 2, 3},
          {1004},
-         "the arrow from 's0' to 's1004' passes through 's1', 's2', 's3' and 1,000 more: use an "
-         "arc with \"sweep\": \"clockwise\""}}},
+         "the arrow from 's0' to 's1004' passes through 's1', 's2', 's3' and 1,000 more: move "
+         "them out of its way",
+         "the arrow from 's0' to 's1004' passes through 's1', 's2', 's3' and 1,000 more: draw it "
+         "as an arc with \"sweep\": \"clockwise\""}}},
       {"a name in two cells",
        "docs/warnings/duplicate-name.json",
        {{DuplicateName,
@@ -533,7 +549,8 @@ std::vector<Case> cases() {
   };
 }
 
-void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map) {
+void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const DrawingMap& map,
+                     bool fixed) {
   SCOPED_TRACE(c.name);
   ASSERT_EQ(warnings.size(), c.warnings.size()) << [&] {
     std::string all;
@@ -547,8 +564,10 @@ void expect_warnings(const Case& c, const std::vector<Warning>& warnings, const 
     EXPECT_EQ(warning_kind_name(warning.kind), warning_kind_name(expected.kind)) << i;
     EXPECT_EQ(warning.states, expected.states) << i;
     EXPECT_EQ(warning.transitions, expected.transitions) << i;
-    if (!expected.message.empty()) {
-      EXPECT_EQ(warning.message, expected.message) << i;
+    const std::string_view message =
+        fixed && !expected.fixed.empty() ? expected.fixed : expected.message;
+    if (!message.empty()) {
+      EXPECT_EQ(warning.message, message) << i;
     }
     // The span is the thing's own: the first transition's, or else the first state's (the
     // second's for a repeated name).
@@ -577,7 +596,7 @@ TEST(Warnings, EachMachineGivesWhatItShows) {
     const std::string json = machine_text(c);
     const format::StateMachine machine = format::testing::read_machine(json);
     const Sketch drawn = sketch(machine, document(json));
-    expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map);
+    expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map, false);
   }
 }
 
@@ -597,7 +616,7 @@ TEST(Warnings, InspectionGivesWhatEachMachineShows) {
     ASSERT_TRUE(std::holds_alternative<Inspection>(result)) << c.name;
     const Inspection& inspection = std::get<Inspection>(result);
     ASSERT_FALSE(inspection.map.states.empty()) << c.name;
-    expect_warnings(c, inspection.warnings, inspection.map);
+    expect_warnings(c, inspection.warnings, inspection.map, true);
   }
 }
 
@@ -636,6 +655,42 @@ TEST(Warnings, EachKindHasItsMachineAndPictureInTheDocs) {
     const std::string standalone =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" " + inspection.svg.substr(kRoot.size()) + "\n";
     EXPECT_EQ(file_text("docs/warnings/" + name + ".svg"), standalone) << name;
+  }
+}
+
+// The first message docs/warnings.md quotes under a kind is one its machine in docs/warnings/
+// gives: the message inspect_machine gives, or the one that needs no fix.
+TEST(Warnings, TheDocsQuoteWhatTheirMachinesGive) {
+  std::istringstream page(file_text("docs/warnings.md"));
+  std::map<std::string, std::vector<std::string>> quotes;
+  std::string kind;
+  std::string line;
+  std::string quote;
+  while (std::getline(page, line)) {
+    if (line.starts_with("## ")) kind = line.substr(3);
+    if (line.starts_with("> ")) {
+      if (!quote.empty()) quote += ' ';
+      quote.append(line, 2);
+    } else if (!quote.empty()) {
+      quotes[kind].push_back(std::move(quote));
+      quote.clear();
+    }
+  }
+  if (!quote.empty()) quotes[kind].push_back(std::move(quote));
+  ASSERT_EQ(quotes.size(), 10u);
+  for (const auto& [name, quoted] : quotes) {
+    const std::string json = file_text("docs/warnings/" + name + ".json");
+    const format::StateMachine machine = format::testing::read_machine(json);
+    const Sketch drawn = sketch(machine, document(json));
+    std::vector<std::string> given;
+    for (const Warning& w : find_warnings(machine, drawn.map, drawn.facts))
+      given.push_back(w.message);
+    const InspectionResult inspected = inspect_machine(json);
+    for (const Warning& w : std::get<Inspection>(inspected).warnings) given.push_back(w.message);
+    // The first quote is the one of the picture's machine; those after it show other shapes.
+    const std::string& message = quoted.front();
+    EXPECT_NE(std::find(given.begin(), given.end(), message), given.end())
+        << name << ": " << message;
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <quillmap/quillmap.hpp>
 #include <string>
@@ -28,7 +31,8 @@ constexpr std::string_view kUnknownState =
     "\"x\"}]}\n";
 
 constexpr std::string_view kUsage =
-    "\n\nUsage: quillmap-check [--strict] FILE...\n\nFor more information, try '--help'.\n";
+    "\n\nUsage: quillmap-check [--strict] [--fix] FILE...\n\nFor more information, try "
+    "'--help'.\n";
 
 class CheckProcess : public ScratchDirectory {
  protected:
@@ -115,7 +119,9 @@ TEST_F(CheckProcess, HelpNamesTheFormsOfAFinding) {
   for (const std::string flag : {"--help", "-h"}) {
     const ProcessResult result = check({flag, "--bogus"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_NE(result.stdout_text.find("Usage: quillmap-check [--strict] FILE...\n"),
+    EXPECT_NE(result.stdout_text.find("Usage: quillmap-check [--strict] [--fix] FILE...\n"),
+              std::string::npos);
+    EXPECT_NE(result.stdout_text.find("FILE:LINE:COLUMN: fixed: TITLE [KIND]\n"),
               std::string::npos);
     EXPECT_NE(result.stdout_text.find("FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"),
               std::string::npos);
@@ -265,6 +271,99 @@ TEST_F(CheckProcess, GivesWarningsWithTheirKindAndFailsOnThemOnlyWhenStrict) {
     EXPECT_TRUE(result.stdout_text.ends_with(" [unreachable]\n")) << result.stdout_text;
     EXPECT_EQ(result.stderr_text, "");
   }
+}
+
+// An arc cut off at the top of a two-row grid takes the other sweep; on one row the arc is drawn
+// straight. Both then leave an unreachable state, which has no fix.
+constexpr std::string_view kClippedTop =
+    "{\"states\": [[\"idle\", null, \"busy\"], [null, \"done\"]], \"accept\": [], \"start\": "
+    "\"idle\",\n \"transitions\": [\n  [\"straight\", \"idle\", \"busy\", \"go\"],\n"
+    "  [\"arc\", \"busy\", \"idle\", \"stop\", \"anti-clockwise\"],\n"
+    "  [\"straight\", \"busy\", \"done\", \"\"]\n]}\n";
+constexpr std::string_view kOneRow =
+    "{\"states\":[[\"a\",\"b\"]],\"accept\":[],\"start\":\"a\",\"transitions\":"
+    "[[\"arc\",\"b\",\"a\",\"x\",\"anti-clockwise\"]]}";
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+unsigned mode_of(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(CheckProcess, FixWritesEachFixedFileAndSaysWhatItFixed) {
+  write_file("top.json", kClippedTop);
+  write_file("row.json", kOneRow);
+  write_file("good.json", kGood);
+  ::chmod(path("top.json").c_str(), 0640);
+  const ProcessResult result = check({"--fix", "top.json", "row.json", "good.json"});
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.stdout_text,
+            "top.json:4:3: fixed: Take the other sweep [clipped]\n"
+            "row.json:1:62: fixed: Draw it as a straight arrow [clipped]\n"
+            "row.json:1:17: warning: no transition leads from the start 'a' to 'b': add one, or "
+            "remove the state [unreachable]\n");
+  EXPECT_EQ(result.stderr_text, "");
+  EXPECT_EQ(read_file(path("top.json")),
+            replaced(std::string(kClippedTop), "anti-clockwise", "clockwise"));
+  EXPECT_EQ(read_file(path("row.json")),
+            replaced(std::string(kOneRow), R"(["arc","b","a","x","anti-clockwise"])",
+                     R"(["straight","b","a","x"])"));
+  EXPECT_EQ(read_file(path("good.json")), kGood);
+  // The mode is kept, and nothing is left beside the files.
+  EXPECT_EQ(mode_of(path("top.json")), 0640u);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 3u);
+  // Fixed already: nothing to make, and --strict still fails on the warning left.
+  const ProcessResult again = check({"--fix", "--strict", "row.json"});
+  EXPECT_EQ(again.exit_status, 1);
+  EXPECT_EQ(again.stdout_text,
+            "row.json:1:17: warning: no transition leads from the start 'a' to 'b': add one, or "
+            "remove the state [unreachable]\n");
+}
+
+TEST_F(CheckProcess, FixFollowsALinkAndRefusesWhatItCannotWrite) {
+  write_file("target.json", kClippedTop);
+  std::filesystem::create_symlink("target.json", path("link.json"));
+  const ProcessResult linked = check({"--fix", "link.json"});
+  EXPECT_EQ(linked.exit_status, 0);
+  EXPECT_EQ(linked.stdout_text, "link.json:4:3: fixed: Take the other sweep [clipped]\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(path("link.json")));
+  EXPECT_EQ(read_file(path("target.json")),
+            replaced(std::string(kClippedTop), "anti-clockwise", "clockwise"));
+
+  // Refused as a shell refuses to write it: as root, a read-only file is written all the same.
+  write_file("read-only.json", kClippedTop);
+  ::chmod(path("read-only.json").c_str(), 0444);
+  const bool shell_writes = ::access(path("read-only.json").c_str(), W_OK) == 0;
+  const ProcessResult read_only = check({"--fix", "read-only.json"});
+  if (shell_writes) {
+    EXPECT_EQ(read_only.exit_status, 0);
+    EXPECT_EQ(mode_of(path("read-only.json")), 0444u);
+  } else {
+    EXPECT_EQ(read_only.exit_status, 1);
+    EXPECT_EQ(read_only.stdout_text,
+              "read-only.json: error: Failed to write fixed file: Permission denied (os error "
+              "13)\n");
+    EXPECT_EQ(read_file(path("read-only.json")), kClippedTop);
+  }
+
+  ASSERT_EQ(::mkfifo(path("pipe.json").c_str(), 0600), 0);
+  std::filesystem::create_directory(path("folder.json"));
+  const ProcessResult other = check({"--fix", "pipe.json", "folder.json", "missing.json"});
+  EXPECT_EQ(other.exit_status, 1);
+  EXPECT_EQ(other.stdout_text,
+            "pipe.json: error: Failed to write fixed file: not a regular file\n"
+            "folder.json: error: Failed to write fixed file: not a regular file\n"
+            "missing.json: error: Failed to open input file: No such file or directory (os error "
+            "2)\n");
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ constexpr std::string_view kMachine =
 
 class ExportProcess : public ScratchDirectory {
  protected:
-  ProcessResult run(std::vector<std::string> arguments, std::string stdin_path = "/dev/null") const {
+  ProcessResult run(std::vector<std::string> arguments,
+                    std::string stdin_path = "/dev/null") const {
     ProcessOptions options;
     options.executable = QUILLMAP_EXPORT_BINARY;
     options.arguments = std::move(arguments);
@@ -62,27 +63,33 @@ TEST_F(ExportProcess, AFailureKeepsTheOldOutputAndSaysWhyInTheProgramsWords) {
   const std::string old_output = write_file("out", "old");
   const std::string missing_state = write_file("bad.json", R"({"states": [["a"]], "accept": [],)"
                                                            R"( "start": "z", "transitions": []})");
-  const ProcessResult unknown = run({"--format", "tikz", "--input", missing_state, "--output", old_output});
+  const ProcessResult unknown =
+      run({"--format", "tikz", "--input", missing_state, "--output", old_output});
   EXPECT_EQ(unknown.exit_status, 1);
   EXPECT_EQ(unknown.stderr_text, "Unknown start state 'z'\n");
   EXPECT_EQ(read_file(old_output), "old");
 
   const ProcessResult no_input = run({"--format", "latex", "--input", path("none.json")});
   EXPECT_EQ(no_input.exit_status, 1);
-  EXPECT_EQ(no_input.stderr_text.rfind("Failed to open input file: No such file or directory", 0), 0u);
+  EXPECT_EQ(no_input.stderr_text.rfind("Failed to open input file: No such file or directory", 0),
+            0u);
 
   const std::string input = write_file("m.json", kMachine);
-  const ProcessResult no_directory = run({"--format", "svg", "--input", input, "--output", path("no/out")});
+  const ProcessResult no_directory =
+      run({"--format", "svg", "--input", input, "--output", path("no/out")});
   EXPECT_EQ(no_directory.exit_status, 1);
   EXPECT_EQ(no_directory.stderr_text.rfind("Failed to open output file: ", 0), 0u);
 }
 
 TEST_F(ExportProcess, AWrongCommandLineIsStatusTwoWithTheUsage) {
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{}, {"--format", "pdf"}, {"--format"}, {"--format", "svg", "--bogus"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{},
+                                                    {"--format", "pdf"},
+                                                    {"--format"},
+                                                    {"--format", "svg", "--bogus"}}) {
     const ProcessResult result = run(arguments);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_NE(result.stderr_text.find("Usage: quillmap-export --format <FORMAT>"), std::string::npos);
+    EXPECT_NE(result.stderr_text.find("Usage: quillmap-export --format <FORMAT>"),
+              std::string::npos);
     EXPECT_TRUE(result.stdout_text.empty());
   }
 }

@@ -41,8 +41,8 @@ TEST(TexText, PrintsEveryCharacterAsText) {
 
 TEST(TexText, RefusesWhatAnSvgFileCannotHoldAndAppendsNothing) {
   const std::pair<std::string_view, char32_t> cases[] = {
-      {std::string_view("a\0b", 3), 0x00}, {"a\x01", 0x01}, {"\x1b[2J", 0x1B},
-      {"\x0b", 0x0B},  {"x\xef\xbf\xbe", 0xFFFE},
+      {std::string_view("a\0b", 3), 0x00}, {"a\x01", 0x01}, {"\x1b[2J", 0x1B}, {"\x0b", 0x0B},
+      {"x\xef\xbf\xbe", 0xFFFE},
   };
   for (const auto& [text, refused] : cases) {
     std::string out = "kept";

@@ -15,7 +15,7 @@
 // { fit: false }, which a fence's fit or fit=true overrides.
 
 import {
-  blockFailure, errorBoxHtml, figureHtml, figureId, fitFault, quillmapInfo, placedMessage,
+  blockFailure, errorBoxHtml, failureText, figureHtml, figureId, fitFault, placeInPage, quillmapInfo,
 } from './markdown.js';
 
 // How many characters of each source line of a block's content the parser took off in front
@@ -61,6 +61,7 @@ export function quillmapFence(md, options = {}) {
     if (info === null) return fallback(tokens, idx, opts, env, self);
     const fenceLine = token.map === null ? 0 : token.map[0] + 1;
     let failure;
+    let place = null;
     if (info.badFit !== null) {
       failure = fitFault(info.badFit);
     } else {
@@ -69,9 +70,10 @@ export function quillmapFence(md, options = {}) {
         const id = figureId(result.svg, token.meta?.quillmapNumber ?? null, idPrefix);
         return `${figureHtml(result.svg, result.map, { id, title: info.title })}\n`;
       }
-      failure = placedMessage(result.error, fenceLine, token.meta?.quillmapRemoved);
+      failure = failureText(result.error);
+      if (token.map !== null) place = placeInPage(result.error, fenceLine, token.meta?.quillmapRemoved);
     }
-    const report = blockFailure(file, fenceLine, failure);
+    const report = blockFailure(file, fenceLine, failure, place);
     if (!keepGoing) throw new Error(report);
     return `${errorBoxHtml(report)}\n`;
   };

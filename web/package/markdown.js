@@ -150,9 +150,8 @@ function htmlBlockStart(line, inParagraph) {
 // fence's indent and line end, the block's name, title and fit (and badFit, as quillmapInfo
 // gives them), and its content with the fence's indent taken off each line, together with
 // what was taken off, line by line. Every line of the content ends with a line feed, whatever
-// ended it in the page: the reader counts lines by their line feeds, and a carriage return is
-// only white space to it, so its places then count the lines of a page of CR or CRLF line ends
-// as they count those of LF line ends.
+// ended it in the page, so that the content's line N is the page's Nth line after the fence in
+// a page of CR or CRLF line ends as in one of LF.
 export function findQuillmapBlocks(text) {
   const lines = splitLines(text);
   const blocks = [];
@@ -227,20 +226,28 @@ export function escapeHtml(text) {
   return text.replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[c]);
 }
 
-// The program's message with the reader's place moved into the Markdown file: its line counted
-// from the fence's line, its column past whatever indent was taken off that line.
-export function placedMessage(error, fenceLine, removed = []) {
-  if (error.line === null) return error.message;
-  const suffix = ` at line ${error.line} column ${error.column}`;
-  const text = error.message.endsWith(suffix) ? error.message.slice(0, -suffix.length) : error.message;
-  const column = error.column + (removed[error.line - 1] ?? 0);
-  return `${text} at line ${fenceLine + error.line} column ${column}`;
+// Where a block's failure is in the Markdown file: the line and column of its token (its span,
+// else where the reader stopped) counted as an editor counts them, the line from the fence's and
+// the column past whatever indent was taken off that line; null when it has no place there.
+export function placeInPage(error, fenceLine, removed = []) {
+  const at = error.span ?? (error.line === null ? null : { line: error.line, column: error.column });
+  if (at === null) return null;
+  return { line: fenceLine + at.line, column: at.column + (removed[at.line - 1] ?? 0) };
 }
 
-// The one line that reports a block that does not draw: "FILE:LINE: MESSAGE", LINE being the
-// fence's line, with every control character written out.
-export function blockFailure(file, fenceLine, message) {
-  return shownText(`${file}:${fenceLine}: ${message}`);
+// What a block's failure says: the program's message without the reader's own "at line L
+// column C" (the report gives the token's place in the page instead), and for an unknown state
+// the member that names it.
+export function failureText(error) {
+  return error.where ? `${error.reason} ${error.where}` : error.reason;
+}
+
+// The one line that reports a block that does not draw: "FILE:LINE:COLUMN: MESSAGE" at the
+// place in the page that placeInPage gives, or "FILE:LINE: MESSAGE" at the fence's line for a
+// failure with no place in the block, with every control character written out.
+export function blockFailure(file, fenceLine, message, place = null) {
+  const at = place === null ? `${fenceLine}` : `${place.line}:${place.column}`;
+  return shownText(`${file}:${at}: ${message}`);
 }
 
 // The line that reports a warning of a block that drew: "FILE:LINE: warning: MESSAGE [KIND]",

@@ -156,6 +156,26 @@ export type WarningKind =
   | 'unknown-accept'
   | 'unknown-member';
 
+/**
+ * A change of the input: `text` in place of [begin, end), counted as a Span is (UTF-16 code units
+ * for a string, bytes for a Uint8Array). `text` is JSON as the input writes it.
+ */
+export interface TextEdit {
+  begin: number;
+  end: number;
+  text: string;
+}
+
+/**
+ * One way to cure a warning: its title ("Take the other sweep") and its edits, in increasing
+ * order, never overlapping. The machine with them made, inspected with the same options, no
+ * longer has the warning and has no warning it did not have before.
+ */
+export interface Fix {
+  title: string;
+  edits: TextEdit[];
+}
+
 /** Something a viewer of the drawing would see as wrong, and what to change. */
 export interface Warning {
   kind: WarningKind;
@@ -165,6 +185,8 @@ export interface Warning {
   states: number[];
   /** Indices into the map's transitions. */
   transitions: number[];
+  /** The fixes that work, the best first; none where only the author's words cure it. */
+  fixes: Fix[];
 }
 
 /** The document as render gives it, with its map and warnings. */
@@ -182,6 +204,43 @@ export interface InspectionFailure {
   warnings?: undefined;
   error: RenderFailure['error'] & { span: Span | null };
 }
+
+/** A fix that fix made: the warning it cured, as the text then had it, and its title. */
+export interface AppliedFix {
+  kind: WarningKind;
+  message: string;
+  title: string;
+  /** Where the warning was in the text the fix was made in, as the reader counts. */
+  line: number | null;
+  column: number | null;
+}
+
+/** The machine with its fixes made, and its inspection. */
+export interface Fixed<Text extends string | Uint8Array> extends Inspected {
+  /** The fixed machine, of the input's type; the input itself when nothing was fixed. */
+  text: Text;
+  fixed: AppliedFix[];
+}
+
+/** A cell of the grid, as in `states`. */
+export interface Cell {
+  row: number;
+  column: number;
+}
+
+/** A change of the machine as a picture of it makes it. */
+export type PictureAction =
+  | { kind: 'move-state'; from: Cell; to: Cell }
+  | { kind: 'add-state'; cell: Cell; name: string }
+  | { kind: 'delete-state'; cell: Cell }
+  | { kind: 'toggle-accepting'; name: string }
+  | { kind: 'make-start'; name: string }
+  /**
+   * A loop when `from` and `to` are one state, else an arc when `arc` is set, else a straight
+   * arrow. An arc or a loop takes the sweep or side that brings no new warning, where one does.
+   */
+  | { kind: 'add-transition'; from: string; to: string; label: string; arc?: boolean }
+  | { kind: 'set-label'; index: number; label: string };
 
 /** How to draw. */
 export interface DrawingOptions {
@@ -210,6 +269,20 @@ export interface Quillmap {
    * same input and throws the same TypeError.
    */
   inspect(text: string | Uint8Array, options?: DrawingOptions): Inspected | InspectionFailure;
+  /**
+   * Makes the fixes of the machine's warnings as `quillmap-check --fix` does: the first fix of
+   * each, round by round while fixes remain. Takes the same input and throws the same TypeError
+   * as inspect.
+   */
+  fix(text: string, options?: DrawingOptions): Fixed<string> | InspectionFailure;
+  fix(text: Uint8Array, options?: DrawingOptions): Fixed<Uint8Array> | InspectionFailure;
+  /**
+   * The edits that make the change in the machine's text, the fewest that do and in increasing
+   * order, counted as a Span is; none when the text is not a machine or the change cannot be
+   * made (a cell that is taken, a part that is not there). `options` are those it is drawn with.
+   * Throws a TypeError for an action of no known kind.
+   */
+  edit(text: string | Uint8Array, action: PictureAction, options?: DrawingOptions): TextEdit[];
   /**
    * The document as a file opened on its own: the SVG namespace on its root, and the face of
    * FONT_STACK named for its texts in its style sheet. Throws a TypeError for a text that is

@@ -256,14 +256,21 @@ function spansOf(result) {
   for (const state of result.map.states) add(state.span);
   for (const transition of result.map.transitions) add(transition.span);
   add(result.map.start.span);
-  for (const warning of result.warnings) add(warning.span);
+  for (const warning of result.warnings) {
+    add(warning.span);
+    // An edit's begin and end are places of the text, counted as a span's are.
+    for (const fix of warning.fixes) fix.edits.forEach(add);
+  }
   return spans;
 }
 
 // Makes the spans of a string's inspection count UTF-16 code units, as the string's indices do;
 // line and column stay the reader's.
 function countUnits(result, text) {
-  const spans = spansOf(result);
+  countSpanUnits(spansOf(result), text);
+}
+
+function countSpanUnits(spans, text) {
   if (spans.length === 0) return;
   const offsets = new Set();
   for (const span of spans) {
@@ -307,6 +314,16 @@ function detailsReader(numbers, texts) {
     path: () => ({ begin: reader.number(), end: reader.number() }),
   };
   return reader;
+}
+
+function readEdits(read) {
+  const edits = new Array(read.number());
+  for (let e = 0; e < edits.length; e++) {
+    const begin = read.number();
+    const end = read.number();
+    edits[e] = { begin, end, text: read.text() };
+  }
+  return edits;
 }
 
 function readInspection(read) {
@@ -354,8 +371,11 @@ function readInspection(read) {
     const span = read.span();
     const warningStates = read.indices();
     const warningTransitions = read.indices();
-    warnings[i] = { kind: read.text(), message: read.text(), span, states: warningStates,
-                    transitions: warningTransitions };
+    const kind = read.text();
+    const message = read.text();
+    const fixes = new Array(read.number());
+    for (let f = 0; f < fixes.length; f++) fixes[f] = { title: read.text(), edits: readEdits(read) };
+    warnings[i] = { kind, message, span, states: warningStates, transitions: warningTransitions, fixes };
   }
   return { map: { states, transitions, start, texts, viewBox, extent }, warnings };
 }
@@ -394,6 +414,105 @@ function inspectIn(module, text, fit) {
   } finally {
     module._quillmap_release();
   }
+}
+
+// The details the module keeps, read where they lie: its numbers and its texts.
+function moduleDetails(module) {
+  const numbersData = module._quillmap_details_numbers() >>> 0;
+  const count = module._quillmap_details_count() >>> 0;
+  const numbers = new Float64Array(module.HEAPU8.buffer, numbersData, count);
+  const textsData = module._quillmap_details_texts() >>> 0;
+  const textsSize = module._quillmap_details_texts_size() >>> 0;
+  const texts = textsSize === 0 ? []
+    : JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
+  return { numbers, count, texts };
+}
+
+// One run of the fixes in `module`, as inspectIn is one inspection: the fixed machine as `text`
+// (a string for a string, else bytes), the fixes made, and the inspection of the fixed machine.
+function fixIn(module, text, fit) {
+  const input = copyIn(module, text);
+  if (input === null) return INSPECTION_OUT_OF_MEMORY;
+  const outcome = module._quillmap_fix(input.block, input.size, fit ? 1 : 0);
+  module._free(input.block);
+  try {
+    const data = module._quillmap_result_data() >>> 0;
+    const size = module._quillmap_result_size() >>> 0;
+    let result;
+    let ascii = true;
+    try {
+      const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
+      if (outcome !== 0) return failureOf(module, outcome, shown, moduleDetails(module));
+      const { numbers, texts } = moduleDetails(module);
+      const read = detailsReader(numbers, texts);
+      result = { svg: shown, ...readInspection(read) };
+      const fixed = new Array(read.number());
+      for (let i = 0; i < fixed.length; i++) {
+        const span = read.span();
+        fixed[i] = { kind: read.text(), message: read.text(), title: read.text(),
+                     line: span?.line ?? null, column: span?.column ?? null };
+      }
+      const fixedData = module._quillmap_fixed_text_data() >>> 0;
+      const fixedBytes = module.HEAPU8.slice(fixedData, fixedData + (module._quillmap_fixed_text_size() >>> 0));
+      result = { text: typeof text === 'string' ? decoder.decode(fixedBytes) : fixedBytes, fixed, ...result };
+      ascii = result.text.length === fixedBytes.length;
+    } catch {
+      return INSPECTION_OUT_OF_MEMORY;
+    }
+    // The fixed machine's inspection counts its places in the fixed text.
+    if (typeof text === 'string' && !ascii) countUnits(result, result.text);
+    return result;
+  } finally {
+    module._quillmap_release();
+  }
+}
+
+const EDIT_KINDS = ['move-state', 'add-state', 'delete-state', 'toggle-accepting', 'make-start',
+  'add-transition', 'set-label'];
+
+// The edits a picture makes, in `module`: see edit().
+function editIn(module, text, action, fit) {
+  const kind = EDIT_KINDS.indexOf(action.kind);
+  const strings = [action.name ?? action.from ?? '', action.to ?? '', action.label ?? '']
+    .map((value) => (typeof value === 'string' ? value : ''));
+  const blocks = [];
+  try {
+    for (const value of [text, ...strings]) {
+      const block = copyIn(module, value);
+      if (block === null) return null;
+      blocks.push(block);
+    }
+    const cell = action.cell ?? action.from ?? {};
+    const to = typeof action.to === 'object' && action.to !== null ? action.to : {};
+    const number = (value) => (Number.isInteger(value) && value >= 0 ? value : 2 ** 53);
+    const [input, name, toName, label] = blocks;
+    const outcome = module._quillmap_edit(input.block, input.size, kind, number(cell.row), number(cell.column),
+      number(to.row), number(to.column), name.block, name.size, toName.block, toName.size,
+      label.block, label.size, action.arc ? 1 : 0, number(action.index), fit ? 1 : 0);
+    if (outcome !== 0) return null;
+    const { numbers, texts } = moduleDetails(module);
+    const edits = readEdits(detailsReader(numbers, texts));
+    if (typeof text === 'string' && input.size !== text.length) countSpanUnits(edits, text);
+    return edits;
+  } finally {
+    for (const { block } of blocks) module._free(block);
+    module._quillmap_release();
+  }
+}
+
+// A failure as inspect gives it, from the module's outcome, message and details.
+function failureOf(module, outcome, message, { numbers, count }) {
+  const line = module._quillmap_result_line();
+  const column = module._quillmap_result_column();
+  return {
+    error: {
+      kind: FAILURE_KINDS[outcome - 1],
+      message,
+      line: line === 0 ? null : line,
+      column: line === 0 ? null : column,
+      span: count === 0 ? null : detailsReader(numbers, []).span(),
+    },
+  };
 }
 
 // The options of render and inspect: { fit } (false unless given).
@@ -447,6 +566,25 @@ function bind(compiled, options, first) {
     return runIn(inspectIn, text, fit, INSPECTION_OUT_OF_MEMORY);
   }
 
+  function fix(text, options) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.fix takes a string or a Uint8Array');
+    }
+    const { fit } = drawingOptions(options, 'fix');
+    return runIn(fixIn, text, fit, INSPECTION_OUT_OF_MEMORY);
+  }
+
+  function edit(text, action, options) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.edit takes a string or a Uint8Array');
+    }
+    if (typeof action !== 'object' || action === null || !EDIT_KINDS.includes(action.kind)) {
+      throw new TypeError(`quillmap.edit takes an action whose kind is one of ${EDIT_KINDS.join(', ')}`);
+    }
+    const { fit } = drawingOptions(options, 'edit');
+    return runIn((module, input, fitted) => editIn(module, input, action, fitted), text, fit, null) ?? [];
+  }
+
   // The machine as a TikZ picture that draws what its document draws (the library decides).
   function tikz(text, options) {
     if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
@@ -472,7 +610,7 @@ function bind(compiled, options, first) {
     throw new RangeError(`quillmap.standalone: ${made.error.message}`);
   }
 
-  const quillmap = { version: VERSION, render, inspect, standalone, tikz };
+  const quillmap = { version: VERSION, render, inspect, fix, edit, standalone, tikz };
   // The module in use, for the package's own tests of its memory; not part of the API.
   Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);

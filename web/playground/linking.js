@@ -11,7 +11,7 @@
 // Where a part is, is read from the map rather than from the document's one path: a state is
 // its circle; a transition is its label's box or a stroke a few pixels wide along its run.
 
-import { fixFor, fixLabel } from './fixes.js';
+import { fixOfButton, shownFixes } from './fixes.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 // How near the pointer must come to a transition's line, in screen pixels.
@@ -295,8 +295,8 @@ export function attachLinking(page) {
     for (const button of list.querySelectorAll('button')) button.disabled = failed;
     if (failed) return;
     const warnings = inspection?.warnings ?? [];
-    const key = JSON.stringify(warnings.map(({ kind, message, states, transitions }) =>
-      [kind, message, states, transitions]));
+    const key = JSON.stringify(warnings.map(({ kind, message, states, transitions, fixes }) =>
+      [kind, message, states, transitions, fixes.map(({ title }) => title)]));
     if (key === listed) return;
     listed = key;
     const shown = warnings.slice(0, MAX_WARNINGS);
@@ -308,14 +308,14 @@ export function attachLinking(page) {
       kind.className = 'kind';
       kind.textContent = warning.kind;
       item.append(kind, ` ${warning.message}`);
-      const label = fixLabel(warning, inspection.map);
-      if (label !== null) {
+      shownFixes(warning).forEach((fix, f) => {
         const button = document.createElement('button');
         button.type = 'button';
         button.className = 'fix';
-        button.textContent = label;
+        button.dataset.fix = String(f);
+        button.textContent = fix.title;
         item.append(' ', button);
-      }
+      });
       return item;
     });
     if (warnings.length > shown.length) {
@@ -343,12 +343,16 @@ export function attachLinking(page) {
   list.addEventListener('click', (event) => {
     const warning = warningAt(event.target);
     if (warning === null || page.failure !== null) return;
-    if (event.target.closest('button.fix') === null) {
+    const button = event.target.closest('button.fix');
+    if (button === null) {
       page.select(warning.span);
       return;
     }
-    const fix = fixFor(spec.value, warning, page.inspection.map);
-    if (fix !== null) page.edit(fix.edits);
+    // The fixes are those of the text drawn, which the editor still holds.
+    const fix = page.inspection.text === spec.value ? fixOfButton(warning, button) : null;
+    // The button is offered from the drawing; a fix that cannot be made is told of.
+    if (fix === null) page.cannotEdit();
+    else page.edit(fix.edits);
   });
 
   // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,9 @@
 // Editing in the picture: states dragged to other cells, added in empty ones and deleted,
 // accepting and start set, transitions drawn from a state's rim and labels rewritten, each by
 // the pointer and by the keyboard (the diagram takes the focus; the toolbar names every action).
-// Every change is an edit of the text (text_edits.js) made through page.edit, one undo step.
-
-import { parseWithSpans } from './json_spans.js';
-import { addState, addTransition, deleteState, makeStart, moveState, setLabel, toggleAccepting }
-  from './text_edits.js';
+// Every change is an edit of the text that the library makes (quillmap.edit: the fewest edits,
+// the rest of the text kept as written, a new arc or loop on the side that brings no new
+// warning), made through page.edit, one undo step.
 
 const SVG = 'http://www.w3.org/2000/svg';
 // Cells are this far apart in the document's units, and a state's circle has this radius.
@@ -50,26 +48,24 @@ export function attachPictureEditing(page) {
   };
 
   // The drawing and its text, when the text in the editor is the one drawn; edits wait while the
-  // text does not read. The text's tree is made when an edit first needs it, not at each drawing.
-  let parsed = { text: null, tree: null };
+  // text does not read.
   function current() {
     const inspection = page.inspection;
     if (inspection === null || page.failure !== null || inspection.text !== spec.value) return null;
-    return {
-      text: inspection.text,
-      map: inspection.map,
-      get tree() {
-        if (parsed.text !== inspection.text) parsed = { text: inspection.text, tree: parseWithSpans(inspection.text) };
-        return parsed.tree;
-      },
-    };
+    return { text: inspection.text, map: inspection.map };
   }
+
+  // The edits of `action` in the drawn text, for the drawing as it is shown (whole or not).
+  const editsOf = (doc, action) => page.quillmap.edit(doc.text, action,
+    { fit: document.getElementById('fit')?.checked === true });
 
   // What to choose once the edit has been drawn: a state by its cell, a transition by its index.
   let pending = null;
 
   function apply(edits, choose = null) {
-    if (edits.length === 0) return false;
+    if (edits.length === 0) {
+      return false;
+    }
     say('');
     pending = choose;
     page.edit(edits);
@@ -227,15 +223,15 @@ export function attachPictureEditing(page) {
         return;
       }
       closeField();
-      apply(addState(doc.text, doc.tree, cell, value), { kind: 'state', cell });
+      apply(editsOf(doc, { kind: 'add-state', cell, name: value }), { kind: 'state', cell });
     } else if (kind === 'label') {
       closeField();
-      if (!apply(setLabel(doc.text, doc.tree, index, value))) diagram.focus({ preventScroll: true });
+      if (!apply(editsOf(doc, { kind: 'set-label', index, label: value }))) diagram.focus({ preventScroll: true });
     } else {
       const to = target.value;
       const bow = arc.checked && to !== from;
       closeField();
-      apply(addTransition(doc.text, doc.tree, { from, to, label: value, arc: bow }),
+      apply(editsOf(doc, { kind: 'add-transition', from, to, label: value, arc: bow }),
             { kind: 'transition', index: doc.map.transitions.length });
     }
     say('');
@@ -287,17 +283,17 @@ export function attachPictureEditing(page) {
       const doc = current();
       const chosen = selectedState(doc);
       if (chosen === null) return;
-      if (apply(deleteState(doc.text, doc.tree, cellOf(chosen)))) page.setSelected(null);
+      if (apply(editsOf(doc, { kind: 'delete-state', cell: cellOf(chosen) }))) page.setSelected(null);
     },
     accepting() {
       const doc = current();
       const chosen = selectedState(doc);
-      if (chosen !== null) apply(toggleAccepting(doc.text, doc.tree, chosen.name), { kind: 'state', cell: cellOf(chosen) });
+      if (chosen !== null) apply(editsOf(doc, { kind: 'toggle-accepting', name: chosen.name }), { kind: 'state', cell: cellOf(chosen) });
     },
     start() {
       const doc = current();
       const chosen = selectedState(doc);
-      if (chosen !== null) apply(makeStart(doc.text, doc.tree, chosen.name), { kind: 'state', cell: cellOf(chosen) });
+      if (chosen !== null) apply(editsOf(doc, { kind: 'make-start', name: chosen.name }), { kind: 'state', cell: cellOf(chosen) });
     },
     transition(to = null, bow = false, at = null) {
       const doc = current();
@@ -328,7 +324,7 @@ export function attachPictureEditing(page) {
         say('That cell holds a state already.');
         return;
       }
-      apply(moveState(doc.text, doc.tree, cellOf(chosen), to), { kind: 'state', cell: to });
+      apply(editsOf(doc, { kind: 'move-state', from: cellOf(chosen), to }), { kind: 'state', cell: to });
     },
     // Steps the choice through the states, then the transitions.
     cycle(step) {
@@ -473,7 +469,7 @@ export function attachPictureEditing(page) {
       say('That cell holds a state already.');
       return;
     }
-    apply(moveState(doc.text, doc.tree, cellOf(state), cell), { kind: 'state', cell });
+    apply(editsOf(doc, { kind: 'move-state', from: cellOf(state), to: cell }), { kind: 'state', cell });
   }
 
   diagram.addEventListener('pointerup', (event) => endPress(event, false));

@@ -13,6 +13,7 @@ import { attachPictureEditing } from './picture_editing.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
 import { showDocument } from './shown_document.js';
+import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
 
@@ -28,6 +29,9 @@ const linkWarning = document.getElementById('link-warning');
 const fitToggle = document.getElementById('fit');
 
 const quillmap = await createQuillmap();
+
+// Why the picture made no edit of a text that draws: the library found none to make.
+const CANNOT_EDIT = 'The picture cannot make this change to the text as it stands. Edit the text itself.';
 
 // A number as the page's messages write it: 2,000,000.
 const formatCount = (n) => n.toLocaleString('en-US');
@@ -95,6 +99,11 @@ const page = {
     scrollToLine(span.line);
   },
   requestDraw: () => requestDraw(),
+  // Puts `text` in the page's status line: what an action did, or why it could not be done.
+  say: (text) => say(text),
+  // Says why an edit asked of the picture or of a warning's fix was not made, for a text that
+  // draws but that the page's reading of it for edits does not follow.
+  cannotEdit: () => say(CANNOT_EDIT),
   // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
   // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
   selected: null,
@@ -191,34 +200,6 @@ function scrollToLine(line) {
   paintLineNumbers();
 }
 
-// The named line of the text, with a caret under the named column, or carets under the fault's
-// span on that line when the reader gives one.
-function showExcerpt(text, line, column, span = null) {
-  if (span !== null) {
-    const start = text.lastIndexOf('\n', span.begin - 1) + 1;
-    const end = text.indexOf('\n', span.begin);
-    const lineEnd = end < 0 ? text.length : end;
-    const under = Math.max(1, Math.min(span.end, lineEnd) - span.begin);
-    excerpt.textContent = `${String(span.line).padStart(4)} | ${text.slice(start, lineEnd)}\n`
-      + `     | ${' '.repeat(span.begin - start)}${'^'.repeat(under)}`;
-    return;
-  }
-  if (line === null) {
-    excerpt.textContent = '';
-    return;
-  }
-  let start = 0;
-  for (let n = 1; n < line && start >= 0; ++n) start = text.indexOf('\n', start) + 1 || -1;
-  if (start < 0) {
-    excerpt.textContent = '';
-    return;
-  }
-  const end = text.indexOf('\n', start);
-  const source = text.slice(start, end < 0 ? text.length : end);
-  const caret = column === null ? '' : `${' '.repeat(Math.max(0, column - 1))}^`;
-  excerpt.textContent = `${String(line).padStart(4)} | ${source}\n     | ${caret}`;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Drawing: at most one render per animation frame, and none while one runs.
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +242,8 @@ function draw() {
     if (text === drawnFrom) return;
     drawnFrom = text;
     const result = overMachineBound(text)
-        ? { error: { message: `The machine is ${TOO_LARGE}.`, line: null, column: null, span: null } }
+        ? { error: { message: `The machine is ${TOO_LARGE}.`, reason: `The machine is ${TOO_LARGE}.`,
+                     line: null, column: null, where: null, span: null } }
         : quillmap.inspect(text, { fit: fitToggle.checked });
     if (result.svg !== undefined) {
       drawn = result.svg;
@@ -275,14 +257,12 @@ function draw() {
     } else {
       page.failure = { text, error: result.error };
       // The message quotes names from the input, so it goes in as text only. The last good
-      // diagram stays, dimmed.
-      // The fault's span may stand a line before the place the reader stopped at, which the
-      // message names: the excerpt and the marked line show the span.
-      const { message, column, span } = result.error;
-      const line = span?.line ?? result.error.line;
-      error.textContent = message;
+      // diagram stays, dimmed. The fault's span may stand a line before the place the reader
+      // stopped at: the heading, the excerpt and the marked line show the span.
+      const line = faultPlace(result.error)?.line ?? null;
+      error.textContent = faultHeading(result.error);
       diagram.classList.toggle('stale', drawn !== null);
-      showExcerpt(text, line, column, span ?? null);
+      excerpt.textContent = faultExcerpt(text, result.error);
       markLine(line);
       if (line !== null) scrollToLine(line);
     }

@@ -13,6 +13,8 @@ export const isSilent = (event) => event === '' || event === 'ε';
 
 // The machine drawn in `map` (an inspection's map): its states' names and whether they accept,
 // the start state, and each transition's ends and event, with the transitions leaving each state.
+// For stepping, each state's silent transitions' ends (`silent`) and the ends of the others by
+// event (`onEvent`, a Map), so that a step looks only at the transitions it takes.
 export function machineOf(map) {
   const cellOf = new Map();
   map.states.forEach((state, k) => cellOf.set(state.name, k));
@@ -22,12 +24,27 @@ export function machineOf(map) {
     return { index, from, to, event: eventOf(transition.label) };
   });
   const leaving = map.states.map(() => []);
-  for (const transition of transitions) leaving[transition.from]?.push(transition);
+  const silent = map.states.map(() => []);
+  const onEvent = map.states.map(() => new Map());
+  for (const transition of transitions) {
+    const { from, to, event } = transition;
+    if (from === undefined || to === undefined) continue;
+    leaving[from].push(transition);
+    if (isSilent(event)) {
+      silent[from].push(to);
+    } else {
+      const ends = onEvent[from].get(event);
+      if (ends === undefined) onEvent[from].set(event, [to]);
+      else ends.push(to);
+    }
+  }
   return {
     states: map.states.map(({ name, accepting }) => ({ name, accepting })),
     start: cellOf.get(map.start.state),
     transitions,
     leaving,
+    silent,
+    onEvent,
   };
 }
 
@@ -43,19 +60,42 @@ export function machineKey(machine) {
   ]);
 }
 
-// `states` with every state reached from them by silent transitions, in grid order.
-export function closure(machine, states) {
-  const reached = new Set(states);
-  const pending = [...reached];
-  while (pending.length > 0) {
-    for (const { to, event } of machine.leaving[pending.pop()] ?? []) {
-      if (isSilent(event) && !reached.has(to)) {
-        reached.add(to);
-        pending.push(to);
-      }
-    }
+// A mark for each state of a machine, kept between steps: a state is marked in the current
+// pass when its mark holds the pass's stamp, so that no pass clears the marks of the one before.
+const marksOf = new WeakMap();
+
+function freshMarks(machine) {
+  let marks = marksOf.get(machine);
+  if (marks === undefined) {
+    marks = { mark: new Uint32Array(machine.states.length), stamp: 0 };
+    marksOf.set(machine, marks);
   }
-  return [...reached].sort((a, b) => a - b);
+  if (++marks.stamp === 0xffffffff) {
+    marks.mark.fill(0);
+    marks.stamp = 1;
+  }
+  return marks;
+}
+
+// `states` with every state reached from them by silent transitions, in grid order. Each state
+// reached and each of its silent transitions is looked at once; the order costs a sort of the
+// states reached or a pass over the marks, whichever is less.
+export function closure(machine, states) {
+  const { mark, stamp } = freshMarks(machine);
+  const reached = [];
+  const reach = (k) => {
+    if (mark[k] === stamp) return;
+    mark[k] = stamp;
+    reached.push(k);
+  };
+  for (const k of states) reach(k);
+  for (let i = 0; i < reached.length; ++i) {
+    for (const to of machine.silent[reached[i]]) reach(to);
+  }
+  if (reached.length * Math.log2(reached.length + 1) < mark.length) return reached.sort((a, b) => a - b);
+  const ordered = [];
+  for (let k = 0; k < mark.length; ++k) if (mark[k] === stamp) ordered.push(k);
+  return ordered;
 }
 
 export function startStates(machine) {
@@ -67,11 +107,19 @@ export function startStates(machine) {
 export function step(machine, states, event) {
   const targets = [];
   for (const state of states) {
-    for (const transition of machine.leaving[state] ?? []) {
-      if (!isSilent(transition.event) && transition.event === event) targets.push(transition.to);
-    }
+    const ends = machine.onEvent[state]?.get(event);
+    if (ends !== undefined) for (const to of ends) targets.push(to);
   }
   return closure(machine, targets);
+}
+
+const sameStates = (a, b) => a.length === b.length && a.every((k, i) => k === b[i]);
+
+// The step after `states`, sharing their array when the states are the same: a long run that
+// stays in one set of states holds that set once.
+export function stepAfter(machine, states, event) {
+  const after = step(machine, states, event);
+  return { event, states: sameStates(after, states) ? states : after };
 }
 
 // The events that lead somewhere from `states`, each once, in the order of the transitions.
@@ -99,13 +147,57 @@ export function verdictOf(machine, states) {
   return states.some((k) => machine.states[k].accepting) ? 'accepted' : 'rejected';
 }
 
-// The run of a whole word: the start, then one step per event read, up to the first that leaves
-// no state. Each step is { event, states }; the start's event is null.
-export function runWord(machine, word) {
+// The run of a word, read a slice at a time: `steps` holds the start, then one step per event
+// read, up to the first that leaves no state; each step is { event, states }, the start's event
+// null. `advance(more)` reads events while `more()` (asked after each) says so, and tells
+// whether the word is read.
+export function wordRun(machine, word) {
+  const events = tokensOf(word);
   const steps = [{ event: null, states: startStates(machine) }];
-  for (const event of tokensOf(word)) {
-    if (steps.at(-1).states.length === 0) break;
-    steps.push({ event, states: step(machine, steps.at(-1).states, event) });
+  let next = 0;
+  return {
+    steps,
+    events,
+    get read() {
+      return next;
+    },
+    advance(more = () => true) {
+      while (next < events.length) {
+        const states = steps.at(-1).states;
+        if (states.length === 0) {
+          next = events.length;
+          break;
+        }
+        steps.push(stepAfter(machine, states, events[next++]));
+        if (!more()) break;
+      }
+      return next >= events.length;
+    },
+  };
+}
+
+// The run of a whole word, as wordRun gives its steps.
+export function runWord(machine, word) {
+  const run = wordRun(machine, word);
+  run.advance();
+  return run.steps;
+}
+
+// What a set of states is in the trace: their names, or "no state".
+export function statesText(machine, states) {
+  return states.length === 0 ? 'no state' : states.map((k) => machine.states[k].name).join(', ');
+}
+
+// The whole trace of a run as text: the start's states, then a line a step ("2. b → p, r"). A
+// step that leaves the states of the step before says so instead of naming them again, so a
+// long run through the same states is a short line a step, not its states' names over again.
+export function traceText(machine, steps) {
+  const lines = [`start: ${statesText(machine, steps[0].states)}`];
+  for (let i = 1; i < steps.length; ++i) {
+    const { event, states } = steps[i];
+    const before = steps[i - 1].states;
+    const same = states === before || sameStates(states, before);
+    lines.push(`${i}. ${event} → ${same ? 'the same states' : statesText(machine, states)}`);
   }
-  return steps;
+  return `${lines.join('\n')}\n`;
 }

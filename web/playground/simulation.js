@@ -5,13 +5,30 @@
 //
 // When the text changes during a run, the run goes on if the machine is the same one (only its
 // layout or its text's spacing changed) and starts again at the start state otherwise.
+//
+// A word is read a slice at a time, each slice a task of its own, so that the page answers keys
+// and clicks and paints while a long word runs. The trace lists the last steps only, a
+// screenful, and counts the others; "Copy trace" copies every step.
 
-import { eventsFrom, isSilent, machineKey, machineOf, runWord, startStates, step, verdictOf } from './run_machine.js';
+import {
+  eventsFrom, isSilent, machineKey, machineOf, startStates, stepAfter, statesText, traceText,
+  verdictOf, wordRun,
+} from './run_machine.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
 // How near a click must be to a transition's line to take it, in screen pixels.
 const REACH = 6;
+
+// The most steps the trace lists: a screenful, whatever the run's length.
+const TRACE_ROWS = 50;
+
+// How long a slice of a word's run may hold the page's thread, in milliseconds: under a frame.
+const SLICE_MS = 12;
+// How often a run says how far it has read.
+const PROGRESS_MS = 250;
+
+const formatCount = (n) => n.toLocaleString('en-US');
 
 export function attachSimulation(page) {
   const toggle = document.getElementById('simulate');
@@ -22,6 +39,8 @@ export function attachSimulation(page) {
   const verdict = document.getElementById('verdict');
   const current = document.getElementById('run-states');
   const trace = document.getElementById('trace');
+  const earlier = document.getElementById('trace-earlier');
+  const copyTrace = document.getElementById('copy-trace');
 
   // The machine of the inspection shown, with the path data its map's runs index.
   let drawnFrom = null;
@@ -32,6 +51,9 @@ export function attachSimulation(page) {
   let textAt = new Map();
   // The run: the start, then one entry per event taken, each { event, states }.
   let steps = [];
+  // The word being read, a slice a task: { run, word, number }, or null.
+  let reading = null;
+  let readings = 0;
 
   // Reads the machine of the inspection shown, once for each: only during a run, so that a page
   // that does not run the machine pays nothing for it on each keystroke.
@@ -46,19 +68,29 @@ export function attachSimulation(page) {
     textAt = new Map(inspection.map.texts.map((text) => [text.index, text]));
     const sameMachine = machineKey(machine) === key;
     key = machineKey(machine);
-    if (sameMachine) {
-      // Cells may have moved: the same names are other indices now.
+    if (sameMachine && reading !== null) {
+      // The word is read again on the machine's new cells.
+      readWord(reading.word);
+    } else if (sameMachine) {
+      // Cells may have moved: the same names are other indices now. Steps that shared their
+      // states still do.
       const cellOf = new Map(machine.states.map(({ name }, k) => [name, k]));
-      const moved = (states) => states.map((k) => cellOf.get(previous.states[k].name))
-        .sort((a, b) => a - b);
-      steps = steps.map(({ event, states }) => ({ event, states: moved(states) }));
+      const moved = new Map();
+      const move = (states) => {
+        if (!moved.has(states)) {
+          moved.set(states, states.map((k) => cellOf.get(previous.states[k].name)).sort((a, b) => a - b));
+        }
+        return moved.get(states);
+      };
+      steps = steps.map(({ event, states }) => ({ event, states: move(states) }));
     } else {
+      stopReading();
       steps = [{ event: null, states: startStates(machine) }];
     }
   }
 
   const statesNow = () => steps.at(-1)?.states ?? [];
-  const names = (states) => states.map((k) => machine.states[k].name).join(', ');
+  const names = (states) => statesText(machine, states);
 
   function clearMarks() {
     const svg = page.shownSvg();
@@ -103,6 +135,10 @@ export function attachSimulation(page) {
     const states = statesNow();
     const running = page.simulating && machine !== null;
     controls.hidden = !running;
+    if (running && reading !== null) {
+      showReading();
+      return;
+    }
     if (running) {
       verdict.textContent = verdictOf(machine, states);
       verdict.dataset.verdict = verdict.textContent;
@@ -119,24 +155,91 @@ export function attachSimulation(page) {
         });
         return button;
       }));
-      trace.replaceChildren(...steps.slice(1).map(({ event, states: after }) => {
-        const item = document.createElement('li');
-        item.textContent = `${event} → ${after.length === 0 ? 'no state' : names(after)}`;
-        return item;
-      }));
+      showTrace();
       back.disabled = steps.length <= 1;
     }
     mark();
   }
 
+  // The last steps, numbered as steps of the run, with the count of those before them.
+  function showTrace() {
+    const first = Math.max(1, steps.length - TRACE_ROWS);
+    trace.start = first;
+    trace.replaceChildren(...steps.slice(first).map(({ event, states: after }) => {
+      const item = document.createElement('li');
+      item.textContent = `${event} → ${names(after)}`;
+      return item;
+    }));
+    const hidden = first - 1;
+    earlier.hidden = hidden === 0;
+    earlier.textContent = hidden === 0 ? ''
+      : `… ${formatCount(hidden)} earlier ${hidden === 1 ? 'step' : 'steps'}, in the copied trace`;
+    copyTrace.disabled = steps.length <= 1;
+    trace.scrollTop = trace.scrollHeight;
+  }
+
+  // While a word is read: nothing to take, undo or copy until it is done, and how far it is.
+  function showReading() {
+    verdict.textContent = 'running';
+    verdict.dataset.verdict = 'running';
+    events.replaceChildren();
+    trace.replaceChildren();
+    earlier.hidden = true;
+    back.disabled = true;
+    copyTrace.disabled = true;
+    clearMarks();
+    showProgress();
+  }
+
+  // Told a few times a second, not at each slice: each change of the page's text is a frame
+  // to lay out and paint, which would take the slices' time.
+  let progressShown = 0;
+  function showProgress() {
+    const { run } = reading;
+    progressShown = performance.now();
+    current.textContent = `Read ${formatCount(run.read)} of ${formatCount(run.events.length)} events.`;
+  }
+
+  function stopReading() {
+    reading = null;
+    delete controls.dataset.running;
+  }
+
+  // Reads `text` from the start a slice at a time; each slice is a task of its own.
+  const nextSlice = new MessageChannel();
+  function readWord(text) {
+    const run = wordRun(machine, text);
+    reading = { run, word: text, number: ++readings };
+    steps = run.steps;
+    controls.dataset.running = 'true';
+    showReading();
+    readSlice();
+  }
+  function readSlice() {
+    if (reading === null) return;
+    const until = performance.now() + SLICE_MS;
+    if (!reading.run.advance(() => performance.now() < until)) {
+      if (performance.now() - progressShown > PROGRESS_MS) showProgress();
+      nextSlice.port2.postMessage(reading.number);
+      return;
+    }
+    stopReading();
+    show();
+  }
+  nextSlice.port1.onmessage = ({ data }) => {
+    // A slice asked for by a run since given up is not read.
+    if (reading?.number === data) readSlice();
+  };
+
   function take(event) {
-    if (!page.simulating || statesNow().length === 0) return;
-    steps.push({ event, states: step(machine, statesNow(), event) });
+    if (!page.simulating || reading !== null || statesNow().length === 0) return;
+    steps.push(stepAfter(machine, statesNow(), event));
     show();
   }
 
   function setSimulating(on) {
     if (on) readMachine();
+    stopReading();
     page.simulating = on && machine !== null;
     toggle.setAttribute('aria-pressed', String(page.simulating));
     steps = page.simulating ? [{ event: null, states: startStates(machine) }] : [];
@@ -146,6 +249,7 @@ export function attachSimulation(page) {
   toggle.addEventListener('click', () => setSimulating(!page.simulating));
 
   back.addEventListener('click', () => {
+    if (reading !== null) return;
     if (steps.length > 1) steps.pop();
     show();
   });
@@ -153,14 +257,33 @@ export function attachSimulation(page) {
   word.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || !page.simulating) return;
     event.preventDefault();
-    steps = runWord(machine, word.value);
-    show();
+    readWord(word.value);
+  });
+
+  copyTrace.addEventListener('click', async () => {
+    if (reading !== null || steps.length <= 1) return;
+    let text;
+    try {
+      text = traceText(machine, steps);
+    } catch (failure) {
+      // A string longer than the engine holds.
+      if (!(failure instanceof RangeError)) throw failure;
+      page.say(`The trace of ${formatCount(steps.length - 1)} steps is too long to copy.`);
+      return;
+    }
+    try {
+      await navigator.clipboard.writeText(text);
+      page.say(`Copied the trace of ${formatCount(steps.length - 1)} `
+               + `${steps.length === 2 ? 'step' : 'steps'}.`);
+    } catch (failure) {
+      page.say(`Could not copy: ${failure?.message ?? failure}`);
+    }
   });
 
   // A click on a transition leaving a current state, on its line or its label, takes its event.
   const context = document.createElement('canvas').getContext('2d');
   page.diagram.addEventListener('click', (event) => {
-    if (!page.simulating || page.dragging || machine === null) return;
+    if (!page.simulating || page.dragging || machine === null || reading !== null) return;
     const svg = page.shownSvg();
     const matrix = svg?.getScreenCTM();
     if (!matrix) return;

@@ -27,7 +27,7 @@ test('the package folder holds what package.json names, and the object has the A
   for (const file of [...manifest.files, ...entries]) {
     assert.ok(existsSync(join(packageDir, file)), `${file} is in the package`);
   }
-  assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'standalone', 'tikz']);
+  assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'fix', 'edit', 'standalone', 'tikz']);
   assert.equal(quillmap.version, manifest.version);
   assert.ok(Object.isFrozen(quillmap));
   assert.equal(await loadQuillmap(), quillmap, 'one instance, loaded once');

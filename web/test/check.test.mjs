@@ -2,12 +2,15 @@
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { truncateSync, writeFileSync } from 'node:fs';
+import {
+  chmodSync, lstatSync, mkdirSync, readdirSync, readFileSync, statSync, symlinkSync, truncateSync,
+  writeFileSync,
+} from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
 import { examples, faulty } from './inspected_machines.mjs';
-import { packageDir, scratchDir } from './support.mjs';
+import { packageDir, scratchDir, sourceDir } from './support.mjs';
 
 const native = process.env.QUILLMAP_CHECK;
 assert.ok(native, 'QUILLMAP_CHECK is not set: run the tests through ctest --preset wasm');
@@ -18,10 +21,10 @@ const write = (name, text) => {
   writeFileSync(join(work, name), text);
   return name;
 };
-const run = (executable, args) => {
+const run = (executable, args, cwd = work) => {
   const result = executable === native
-    ? spawnSync(native, args, { cwd: work })
-    : spawnSync(process.execPath, [command, ...args], { cwd: work });
+    ? spawnSync(native, args, { cwd })
+    : spawnSync(process.execPath, [command, ...args], { cwd });
   if (result.error) throw result.error;
   return { status: result.status, stdout: result.stdout.toString(), stderr: result.stderr.toString() };
 };
@@ -95,4 +98,35 @@ test('both checkers report a file too big to hold and go on', () => {
   const expected = runShell(native, { prefix: 'ulimit -v 1000000; ' }, args);
   assert.equal(expected.stdout.split('\n')[1], 'huge.json: error: Out of memory');
   assert.deepEqual(runShell(command, {}, args), expected);
+});
+
+test('with --fix both write the same bytes, keep the same modes and say the same', () => {
+  // Each checker fixes a folder of its own holding the same files.
+  const folders = [native, command].map((_, i) => join(work, `fix${i}`));
+  for (const folder of folders) {
+    mkdirSync(folder);
+    const put = (name, text) => writeFileSync(join(folder, name), text);
+    for (const [i, { text }] of [...examples, ...faulty].entries()) put(`m${i}.json`, text);
+    for (const name of ['clipped', 'label-overlap', 'overlapping-transitions', 'through-state']) {
+      put(`${name}.json`, readFileSync(join(sourceDir, 'docs/warnings', `${name}.json`)));
+    }
+    put('row.json', '{"states":[["é","b"]],"accept":[],"start":"é","transitions":[["arc","b","é","x","anti-clockwise"]]}');
+    chmodSync(join(folder, 'row.json'), 0o640);
+    symlinkSync('clipped.json', join(folder, 'link.json'));
+    mkdirSync(join(folder, 'folder.json'));
+  }
+  const names = readdirSync(folders[0]).sort();
+  const args = ['--fix', 'link.json', 'missing.json', ...names.filter((n) => n !== 'link.json')];
+  const [expected, actual] = folders.map((folder, i) => run([native, command][i], args, folder));
+  assert.deepEqual(actual, expected);
+  // The link's target is fixed through it, and then has nothing left to fix.
+  assert.match(expected.stdout, /^link\.json:7:5: fixed: Take the other sweep \[clipped\]\n/);
+  assert.match(expected.stdout, /\nfolder\.json: error: Failed to write fixed file: not a regular file\n/);
+  for (const name of names) {
+    const [a, b] = folders.map((folder) => join(folder, name));
+    assert.equal(lstatSync(b).isSymbolicLink(), lstatSync(a).isSymbolicLink(), name);
+    assert.equal(statSync(b).mode, statSync(a).mode, name);
+    if (statSync(a).isFile()) assert.deepEqual(readFileSync(b), readFileSync(a), name);
+  }
+  assert.deepEqual(readdirSync(folders[1]).sort(), names);
 });

@@ -16,8 +16,9 @@ import { loadQuillmap, packageDir, scratchDir, sourceDir } from './support.mjs';
 const command = join(packageDir, 'bin', 'quillmap-markdown.mjs');
 const work = scratchDir();
 const quillmap = await loadQuillmap();
-const { blockWarning, describedSvg, figureHtml, figureId, findQuillmapBlocks, textAlternative } =
-  await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
+const {
+  blockWarning, describedSvg, escapeHtml, figureHtml, figureId, findQuillmapBlocks, textAlternative,
+} = await import(pathToFileURL(join(packageDir, 'markdown.js')).href);
 
 const machine = (name) => readFileSync(join(sourceDir, 'examples', `${name}.json`), 'latin1');
 // A block's drawing when its fence says nothing of fit: the whole picture.
@@ -117,24 +118,51 @@ test('as files, each diagram is a standalone SVG named by its page and block, an
   });
 });
 
-// Broken pages: each block's report names the file, the fence's line and the place in the
-// Markdown file, with the names it quotes as the program quotes them; nothing is written.
+// Broken pages: each block's report names the file and the place in the Markdown file of the
+// token at fault, as an editor counts it (CR, CRLF and LF each end a line, a column is a
+// character, a tab one), with the program's message and no other place; nothing is written.
 const turnstileBlock = (info) => `\`\`\`quillmap ${info}\n${machine('turnstile')}\`\`\`\n`;
 const oneState = (name, label = 'x') => '```quillmap\n{"states": [["' + name + '", "b"]], "start": "b", "accept": [], ' +
   `"transitions": [{"type": "arc", "from": "b", "to": "b", "label": "${label}", "sweep": "clockwise"}]}\n\`\`\`\n`;
-const syntaxError = 'Malformed machine specification: invalid type: integer `3`, expected a sequence at line 6 column 0';
-const broken = [
-  { name: 'a syntax error, its line counted from the fence',
-    text: 'Intro\n\n```quillmap\n{\n  "states": 3\n}\n```\n', report: `FILE:3: ${syntaxError}` },
-  { name: 'a syntax error in a page of CR line ends',
-    text: 'Intro\r\r```quillmap\r{\r  "states": 3\r}\r```\r', report: `FILE:3: ${syntaxError}` },
-  { name: 'a syntax error in a page of CRLF line ends',
-    text: 'Intro\r\n\r\n```quillmap\r\n{\r\n  "states": 3\r\n}\r\n```\r\n', report: `FILE:3: ${syntaxError}` },
+const notSequence = 'Malformed machine specification: invalid type: integer `3`, expected a sequence';
+const notString = 'Malformed machine specification: invalid type: integer `7`, expected a string';
+const rest = '"accept": [], "transitions": []}';
+const twoStates = (transitions) =>
+  `\`\`\`quillmap\n{"states": [["a", "b"]], "accept": [], "start": "a", "transitions": [\n${transitions}]}\n\`\`\`\n`;
+// Each fault once in the page: the command's report, which markdown-it's plugin gives too.
+const faults = [
+  { name: 'a fault on the block\'s second line, lines ended by LF',
+    text: 'Intro\n\n```quillmap\n{\n  "states": 3\n}\n```\n', report: `FILE:5:13: ${notSequence}` },
+  { name: 'in a page of CR line ends',
+    text: 'Intro\r\r```quillmap\r{\r  "states": 3\r}\r```\r', report: `FILE:5:13: ${notSequence}` },
+  { name: 'in a page of CRLF line ends',
+    text: 'Intro\r\n\r\n```quillmap\r\n{\r\n  "states": 3\r\n}\r\n```\r\n', report: `FILE:5:13: ${notSequence}` },
+  { name: 'after two tabs',
+    text: 'Intro\n\n```quillmap\n{\n\t\t"states": 3\n}\n```\n', report: `FILE:5:13: ${notSequence}` },
+  { name: 'after characters of two, three and four bytes',
+    text: `# Ünïcödé\n\`\`\`quillmap\n{"states": [["é𝑥ü"]], "start": 7, ${rest}\n\`\`\`\n`,
+    report: `FILE:3:32: ${notString}` },
+  { name: 'a line feed inside a string, on the line it ends',
+    text: `\`\`\`quillmap\n{"states": [["a\nb"]], "start": "a", ${rest}\n\`\`\`\n`,
+    report: 'FILE:2:16: Malformed machine specification: control character (\\u0000-\\u001F) found while parsing a string' },
+  { name: 'a member given twice, at its second key',
+    text: `\`\`\`quillmap\n{"start": "a", "start": "b", "states": [["a"]], ${rest}\n\`\`\`\n`,
+    report: 'FILE:2:16: Malformed machine specification: duplicate field `start`' },
+  { name: 'an unknown state in `from`',
+    text: twoStates('  {"type": "straight", "from": "a", "to": "b", "label": "x"},\n'
+      + '  {"type": "straight", "from": "zz", "to": "b", "label": "y"}'),
+    report: 'FILE:4:32: Unknown start state \'zz\' (attempting to connect \'zz\' to \'b\') in `from` of transition 2' },
+  { name: 'an unknown state in `state`',
+    text: twoStates('  {"type": "self-arc", "state": "c", "label": "x", "position": "top"}'),
+    report: 'FILE:3:33: Unknown state \'c\' (attempting to connect to itself) in `state` of transition 1' },
+  { name: 'an unknown start state, its name quoted as the program quotes it',
+    text: '```quillmap\n{"states": [["a"]], "start": "<b>\\u001b", "accept": [], "transitions": []}\n```\n',
+    report: 'FILE:2:30: Unknown start state \'<b>\\u{1b}\' in `start`' },
   { name: 'an indented fence, its column counted in the file',
-    text: '  ```quillmap\n  {"states": 3}\n  ```\n',
-    report: 'FILE:1: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 2 column 15' },
-  { name: 'an unknown state, which has no place',
-    text: '```quillmap\n{"states": [["a"]], "start": "<b>", "accept": [], "transitions": []}\n```\n' },
+    text: '  ```quillmap\n  {"states": 3}\n  ```\n', report: `FILE:2:14: ${notSequence}` },
+];
+const broken = [
+  ...faults,
   { name: 'a name that is no file name', files: true,
     text: '```quillmap name=../up\n{}\n```\n',
     report: 'FILE:1: the block\'s name "../up" is not a file name (letters, digits, \'.\', \'_\', \'-\')' },
@@ -174,7 +202,7 @@ broken.forEach(({ name, text, report, files }, row) => {
     const lines = fromFile.stderr.split('\n');
     assert.equal(lines.length, 2, fromFile.stderr);
     if (report) assert.equal(lines[0], report.replace('FILE', path));
-    assert.match(lines[0], new RegExp(`^${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}:\\d+: `));
+    assert.match(lines[0], new RegExp(`^${path.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}:\\d+(?::\\d+)?: `));
     if (files) return;
     const fromStdin = run([], Buffer.from(text));
     assert.equal(fromStdin.stderr, fromFile.stderr.replace(path, '<stdin>'));
@@ -184,9 +212,9 @@ broken.forEach(({ name, text, report, files }, row) => {
 
 test('paths in messages have their control characters written out', () => {
   const path = join(work, 'odd\x1b[2J\nname.md');
-  writeFileSync(path, broken[0].text);
+  writeFileSync(path, faults[0].text);
   const shown = path.replace('\x1b', '\\u{1b}').replace('\n', '\\n');
-  assert.equal(run([path]).stderr, `${shown}:3: ${syntaxError}\n`);
+  assert.equal(run([path]).stderr, `${shown}:5:13: ${notSequence}\n`);
   const missing = run([`${path}.gone`]);
   assert.equal(missing.stderr, `Failed to open input file ${shown}.gone: No such file or directory (os error 2)\n`);
   assert.equal(missing.status, 2);
@@ -199,7 +227,7 @@ test('--keep-going puts the report in an escaped error box and writes the rest',
   const result = run(['--keep-going', path]);
   assert.equal(result.status, 1);
   const report = result.stderr.trimEnd();
-  assert.ok(report.startsWith(`${path}:1: `) && report.includes('<b>&'), report);
+  assert.ok(report.startsWith(`${path}:2:30: `) && report.includes('<b>&'), report);
   const html = result.stdout.toString();
   assert.match(html, /^<pre class="quillmap-error" role="alert" [^>]*>[^<]*<\/pre>\n\nafter\n$/);
   const escaped = report.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
@@ -272,10 +300,24 @@ test('markdown-it: the same blocks become figures, every other block renders as 
   const others = plain.render(text).replace(/<pre><code class="language-quillmap">[^]*?<\/code><\/pre>\n/g, () => figures.shift());
   assert.equal(rendered, others);
 
-  const brokenText = broken[0].text;
-  assert.throws(() => md.render(brokenText), { message: broken[0].report.replace('FILE', '<markdown>') });
-  const kept = new MarkdownIt().use(quillmapFence, { quillmap, keepGoing: true, file: 'page.md' }).render(brokenText);
-  assert.ok(kept.includes(`>${broken[0].report.replace('FILE', 'page.md').replaceAll('`', '`')}</pre>`), kept);
+});
+
+test('markdown-it: a broken block is reported at its token\'s place, in an error or in the box', { skip }, async () => {
+  const { quillmapFence } = await import(pathToFileURL(join(packageDir, 'markdown-it.js')).href);
+  const md = new MarkdownIt().use(quillmapFence, { quillmap });
+  const kept = new MarkdownIt().use(quillmapFence, { quillmap, keepGoing: true, file: 'page.md' });
+  // A block in a quote or a list, which the command leaves alone: the column counts the marks.
+  const quoted = [
+    { name: 'in a block quote', text: '> Intro\n>\n> ```quillmap\n> {"states": 3}\n> ```\n',
+      report: `FILE:4:14: ${notSequence}` },
+    { name: 'in a list item', text: '- Intro\n\n  ```quillmap\n  {\n  \t"states": 3}\n  ```\n',
+      report: `FILE:5:14: ${notSequence}` },
+  ];
+  for (const { name, text, report } of [...faults, ...quoted]) {
+    assert.throws(() => md.render(text), { message: report.replace('FILE', '<markdown>') }, name);
+    const box = kept.render(text);
+    assert.ok(box.includes(`>${escapeHtml(report.replace('FILE', 'page.md'))}</pre>`), `${name}: ${box}`);
+  }
 });
 
 // A name's line breaks must not end the figure's HTML block: what follows them would be read

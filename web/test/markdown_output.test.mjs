@@ -231,7 +231,7 @@ test('--files needs the page as a file, to name its folder', () => {
 // is not written leaves the old file as it was, with nothing of the new one beside it.
 test('--output writes the page whole, and a block that fails leaves the old page as it was', async (t) => {
   const brokenPage = `${pageOf('turnstile')}\n\`\`\`quillmap\n{"states": 3}\n\`\`\`\n`;
-  const report = 'page.md:17: Malformed machine specification: invalid type: integer `3`, expected a sequence at line 18 column 13\n';
+  const report = 'page.md:18:12: Malformed machine specification: invalid type: integer `3`, expected a sequence\n';
   const cases = [
     { name: 'every block drew', page: pageOf('turnstile'), args: [], status: 0, stderr: '', written: true },
     { name: 'a block failed', page: brokenPage, args: [], status: 1, stderr: report, written: false },

@@ -13,6 +13,7 @@ import { deflateRawSync } from 'node:zlib';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { faults } from './fault_cases.mjs';
 import { generatedMachine, loadQuillmap, packageDir, runProgram, scratchDir, sourceDir } from './support.mjs';
 
 const work = scratchDir();
@@ -175,14 +176,15 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     const drawn = await afterDrawing(page, () => page.keyboard.type(','));
     assert.equal(drawn.ok, false);
     const bad = await page.inputValue('#spec');
-    const expected = program(bad).message;
-    // The message names the place the reader stopped at, the line after the comma; the marked
-    // line and the excerpt show the comma itself.
-    assert.match(expected, /^Malformed machine specification: trailing comma at line 10 column 3$/);
+    // The program's message names the place the reader stopped at, the line after the comma;
+    // the heading, the marked line and the excerpt show the comma itself, and name no other place.
+    assert.match(program(bad).message, /^Malformed machine specification: trailing comma at line 10 column 3$/);
     const comma = bad.indexOf('"type": "straight"},') + '"type": "straight"}'.length;
     const line = String(bad.slice(0, comma).split('\n').length);
     const column = comma - bad.lastIndexOf('\n', comma - 1);
-    assert.equal(await page.textContent('#error'), expected);
+    assert.equal(line, '9');
+    assert.equal(await page.textContent('#error'),
+                 `Line 9, column ${column}: Malformed machine specification: trailing comma`);
     assert.deepEqual(await page.$$eval('#lines .error-line', (marked) => marked.map((m) => m.textContent)),
                      [line]);
     const excerpt = (await page.textContent('#error-excerpt')).split('\n');
@@ -203,8 +205,23 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     const page = await open();
     const text = exampleText('worker.json').replace('"start": "idle"', '"start": "<img src=x onerror=alert(1)>"');
     await afterDrawing(page, () => page.fill('#spec', text));
-    assert.equal(await page.textContent('#error'), program(text).message);
+    assert.equal(await page.textContent('#error'),
+                 `Line 4, column 12: ${program(text).message} in \`start\``);
     assert.equal(await page.$$eval('#error *, #error-excerpt *', (elements) => elements.length), 0);
+  });
+
+  test('a fault is shown at its token as the editor counts it, with its reason and member', async () => {
+    const page = await open();
+    for (const { name, text, heading, excerpt } of faults) {
+      await afterDrawing(page, () => page.fill('#spec', text));
+      const line = /^Line (\d+),/.exec(heading)[1];
+      assert.deepEqual({
+        heading: await page.textContent('#error'),
+        excerpt: (await page.textContent('#error-excerpt')).split('\n'),
+        marked: await page.$$eval('#lines .error-line', (marked) => marked.map((m) => m.textContent)),
+      }, { heading, excerpt, marked: [line] }, name);
+    }
+    assert.deepEqual(page.consoleErrors, []);
   });
 
   test('every example is copied by #copy-inline as the inline figure of its whole picture', async () => {

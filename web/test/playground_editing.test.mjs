@@ -9,8 +9,9 @@ import { describe, test } from 'node:test';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { sourceDir } from './support.mjs';
+import { loadQuillmap, sourceDir } from './support.mjs';
 
+const quillmap = await loadQuillmap();
 const worker = readFileSync(join(sourceDir, 'examples', 'worker.json'), 'utf8');
 const workerGrid = '[["idle", null, "busy"], [null, "done"]]';
 const lastTransition = '{"from": "busy", "to": "done", "label": "finish", "type": "straight"}';
@@ -214,6 +215,28 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
       assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker, `${key} undone`);
     }
     assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('a text holding what the reader skips, a number of 401 digits or values 600 deep, takes the edits and fixes', async () => {
+    // The reader skips a member it does not know, and these draw; an arrow through b has a fix.
+    // The edits are the library's, made on the reader's own reading, so what it skips they keep.
+    const holding = (note) => '{"states": [["a", "b", "c"]], "accept": [], "start": "a", '
+      + `"note": ${note},\n "transitions": [{"type": "straight", "from": "a", "to": "c", "label": "x"}]}`;
+    const cases = [
+      ['a number of 401 digits', '1'.repeat(401)],
+      ['values nested 600 deep', `${'['.repeat(600)}${']'.repeat(600)}`],
+    ];
+    for (const [name, note] of cases) {
+      const text = holding(note);
+      const page = await open(text);
+      await page.click('#warnings button.fix');
+      const fixed = await page.inputValue('#spec');
+      assert.notEqual(fixed, text, `${name}: the fix changed nothing`);
+      assert.ok(fixed.includes(`"note": ${note},`), `${name}: the skipped member is kept`);
+      assert.equal(quillmap.inspect(fixed).error, undefined, name);
+      assert.deepEqual(page.consoleErrors, []);
+      await page.close();
+    }
   });
 
   test('every action has a key and a named button', async () => {

@@ -1,111 +1,98 @@
-// The playground's mechanical fixes: for a warning inspect gives, the exact text the fix makes
-// of the machine's, which then draws without that warning; and no fix where the advice needs
-// the author's words.
+// The warnings' fixes as the package hands them to the page: the library's own (their exact texts
+// are held in tests/fixes_test.cpp), with their edits counted in UTF-16 units for a string and
+// in bytes for bytes, each curing its warning; and fix, which makes them as quillmap-check --fix
+// does.
 
 import assert from 'node:assert/strict';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
 
 import { loadQuillmap, sourceDir } from './support.mjs';
 
-const { fixFor } = await import(pathToFileURL(join(sourceDir, 'web/playground/fixes.js')).href);
 const quillmap = await loadQuillmap();
 
+// The edits made as the page makes them: sorted, none overlapping, on a string or on bytes.
 function applied(text, edits) {
-  let out = text;
-  for (const { begin, end, text: put } of [...edits].sort((a, b) => b.begin - a.begin)) {
-    out = out.slice(0, begin) + put + out.slice(end);
+  const sorted = [...edits].sort((a, b) => a.begin - b.begin);
+  if (typeof text !== 'string') {
+    const encoder = new TextEncoder();
+    const parts = [];
+    let at = 0;
+    for (const { begin, end, text: put } of sorted) {
+      parts.push(text.subarray(at, begin), encoder.encode(put));
+      at = end;
+    }
+    parts.push(text.subarray(at));
+    return Buffer.concat(parts);
   }
-  return out;
+  let out = '';
+  let at = 0;
+  for (const { begin, end, text: put } of sorted) {
+    assert.ok(begin >= at, 'edits overlap');
+    out += text.slice(at, begin) + put;
+    at = end;
+  }
+  return out + text.slice(at);
 }
 
-// A machine of the given rows of states (the first state the start) and transitions, written as
-// `transitions` is.
-const machine = (rows, transitions) => `{"states": ${JSON.stringify(rows)}, "accept": [], `
-  + `"start": "${rows.flat().find((cell) => cell !== null)}",\n "transitions": [\n${transitions}\n]}`;
-const row = (states, transitions) => machine([states], transitions);
-// An arc from busy to idle bows over the top row anti-clockwise, and clockwise into the row
-// below.
-const twoRows = [['idle', null, 'busy'], [null, 'done']];
+const about = ({ kind, transitions, states }, map) =>
+  JSON.stringify([kind, transitions, states.map((s) => map.states[s].name).sort()]);
 
-const cases = [
-  { name: 'an arc cut off at the top takes the other sweep',
-    kind: 'clipped', label: 'Take the other sweep',
-    text: machine(twoRows, '  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "anti-clockwise"}'),
-    fixed: machine(twoRows, '  {"type": "arc", "from": "busy", "to": "idle", "label": "x", "sweep": "clockwise"}') },
-  { name: 'a sweep written as an object keeps its braces',
-    kind: 'clipped', label: 'Take the other sweep',
-    text: machine(twoRows, '  {"sweep": {"anti-clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"}'),
-    fixed: machine(twoRows, '  {"sweep": {"clockwise" : null}, "type": "arc", "from": "busy", "to": "idle", "label": "x"}') },
-  { name: 'an arc in the array form',
-    kind: 'clipped', label: 'Take the other sweep',
-    text: machine(twoRows, '  ["arc", "idle", "busy", "x", "clockwise"]'),
-    fixed: machine(twoRows, '  ["arc", "idle", "busy", "x", "anti-clockwise"]') },
-  { name: 'a straight arrow through a state becomes an arc, its sweep added after the last member',
-    kind: 'through-state', label: 'Draw it as an arc',
-    text: row(['a', 'b', 'c'], '  {"type": "straight", "from": "a", "to": "c", "label": ""}'),
-    fixed: row(['a', 'b', 'c'], '  {"type": "arc", "from": "a", "to": "c", "label": "", "sweep": "clockwise"}') },
-  { name: 'one member to a line, the type last and no space before values, stays so',
-    kind: 'through-state', label: 'Draw it as an arc',
-    text: row(['a', 'b', 'c'], '  {\n    "from":"a",\n    "to":"c",\n    "label":"x",\n    "type":"straight"\n  }'),
-    fixed: row(['a', 'b', 'c'], '  {\n    "from":"a",\n    "to":"c",\n    "label":"x",\n    "type":"arc",\n    "sweep":"clockwise"\n  }') },
-  { name: 'a sweep the straight arrow skipped is the one rewritten',
-    kind: 'through-state', label: 'Draw it as an arc',
-    text: row(['a', 'b', 'c'], '  {"type": "straight", "sweep": 7, "from": "a", "to": "c", "label": "x", "$comment": "keep"}'),
-    fixed: row(['a', 'b', 'c'], '  {"type": "arc", "sweep": "clockwise", "from": "a", "to": "c", "label": "x", "$comment": "keep"}') },
-  { name: 'a straight arrow in the array form gains its sweep with the separator it has',
-    kind: 'through-state', label: 'Draw it as an arc',
-    text: row(['a', 'b', 'c'], '  [ "straight" ,"a" ,"c" ,"x" ]'),
-    fixed: row(['a', 'b', 'c'], '  [ "arc" ,"a" ,"c" ,"x" ,"clockwise" ]') },
-  { name: 'an arrow and its reverse both become arcs, in one fix',
-    kind: 'overlapping-transitions', label: 'Draw both as arcs',
-    text: row(['locked', 'open'], '  {"type": "straight", "from": "locked", "to": "open", "label": "coin"},\n  ["straight", "open", "locked", "push"]'),
-    fixed: row(['locked', 'open'], '  {"type": "arc", "from": "locked", "to": "open", "label": "coin", "sweep": "clockwise"},\n  ["arc", "open", "locked", "push", "clockwise"]') },
-  { name: 'of an arc and the arc back on one curve, the second takes the first one\'s sweep',
-    kind: 'overlapping-transitions', label: 'Take the other sweep for the second',
-    text: '[[[], ["a", "b"]], [], "a", [\n  ["arc", "a", "b", "x", "clockwise"],\n  ["arc", "b", "a", "y", "anti-clockwise"]\n]]',
-    fixed: '[[[], ["a", "b"]], [], "a", [\n  ["arc", "a", "b", "x", "clockwise"],\n  ["arc", "b", "a", "y", "clockwise"]\n]]' },
-  { name: 'the same arc twice: the second bows the other way',
-    kind: 'overlapping-transitions', label: 'Take the other sweep for the second',
-    text: row(['a', 'b'], '  ["arc", "a", "b", "x", "anti-clockwise"],\n  {"type": "arc", "from": "a", "to": "b", "label": "y", "sweep": "anti-clockwise"}'),
-    fixed: row(['a', 'b'], '  ["arc", "a", "b", "x", "anti-clockwise"],\n  {"type": "arc", "from": "a", "to": "b", "label": "y", "sweep": "clockwise"}') },
-  { name: 'two loops on one side: the second moves to the other',
-    kind: 'overlapping-transitions', label: 'Put the second loop on the other side',
-    text: row(['a'], '  {"type": "self-arc", "state": "a", "label": "x", "position": "bottom"},\n  {"type": "self-arc", "state": "a", "label": "y", "position": {"bottom": {}}}'),
-    fixed: row(['a'], '  {"type": "self-arc", "state": "a", "label": "x", "position": "bottom"},\n  {"type": "self-arc", "state": "a", "label": "y", "position": {"top": {}}}') },
-];
+const docs = readdirSync(join(sourceDir, 'docs/warnings')).filter((name) => name.endsWith('.json'))
+  .map((name) => ({ name, text: readFileSync(join(sourceDir, 'docs/warnings', name), 'utf8') }));
 
-test('each mechanical fix gives this text exactly, which draws without the warning', () => {
-  for (const { name, kind, label, text, fixed } of cases) {
-    const before = quillmap.inspect(text);
-    assert.equal(before.error, undefined, name);
-    const warning = before.warnings.find((w) => w.kind === kind);
-    assert.ok(warning, `${name}: a ${kind} warning to fix (${JSON.stringify(before.warnings)})`);
-    const fix = fixFor(text, warning, before.map);
-    assert.equal(fix?.label, label, name);
-    assert.equal(applied(text, fix.edits), fixed, name);
-    const after = quillmap.inspect(fixed);
-    assert.equal(after.error, undefined, name);
-    const again = after.warnings.filter((w) => w.kind === kind
-      && w.transitions.some((t) => warning.transitions.includes(t)));
-    assert.deepEqual(again, [], name);
-  }
+// Names of two and four bytes before the arc that is cut off, and one after it.
+const wide = '{"states": [["é", null, "😀"], [null, "ü"]], "accept": [], "start": "é", "transitions": [\n'
+  + '  {"type": "arc", "from": "😀", "to": "é", "label": "ß", "sweep": "anti-clockwise"},\n'
+  + '  ["straight", "😀", "ü", "ñ"]\n]}';
+
+test('a fix counts UTF-16 units in a string and bytes in bytes, and makes the same text', () => {
+  const fixedText = wide.replace('"anti-clockwise"', '"clockwise"');
+  const fromString = quillmap.inspect(wide).warnings.find((w) => w.kind === 'clipped');
+  assert.equal(fromString.fixes[0].title, 'Take the other sweep');
+  assert.equal(applied(wide, fromString.fixes[0].edits), fixedText);
+  const bytes = new TextEncoder().encode(wide);
+  const fromBytes = quillmap.inspect(bytes).warnings.find((w) => w.kind === 'clipped');
+  assert.equal(Buffer.from(applied(bytes, fromBytes.fixes[0].edits)).toString(), fixedText);
+  assert.notDeepEqual(fromBytes.fixes[0].edits, fromString.fixes[0].edits);
 });
 
-test('advice that needs the author\'s words has no fix', () => {
-  const cases = [
-    { name: 'a label cut off', kind: 'clipped',
-      text: row(['a', 'b'], `  {"type": "straight", "from": "a", "to": "b", "label": "${'w'.repeat(60)}"}`) },
-    { name: 'the same arrow twice', kind: 'overlapping-transitions',
-      text: row(['a', 'b'], '  ["straight", "a", "b", "x"],\n  ["straight", "a", "b", "y"]') },
-    { name: 'a long name', kind: 'name-overflow', text: row(['a very long name'], '') },
-    { name: 'an unreachable state', kind: 'unreachable', text: row(['a', 'b'], '') },
-  ];
-  for (const { name, kind, text } of cases) {
-    const { map, warnings } = quillmap.inspect(text);
-    const warning = warnings.find((w) => w.kind === kind);
-    assert.ok(warning, `${name}: a ${kind} warning`);
-    assert.equal(fixFor(text, warning, map), null, name);
+test('every fix of the docs\' machines cures its warning and brings no other', () => {
+  let fixes = 0;
+  for (const { name, text } of docs) {
+    const before = quillmap.inspect(text);
+    const had = new Set(before.warnings.map((w) => about(w, before.map)));
+    for (const warning of before.warnings) {
+      for (const fix of warning.fixes) {
+        ++fixes;
+        const after = quillmap.inspect(applied(text, fix.edits));
+        const now = after.warnings.map((w) => about(w, after.map));
+        assert.ok(!now.includes(about(warning, before.map)), `${name}: ${fix.title}`);
+        assert.deepEqual(now.filter((w) => !had.has(w)), [], `${name}: ${fix.title}`);
+      }
+    }
   }
+  assert.ok(fixes >= 3, `${fixes} fixes`);
+});
+
+test('fix makes each first fix and says which, for a string and for bytes', () => {
+  const text = docs.find(({ name }) => name === 'clipped.json').text;
+  const expected = text.replace('"anti-clockwise"', '"clockwise"');
+  const fixed = quillmap.fix(text);
+  assert.equal(fixed.text, expected);
+  assert.deepEqual(fixed.fixed, [{ kind: 'clipped', message: quillmap.inspect(text).warnings[0].message,
+                                   title: 'Take the other sweep', line: 7, column: 5 }]);
+  assert.equal(fixed.svg, quillmap.render(expected).svg);
+  assert.deepEqual(fixed.warnings, quillmap.inspect(expected).warnings);
+  const fromBytes = quillmap.fix(new TextEncoder().encode(wide));
+  assert.ok(fromBytes.text instanceof Uint8Array);
+  assert.equal(Buffer.from(fromBytes.text).toString(), quillmap.fix(wide).text);
+  // The spans of the fixed machine's inspection count units of the fixed text.
+  const { text: fixedWide, warnings, map } = quillmap.fix(wide);
+  for (const span of [...warnings.map((w) => w.span), ...map.transitions.map((t) => t.span)]) {
+    if (span !== null) assert.equal(fixedWide.slice(span.begin, span.begin + 1).length, 1);
+  }
+  assert.deepEqual(quillmap.fix('{').error.kind, 'specification');
+  assert.throws(() => quillmap.fix(7), TypeError);
 });

@@ -181,10 +181,11 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     for (const { name, text, part, after = '', line } of cases) {
       await afterDrawing(page, () => page.fill('#spec', text));
       const { begin, end } = stretch(text, part, after);
-      const message = quillmap.render(text).error.message;
-      assert.equal(await page.textContent('#error'), message, name);
-      const excerpt = (await page.textContent('#error-excerpt')).split('\n');
+      const { reason, where } = quillmap.render(text).error;
       const lineStart = text.lastIndexOf('\n', begin - 1) + 1;
+      assert.equal(await page.textContent('#error'),
+                   `Line ${line}, column ${begin - lineStart + 1}: ${reason}${where ? ` ${where}` : ''}`, name);
+      const excerpt = (await page.textContent('#error-excerpt')).split('\n');
       assert.equal(excerpt[0], `${String(line).padStart(4)} | ${text.split('\n')[line - 1]}`, name);
       assert.equal(excerpt[1], `     | ${' '.repeat(begin - lineStart)}${'^'.repeat(end - begin)}`, name);
       assert.deepEqual(await page.$$eval('#lines .error-line', (lines) => lines.map((l) => l.textContent)),
@@ -222,7 +223,7 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
-  test('each mechanical fix removes its warning, in one step of the editor\'s undo', async () => {
+  test('the first fix removes its warning, in one step of the editor\'s undo', async () => {
     const page = await open({ wholePicture: false });
     const cases = [
       { name: 'an arc cut off', kind: 'clipped',
@@ -230,8 +231,9 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
       { name: 'an arrow through a state', kind: 'through-state',
         text: '{"states": [["a", "b", "c"]], "accept": [], "start": "a", "transitions": [\n'
           + '  {"type": "straight", "from": "a", "to": "c", "label": "x"}\n]}' },
+      // Arcs need room on both sides of the row.
       { name: 'an arrow and its reverse', kind: 'overlapping-transitions',
-        text: '[[["a", "b"]], [], "a", [\n  ["straight", "a", "b", "x"],\n  ["straight", "b", "a", "y"]\n]]' },
+        text: '[[["u"], ["a", "b"], ["v"]], [], "a", [\n  ["straight", "a", "b", "x"],\n  ["straight", "b", "a", "y"]\n]]' },
       { name: 'two loops on one side', kind: 'overlapping-transitions',
         text: '[[[], ["a"], []], [], "a", [\n  ["self-arc", "a", "x", "top"],\n  ["self-arc", "a", "y", "top"]\n]]' },
     ];
@@ -239,7 +241,8 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
       await afterDrawing(page, () => page.fill('#spec', text));
       const item = page.locator('#warnings li', { has: page.locator(`.kind:text-is("${kind}")`) });
       assert.equal(await item.count(), 1, name);
-      await afterDrawing(page, () => item.locator('button.fix').click());
+      // The best fix comes first.
+      await afterDrawing(page, () => item.locator('button.fix').first().click());
       assert.notEqual(await page.inputValue('#spec'), text, name);
       assert.equal(await page.locator(`#warnings .kind:text-is("${kind}")`).count(), 0, name);
       await afterDrawing(page, () => page.keyboard.press('Control+z'));

@@ -7,10 +7,11 @@ import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { loadQuillmap, sourceDir } from './support.mjs';
-import { nondeterministic, runs } from './run_machines.mjs';
+import { chained, nondeterministic, runs } from './run_machines.mjs';
 
-const { eventsFrom, machineKey, machineOf, runWord, startStates, step, tokensOf, verdictOf } =
-  await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
+const {
+  eventsFrom, machineKey, machineOf, runWord, startStates, step, tokensOf, traceText, verdictOf, wordRun,
+} = await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
 
 const quillmap = await loadQuillmap();
 const machineIn = (text) => {
@@ -86,4 +87,41 @@ test('a run goes on across a change of the text only while the machine is the sa
     text.replace('"to": "r1"', '"to": "r2"'),
   ];
   for (const changed of other) assert.notEqual(key(changed), key(text), changed);
+});
+
+test('a word read a slice at a time gives the steps of the whole word', () => {
+  const { machine } = machineIn(nondeterministic);
+  for (const { word } of runs[2].words) {
+    const run = wordRun(machine, word);
+    // Told to stop after each event, each slice but the last reads one.
+    const lengths = [];
+    while (!run.advance(() => false)) lengths.push(run.steps.length);
+    assert.deepEqual(lengths, lengths.map((_, k) => k + 2), JSON.stringify(word));
+    assert.deepEqual(run.steps, runWord(machine, word), JSON.stringify(word));
+  }
+});
+
+test('a long run through the same states holds them once, and its trace names them once', () => {
+  const { machine } = machineIn(chained(30));
+  const steps = runWord(machine, 'a'.repeat(2000));
+  assert.equal(steps.length, 2001);
+  assert.equal(steps.at(-1).states.length, 30);
+  assert.equal(new Set(steps.map(({ states }) => states)).size, 1);
+  const names = Array.from({ length: 30 }, (_, k) => `s${k}`).join(', ');
+  const lines = traceText(machine, steps).split('\n');
+  assert.deepEqual([lines.length, lines[0], lines[1], lines[2000], lines[2001]],
+                   [2002, `start: ${names}`, '1. a → the same states', '2000. a → the same states', '']);
+});
+
+test('the copied trace is a line a step, naming the states where they change', () => {
+  const { machine } = machineIn(nondeterministic);
+  assert.equal(traceText(machine, runWord(machine, 'aabc')), [
+    'start: s, p, x',
+    '1. a → p, q, x',
+    '2. a → the same states',
+    '3. b → p, r',
+    '4. c → no state',
+    '',
+  ].join('\n'));
+  assert.equal(traceText(machine, runWord(machine, '')), 'start: s, p, x\n');
 });

@@ -11,7 +11,7 @@ import { describe, test } from 'node:test';
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
 import { loadQuillmap, scratchDir } from './support.mjs';
-import { nondeterministic, runs } from './run_machines.mjs';
+import { chained, nondeterministic, runs } from './run_machines.mjs';
 
 const work = scratchDir();
 const quillmap = await loadQuillmap();
@@ -40,6 +40,7 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
 
   async function open() {
     const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
     await page.goto(`${origin}/playground/`);
     await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
     await page.evaluate(() => {
@@ -212,6 +213,56 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
     await draw(page, `${other},`);
     now = await shown(page);
     assert.deepEqual([now.states, now.trace], [['r1'], ['1 → r1']]);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+  test('a long word is read in slices, and the trace lists a screenful and copies every step', async () => {
+    const page = await open();
+    const text = chained(100);
+    await draw(page, text);
+    await page.click('#simulate');
+    await page.fill('#word', 'a'.repeat(20_000));
+    // A task queued as Enter is handled finds the word still being read: the page's thread is
+    // free between slices.
+    await page.evaluate(() => {
+      const controls = document.getElementById('run-controls');
+      document.getElementById('word').addEventListener('keydown', () => {
+        setTimeout(() => { window.readingSeen = controls.dataset.running === 'true'; });
+      }, { once: true });
+    });
+    await page.press('#word', 'Enter', { timeout: 120_000 });
+    await page.waitForFunction(() => document.getElementById('run-controls').dataset.running === undefined
+                               && window.readingSeen !== undefined, null, { timeout: 120_000 });
+    assert.equal(await page.evaluate(() => window.readingSeen), true);
+
+    const names = Array.from({ length: 100 }, (_, k) => `s${k}`).join(', ');
+    const trace = () => page.evaluate(() => ({
+      earlier: document.getElementById('trace-earlier').textContent,
+      start: document.getElementById('trace').start,
+      rows: [...document.querySelectorAll('#trace > li')].map((item) => item.textContent),
+    }));
+    let now = await trace();
+    assert.equal(await page.textContent('#verdict'), 'accepted');
+    assert.deepEqual([now.earlier, now.start, now.rows.length, now.rows.at(-1)],
+                     ['… 19,950 earlier steps, in the copied trace', 19_951, 50, `a → ${names}`]);
+
+    await page.click('#copy-trace');
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
+    assert.equal(await page.textContent('#status'), 'Copied the trace of 20,000 steps.');
+    const copied = (await page.evaluate(() => navigator.clipboard.readText())).split('\n');
+    assert.deepEqual([copied.length, copied[0], copied[1], copied[20_000]],
+                     [20_002, `start: ${names}`, '1. a → the same states', '20000. a → the same states']);
+
+    // Back takes off the last step; a short run lists every step and counts none.
+    await page.click('#back');
+    now = await trace();
+    assert.deepEqual([now.earlier, now.start, now.rows.length],
+                     ['… 19,949 earlier steps, in the copied trace', 19_950, 50]);
+    await page.fill('#word', 'aa');
+    await page.press('#word', 'Enter');
+    await page.waitForFunction(() => document.getElementById('run-controls').dataset.running === undefined);
+    now = await trace();
+    assert.deepEqual([now.earlier, now.start, now.rows], ['', 1, [`a → ${names}`, `a → ${names}`]]);
+    assert.equal(await page.isHidden('#trace-earlier'), true);
     assert.deepEqual(page.consoleErrors, []);
   });
 });

@@ -65,3 +65,22 @@ export const runs = [
       { word: 'abca', verdict: 'stuck', states: [], steps: 3 },
     ] },
 ];
+
+// `count` states s0, s1, ... in rows of 10, each with a loop on `a` and an `ε` link to the next,
+// so that every state is current from the start on and after every `a`: the most states a run
+// can be in, at every step. The last accepts.
+export function chained(count) {
+  const names = Array.from({ length: count }, (_, k) => `s${k}`);
+  const rows = [];
+  for (let at = 0; at < count; at += 10) rows.push(names.slice(at, at + 10));
+  return JSON.stringify({
+    states: rows,
+    accept: [names.at(-1)],
+    start: 's0',
+    transitions: names.flatMap((name, k) => [
+      { type: 'self-arc', state: name, label: 'a', position: 'top' },
+      ...(k + 1 < count
+        ? [{ type: 'arc', from: name, to: names[k + 1], label: 'ε', sweep: 'clockwise' }] : []),
+    ]),
+  });
+}

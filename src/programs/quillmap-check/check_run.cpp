@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/fix_run.hpp"
 #include "findings.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
@@ -16,7 +17,7 @@ namespace quillmap::check {
 
 namespace {
 
-constexpr std::string_view kUsage = "Usage: quillmap-check [--strict] FILE...\n";
+constexpr std::string_view kUsage = "Usage: quillmap-check [--strict] [--fix] FILE...\n";
 constexpr std::string_view kOutOfMemoryMessage = "Out of memory\n";
 
 std::string help_text() {
@@ -29,12 +30,18 @@ std::string help_text() {
       "  FILE...        The specification files to check\n"
       "\nOptions:\n"
       "      --strict   Exit with status 1 when any warning was given\n"
+      "      --fix      Make the fixes of the warnings in each file, and say what was fixed\n"
       "  -h, --help     Print help\n"
       "  -V, --version  Print version\n"
       "\nEach finding is one line on standard output:\n"
       "  FILE:LINE:COLUMN: error: MESSAGE\n"
       "  FILE:LINE:COLUMN: warning: MESSAGE [KIND]\n"
-      "A finding with no place in the file is \"FILE: error: MESSAGE\".\n";
+      "A finding with no place in the file is \"FILE: error: MESSAGE\".\n"
+      "\nWith --fix, each warning's first fix is made, and again while fixes remain; each fix\n"
+      "made is a line before the findings that remain, placed where its warning was:\n"
+      "  FILE:LINE:COLUMN: fixed: TITLE [KIND]\n"
+      "The file is written only when it changed, through a new file beside it that takes its\n"
+      "place; a file that is not a regular file, or may not be written, is refused.\n";
   return text;
 }
 
@@ -103,17 +110,49 @@ struct Outcome {
   bool warned = false;
 };
 
-// Checks one file and appends its findings to `findings`. A file too big to read or draw is
-// one finding, "FILE: error: Out of memory", and the files after it are still checked.
-Outcome check_file(const std::string& path, std::string& findings) {
+// Fixes the machine read from `path` and writes it back when it changed; the fixes made and the
+// findings that remain go into `findings`.
+Outcome fix_file(const std::string& path, const std::string& bytes, std::string& findings) {
+  std::variant<FixRun, Failure> fixed = fix_machine(bytes, Options{});
+  if (const auto* failure = std::get_if<Failure>(&fixed)) {
+    append_failure(findings, path, *failure);
+    return {true, false};
+  }
+  const FixRun& run = std::get<FixRun>(fixed);
+  if (run.text != bytes) {
+    if (const int error = platform::replace_file_content(path, run.text); error != 0) {
+      append_failure(findings, path,
+                     make_failure(FailureKind::Specification,
+                                  "Failed to write fixed file: " + platform::error_text(error)));
+      return {true, false};
+    }
+  }
+  append_fixes(findings, path, run.applied);
+  append_warnings(findings, path, run.inspection);
+  return {false, !run.inspection.warnings.empty()};
+}
+
+// Checks one file, or fixes it, and appends its findings to `findings`. A file too big to read
+// or draw is one finding, "FILE: error: Out of memory", and the files after it are still
+// checked.
+Outcome check_file(const std::string& path, bool fix, std::string& findings) {
   Outcome outcome;
   try {
+    // Only a regular file is fixed; anything else is not read either (a pipe would be drained).
+    const platform::PathKind kind = fix ? platform::path_kind(path) : platform::PathKind{};
+    if (fix && kind.error == 0 && !kind.regular) {
+      append_failure(findings, path,
+                     make_failure(FailureKind::Specification,
+                                  "Failed to write fixed file: not a regular file"));
+      return {true, false};
+    }
     auto read = read_whole(path);
     if (auto* failure = std::get_if<Failure>(&read)) {
       append_failure(findings, path, *failure);
       outcome.failed = true;
       return outcome;
     }
+    if (fix) return fix_file(path, std::get<std::string>(read), findings);
     InspectionResult inspected = inspect_machine(std::get<std::string>(read));
     std::get<std::string>(read) = std::string();
     if (const auto* drawn_failure = std::get_if<Failure>(&inspected)) {
@@ -136,6 +175,7 @@ Outcome check_file(const std::string& path, std::string& findings) {
 int run_checks() {
   const std::vector<std::string>& arguments = platform::arguments();
   bool strict = false;
+  bool fix = false;
   bool operands_only = false;
   std::vector<const std::string*> files;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
@@ -146,6 +186,8 @@ int run_checks() {
       operands_only = true;
     } else if (argument == "--strict") {
       strict = true;
+    } else if (argument == "--fix") {
+      fix = true;
     } else if (argument == "-h" || argument == "--help") {
       write_to(platform::Stream::Output, help_text());
       return 0;
@@ -166,7 +208,7 @@ int run_checks() {
   std::string findings;
   for (const std::string* file : files) {
     findings.clear();
-    const Outcome outcome = check_file(*file, findings);
+    const Outcome outcome = check_file(*file, fix, findings);
     failed = failed || outcome.failed;
     warned = warned || outcome.warned;
     // Findings that cannot be written are lost to whoever runs the check: that fails the run

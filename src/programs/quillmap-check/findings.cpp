@@ -65,4 +65,19 @@ void append_warnings(std::string& out, std::string_view file, const Inspection& 
   }
 }
 
+void append_fixes(std::string& out, std::string_view file, const std::vector<AppliedFix>& fixes) {
+  for (const AppliedFix& fix : fixes) {
+    if (fix.span) {
+      append_place(out, file, fix.span->line, fix.span->column);
+    } else {
+      append_place(out, file, std::nullopt, std::nullopt);
+    }
+    out += "fixed: ";
+    text::append_escaping_terminal_controls(out, fix.title);
+    out += " [";
+    out += warning_kind_name(fix.kind);
+    out += "]\n";
+  }
+}
+
 }  // namespace quillmap::check

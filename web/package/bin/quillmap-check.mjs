@@ -1,14 +1,20 @@
 #!/usr/bin/env node
 // quillmap-check: reads each named machine, draws it and reports its failure or its warnings, a
-// line per finding on standard output, as the native quillmap-check does.
+// line per finding on standard output, as the native quillmap-check does; with --fix, makes the
+// warnings' fixes and writes the file back first.
 
-import { readFileSync, writeSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import {
+  closeSync, constants, fchmodSync, openSync, readFileSync, realpathSync, renameSync, statSync,
+  unlinkSync, writeSync,
+} from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 
 import { shownText } from '../markdown.js';
 import { systemText } from './system_text.mjs';
 import { createQuillmap } from '../quillmap.js';
 
-const USAGE = 'Usage: quillmap-check [--strict] FILE...\n';
+const USAGE = 'Usage: quillmap-check [--strict] [--fix] FILE...\n';
 const HELP = `Checks state machine specification files for failures and for what would look wrong in their drawings
 
 ${USAGE}
@@ -17,6 +23,7 @@ Arguments:
 
 Options:
       --strict   Exit with status 1 when any warning was given
+      --fix      Make the fixes of the warnings in each file, and say what was fixed
   -h, --help     Print help
   -V, --version  Print version
 
@@ -24,6 +31,12 @@ Each finding is one line on standard output:
   FILE:LINE:COLUMN: error: MESSAGE
   FILE:LINE:COLUMN: warning: MESSAGE [KIND]
 A finding with no place in the file is "FILE: error: MESSAGE".
+
+With --fix, each warning's first fix is made, and again while fixes remain; each fix
+made is a line before the findings that remain, placed where its warning was:
+  FILE:LINE:COLUMN: fixed: TITLE [KIND]
+The file is written only when it changed, through a new file beside it that takes its
+place; a file that is not a regular file, or may not be written, is refused.
 `;
 
 // What reaches the terminal: control characters written out as in the program's messages, and
@@ -63,33 +76,91 @@ function failureText({ reason, where }) {
   return where === null ? terminalText(reason) : `${terminalText(reason)} ${where}`;
 }
 
-// The lines of one file's findings, and whether it failed or warned.
-function checkFile(quillmap, file) {
+const failedFile = (file, message) => ({ text: `${place(file, null)}error: ${terminalText(message)}\n`, failed: true });
+
+// Puts `bytes` in place of the content of the regular file at `path`, as the native checker
+// does: a link is followed to its target, a file that may not be written (opened for writing,
+// as a shell's redirection opens it) is refused, and the bytes go to a new file beside the
+// target, which takes its mode and then, by a rename, its place.
+function replaceFileContent(path, bytes) {
+  const target = realpathSync(path);
+  const { mode } = statSync(target);
+  closeSync(openSync(target, constants.O_WRONLY));
+  let temporary;
+  let fd;
+  for (;;) {
+    temporary = join(dirname(target), `.${basename(target)}.${randomBytes(6).toString('hex')}`);
+    try {
+      fd = openSync(temporary, constants.O_WRONLY | constants.O_CREAT | constants.O_EXCL, 0o600);
+      break;
+    } catch (error) {
+      if (error.code !== 'EEXIST') throw error;
+    }
+  }
+  try {
+    for (let at = 0; at < bytes.length;) at += writeSync(fd, bytes, at, bytes.length - at);
+    fchmodSync(fd, mode & 0o7777);
+    closeSync(fd);
+    fd = null;
+    renameSync(temporary, target);
+  } catch (error) {
+    if (fd !== null) closeSync(fd);
+    unlinkSync(temporary);
+    throw error;
+  }
+}
+
+const sameBytes = (a, b) => a.length === b.length && a.every((byte, i) => byte === b[i]);
+
+// The lines of one file's findings, and whether it failed or warned; with `fix`, its fixes
+// made and written back first.
+function checkFile(quillmap, file, fix) {
+  if (fix) {
+    let regular = true;
+    try {
+      regular = statSync(file).isFile();
+    } catch {
+      // Reading it says what is wrong.
+    }
+    if (!regular) return failedFile(file, 'Failed to write fixed file: not a regular file');
+  }
   let bytes;
   try {
     bytes = readFileSync(file);
   } catch (error) {
     // A file too big for one buffer is out of memory here, as it is for the native checker.
     if (error.code === 'ERR_FS_FILE_TOO_LARGE' || error instanceof RangeError) {
-      return { text: `${place(file, null)}error: Out of memory\n`, failed: true };
+      return failedFile(file, 'Out of memory');
     }
-    const message = error.syscall === 'open'
+    return failedFile(file, error.syscall === 'open'
       ? `Failed to open input file: ${systemText(error)}`
-      : `Malformed machine specification: ${systemText(error)}`;
-    return { text: `${place(file, null)}error: ${terminalText(message)}\n`, failed: true };
+      : `Malformed machine specification: ${systemText(error)}`);
   }
-  const result = quillmap.inspect(bytes);
+  const result = fix ? quillmap.fix(bytes) : quillmap.inspect(bytes);
   if (result.error) {
     const { span, line, column } = result.error;
     return { text: `${place(file, span, line, column)}error: ${failureText(result.error)}\n`, failed: true };
   }
-  const text = result.warnings.map(({ kind, message, span }) =>
+  let text = '';
+  if (fix) {
+    if (!sameBytes(result.text, bytes)) {
+      try {
+        replaceFileContent(file, result.text);
+      } catch (error) {
+        return failedFile(file, `Failed to write fixed file: ${systemText(error)}`);
+      }
+    }
+    text = result.fixed.map(({ kind, title, line, column }) =>
+      `${place(file, null, line, column)}fixed: ${terminalText(title)} [${kind}]\n`).join('');
+  }
+  text += result.warnings.map(({ kind, message, span }) =>
     `${place(file, span)}warning: ${terminalText(message)} [${kind}]\n`).join('');
   return { text, warned: result.warnings.length > 0 };
 }
 
 async function main(args) {
   let strict = false;
+  let fix = false;
   let operandsOnly = false;
   const files = [];
   for (const argument of args) {
@@ -99,6 +170,8 @@ async function main(args) {
       operandsOnly = true;
     } else if (argument === '--strict') {
       strict = true;
+    } else if (argument === '--fix') {
+      fix = true;
     } else if (argument === '-h' || argument === '--help') {
       process.stdout.write(HELP);
       return 0;
@@ -116,7 +189,7 @@ async function main(args) {
   let failed = false;
   let warned = false;
   for (const file of files) {
-    const outcome = checkFile(quillmap, file);
+    const outcome = checkFile(quillmap, file, fix);
     failed ||= outcome.failed === true;
     warned ||= outcome.warned === true;
     // Findings that cannot be written are lost to whoever runs the check: that fails the run

@@ -13,9 +13,9 @@ import { isatty } from 'node:tty';
 import { parseArgs } from 'node:util';
 
 import {
-  blockFailure, blockWarning, describedSvg, errorBoxHtml, figureHtml, figureId, findQuillmapBlocks,
-  fitFault, folderNameFault, isDeviceName, isFileName, linkPath, placedMessage, shownText,
-  standaloneFault, textAlternative,
+  blockFailure, blockWarning, describedSvg, errorBoxHtml, failureText, figureHtml, figureId,
+  findQuillmapBlocks, fitFault, folderNameFault, isDeviceName, isFileName, linkPath, placeInPage,
+  shownText, standaloneFault, textAlternative,
 } from '../markdown.js';
 import { createQuillmap } from '../quillmap.js';
 import { systemText } from './system_text.mjs';
@@ -55,9 +55,13 @@ An inline figure is sized so that a state's name is as large as the page's text,
 wider than its column.
 
 A block that does not draw is reported on standard error as
+  FILE:LINE:COLUMN: MESSAGE
+FILE being the input's name (<stdin> for standard input), LINE and COLUMN the place in the page
+of the token at fault, counted as an editor counts them (a line ends at LF, CRLF or CR alone; a
+column is a character, a tab one), and MESSAGE the program's own without its "at line L column
+C", naming for an unknown state the member it stands in ("in \`from\` of transition 2"). A
+failure with no place in the block is told at the line of its opening fence,
   FILE:LINE: MESSAGE
-FILE being the input's name (<stdin> for standard input), LINE the line of the block's opening
-fence, and MESSAGE the program's own, its "at line L column C" counted in the Markdown file.
 Without --keep-going nothing is written then (an --output FILE stays as it was); with it the
 page and files are still written.
 What would look wrong in a drawn diagram is reported there too, without changing the status:
@@ -348,6 +352,7 @@ async function main() {
     at = block.end;
     let html = null;
     let failure = null;
+    let place = null;
     let warnings = [];
     // The page is UTF-8; the finder saw its bytes one by one.
     const utf8 = (attribute) => (attribute === null ? null : Buffer.from(attribute, 'latin1').toString('utf8'));
@@ -361,7 +366,8 @@ async function main() {
       warnings = result.warnings ?? [];
       const standalone = result.error || filesDir === undefined ? null : standaloneFault(result.svg);
       if (result.error) {
-        failure = placedMessage(result.error, block.line, block.removed);
+        failure = failureText(result.error);
+        place = placeInPage(result.error, block.line, block.removed);
       } else if (standalone !== null) {
         failure = standalone;
       } else if (filesDir !== undefined) {
@@ -375,7 +381,7 @@ async function main() {
       }
     }
     if (failure !== null) {
-      const shown = blockFailure(inputName, block.line, failure);
+      const shown = blockFailure(inputName, block.line, failure, place);
       failures.push(shown);
       reports.push(shown);
       html = errorBoxHtml(shown);

@@ -1,0 +1,424 @@
+#include "api/machine_edits.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "api/text_edits.hpp"
+
+// Cells are counted in 64 bits, as the map counts them, and index the grid directly. Where sizes
+// are 32 bits (WebAssembly) every count still fits: a grid of more than 2^32 cells could not be
+// held in that memory.
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wshorten-64-to-32"
+#endif
+
+namespace quillmap {
+
+using format::TreeMember;
+using format::TreeValue;
+using Kind = TreeValue::Kind;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kPartNames = {"states", "accept", "start", "transitions"};
+
+// Each type's members in the order its array form holds them after the type.
+std::vector<std::string_view> field_names(TransitionType type) {
+  switch (type) {
+    case TransitionType::Straight:
+      return {"from", "to", "label"};
+    case TransitionType::Arc:
+      return {"from", "to", "label", "sweep"};
+    case TransitionType::SelfArc:
+      break;
+  }
+  return {"state", "label", "position"};
+}
+
+std::string_view type_name(TransitionType type) {
+  switch (type) {
+    case TransitionType::Straight:
+      return "straight";
+    case TransitionType::Arc:
+      return "arc";
+    case TransitionType::SelfArc:
+      break;
+  }
+  return "self-arc";
+}
+
+const TreeValue* type_value(const TreeValue& node) {
+  if (node.is(Kind::Object)) {
+    const TreeMember* type = node.member("type");
+    return type != nullptr ? &type->value : nullptr;
+  }
+  if (node.is(Kind::Array) && !node.items.empty()) return &node.items[0];
+  return nullptr;
+}
+
+// ---- The grid ------------------------------------------------------------------------------
+
+// A cell's name, and its string as the text writes it (a new name as JSON writes it).
+struct Named {
+  std::string name;
+  std::string written;
+};
+using Grid = std::vector<std::vector<std::optional<Named>>>;
+
+std::optional<Grid> read_grid(std::string_view text, const TreeValue& states) {
+  Grid grid;
+  for (const TreeValue& row : states.items) {
+    if (!row.is(Kind::Array)) return std::nullopt;
+    auto& cells = grid.emplace_back();
+    for (const TreeValue& cell : row.items) {
+      if (cell.is(Kind::Null)) {
+        cells.emplace_back();
+      } else if (cell.is(Kind::String)) {
+        cells.push_back(Named{cell.text, std::string(written(text, cell))});
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  return grid;
+}
+
+const std::optional<Named>* cell_of(const Grid& grid, GridCell cell) {
+  if (cell.row >= grid.size() || cell.column >= grid[cell.row].size()) return nullptr;
+  const std::optional<Named>& held = grid[cell.row][cell.column];
+  return held ? &held : nullptr;
+}
+
+void place(Grid& grid, GridCell cell, Named named) {
+  while (grid.size() <= cell.row) grid.emplace_back();
+  auto& cells = grid[cell.row];
+  while (cells.size() <= cell.column) cells.emplace_back();
+  cells[cell.column] = std::move(named);
+}
+
+// After a state left row `row`: the nulls it leaves at the row's end go, and so do the empty
+// rows at the grid's end from that row on.
+void trim(Grid& grid, std::uint64_t row) {
+  auto& cells = grid[row];
+  while (!cells.empty() && !cells.back()) cells.pop_back();
+  const auto empty = [](const auto& r) {
+    return std::none_of(r.begin(), r.end(), [](const auto& c) { return c.has_value(); });
+  };
+  while (grid.size() > row && empty(grid.back())) grid.pop_back();
+}
+
+std::string written_cell(const std::optional<Named>& cell) {
+  return cell ? cell->written : "null";
+}
+
+// The edits that turn `states` into `grid`: cells that change are rewritten in place, rows and
+// cells past the new ends are cut, new ones appended.
+std::vector<TextEdit> grid_edits(std::string_view text, const TreeValue& states, const Grid& grid) {
+  std::vector<TextEdit> edits;
+  const std::vector<TreeValue>& rows = states.items;
+  for (std::size_t i = 0; i < std::min(rows.size(), grid.size()); ++i) {
+    const TreeValue& row = rows[i];
+    const auto& cells = grid[i];
+    for (std::size_t j = 0; j < std::min(row.items.size(), cells.size()); ++j) {
+      const TreeValue& cell = row.items[j];
+      const bool was_null = cell.is(Kind::Null);
+      const bool same = was_null ? !cells[j] : cells[j] && cells[j]->name == cell.text;
+      if (!same) edits.push_back(replaced(cell, written_cell(cells[j])));
+    }
+    truncate_items(row, cells.size(), edits);
+    std::vector<std::string> added;
+    for (std::size_t j = row.items.size(); j < cells.size(); ++j) {
+      added.push_back(written_cell(cells[j]));
+    }
+    append_items(text, row, added, edits);
+  }
+  truncate_items(states, grid.size(), edits);
+  std::vector<std::string> added;
+  for (std::size_t i = rows.size(); i < grid.size(); ++i) {
+    std::string row = "[";
+    for (std::size_t j = 0; j < grid[i].size(); ++j) {
+      if (j > 0) row += ", ";
+      row += written_cell(grid[i][j]);
+    }
+    added.push_back(row + "]");
+  }
+  append_items(text, states, added, edits);
+  return edits;
+}
+
+// The look of a transition object: what stands after its brace, around its colons, between its
+// members and before its closing brace.
+struct ObjectStyle {
+  std::string open;
+  std::string colon = ": ";
+  std::string comma = ", ";
+  std::string close;
+};
+
+ObjectStyle object_style(std::string_view text, const TreeValue& node) {
+  ObjectStyle style;
+  const auto& members = node.members;
+  if (members.empty()) return style;
+  const auto slice = [&](std::size_t from, std::size_t to) {
+    return std::string(text.substr(from, to - from));
+  };
+  style.open = slice(node.begin + 1, members[0].key_begin);
+  style.colon = slice(members[0].key_end, members[0].value.begin);
+  if (members.size() >= 2) style.comma = slice(members[0].value.end, members[1].key_begin);
+  style.close = slice(members.back().value.end, node.end - 1);
+  return style;
+}
+
+std::optional<std::string_view> text_field(const TreeValue& node, std::string_view key) {
+  const TreeValue* value = transition_field(node, key);
+  if (value == nullptr || !value->is(Kind::String)) return std::nullopt;
+  return std::string_view(value->text);
+}
+
+}  // namespace
+
+std::optional<MachineTree> machine_tree(const TreeValue& root) {
+  MachineTree machine;
+  std::array<const TreeValue*, 4> parts{};
+  if (root.is(Kind::Object)) {
+    for (std::size_t i = 0; i < kPartNames.size(); ++i) {
+      const TreeMember* member = root.member(kPartNames[i]);
+      parts[i] = member != nullptr ? &member->value : nullptr;
+    }
+  } else if (root.is(Kind::Array) && root.items.size() == 4) {
+    for (std::size_t i = 0; i < 4; ++i) parts[i] = &root.items[i];
+  }
+  const auto is = [](const TreeValue* part, Kind kind) {
+    return part != nullptr && part->is(kind);
+  };
+  if (!is(parts[0], Kind::Array) || !is(parts[1], Kind::Array) || !is(parts[2], Kind::String) ||
+      !is(parts[3], Kind::Array)) {
+    return std::nullopt;
+  }
+  machine.states = parts[0];
+  machine.accept = parts[1];
+  machine.start = parts[2];
+  machine.transitions = parts[3];
+  return machine;
+}
+
+const TreeValue* transition_node(const MachineTree& machine, std::uint64_t index) {
+  const auto& items = machine.transitions->items;
+  return index < items.size() ? &items[index] : nullptr;
+}
+
+std::optional<TransitionType> transition_type(const TreeValue& node) {
+  const TreeValue* type = type_value(node);
+  if (type == nullptr || !type->is(Kind::String)) return std::nullopt;
+  if (type->text == "straight") return TransitionType::Straight;
+  if (type->text == "arc") return TransitionType::Arc;
+  if (type->text == "self-arc") return TransitionType::SelfArc;
+  return std::nullopt;
+}
+
+const TreeValue* transition_field(const TreeValue& node, std::string_view key) {
+  if (node.is(Kind::Object)) {
+    const TreeMember* member = node.member(key);
+    return member != nullptr ? &member->value : nullptr;
+  }
+  const std::optional<TransitionType> type = transition_type(node);
+  if (!type) return nullptr;
+  const std::vector<std::string_view> names = field_names(*type);
+  const auto at = std::find(names.begin(), names.end(), key);
+  if (at == names.end()) return nullptr;
+  const std::size_t index = static_cast<std::size_t>(at - names.begin()) + 1;
+  return index < node.items.size() ? &node.items[index] : nullptr;
+}
+
+std::optional<std::string_view> choice_name(const TreeValue& value) {
+  if (value.is(Kind::String)) return std::string_view(value.text);
+  if (value.is(Kind::Object) && value.members.size() == 1) {
+    return std::string_view(value.members[0].key);
+  }
+  return std::nullopt;
+}
+
+std::optional<TextEdit> choice_edit(const TreeValue& value, std::string_view name) {
+  if (value.is(Kind::String)) return replaced(value, json_string(name));
+  if (value.is(Kind::Object) && value.members.size() == 1) {
+    const TreeMember& only = value.members[0];
+    return TextEdit{only.key_begin, only.key_end, json_string(name)};
+  }
+  return std::nullopt;
+}
+
+bool straight_to_arc(std::string_view text, const TreeValue& node, std::string_view sweep,
+                     std::vector<TextEdit>& edits) {
+  if (transition_type(node) != TransitionType::Straight) return false;
+  if (node.is(Kind::Array) && node.items.size() != 4) return false;
+  const std::string swept = json_string(sweep);
+  edits.push_back(replaced(*type_value(node), "\"arc\""));
+  if (node.is(Kind::Array)) {
+    // The separator between the last two items goes before the new one.
+    const auto& items = node.items;
+    const TreeValue& before = items[items.size() - 2];
+    const TreeValue& last = items.back();
+    edits.push_back(TextEdit{
+        last.end, last.end, std::string(text.substr(before.end, last.begin - before.end)) + swept});
+    return true;
+  }
+  // A straight arrow skips a sweep member; an arc reads it.
+  if (const TreeMember* skipped = node.member("sweep")) {
+    edits.push_back(replaced(skipped->value, swept));
+  } else {
+    edits.push_back(added_member(text, node, "sweep", swept));
+  }
+  return true;
+}
+
+bool arc_to_straight(const TreeValue& node, std::vector<TextEdit>& edits) {
+  if (transition_type(node) != TransitionType::Arc) return false;
+  if (node.is(Kind::Array) && node.items.size() != 5) return false;
+  edits.push_back(replaced(*type_value(node), "\"straight\""));
+  if (node.is(Kind::Array)) {
+    truncate_items(node, node.items.size() - 1, edits);
+    return true;
+  }
+  std::vector<std::size_t> sweeps;
+  for (std::size_t i = 0; i < node.members.size(); ++i) {
+    if (node.members[i].key == "sweep") sweeps.push_back(i);
+  }
+  remove_members(node, sweeps, edits);
+  return true;
+}
+
+std::vector<TextEdit> move_state(std::string_view text, const TreeValue& root, GridCell from,
+                                 GridCell to) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
+  if (!grid) return {};
+  const std::optional<Named>* moved = cell_of(*grid, from);
+  if (moved == nullptr || cell_of(*grid, to) != nullptr) return {};
+  Named named = **moved;
+  (*grid)[from.row][from.column].reset();
+  place(*grid, to, std::move(named));
+  trim(*grid, from.row);
+  return grid_edits(text, *machine->states, *grid);
+}
+
+std::vector<TextEdit> add_state(std::string_view text, const TreeValue& root, GridCell cell,
+                                std::string_view name) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
+  if (!grid || cell_of(*grid, cell) != nullptr) return {};
+  place(*grid, cell, Named{std::string(name), json_string(name)});
+  return grid_edits(text, *machine->states, *grid);
+}
+
+std::vector<TextEdit> delete_state(std::string_view text, const TreeValue& root, GridCell cell) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
+  const std::optional<Named>* held = grid ? cell_of(*grid, cell) : nullptr;
+  if (held == nullptr) return {};
+  const std::string name = (*held)->name;
+  (*grid)[cell.row][cell.column].reset();
+  trim(*grid, cell.row);
+  std::vector<TextEdit> edits = grid_edits(text, *machine->states, *grid);
+  for (const auto& row : *grid) {
+    for (const auto& other : row) {
+      if (other && other->name == name) return edits;
+    }
+  }
+  std::vector<std::size_t> accepted;
+  const auto& accept = machine->accept->items;
+  for (std::size_t i = 0; i < accept.size(); ++i) {
+    if (accept[i].is(Kind::String) && accept[i].text == name) accepted.push_back(i);
+  }
+  remove_items(*machine->accept, accepted, edits);
+  std::vector<std::size_t> naming;
+  const auto& transitions = machine->transitions->items;
+  for (std::size_t i = 0; i < transitions.size(); ++i) {
+    for (const std::string_view key : {"from", "to", "state"}) {
+      if (text_field(transitions[i], key) == name) {
+        naming.push_back(i);
+        break;
+      }
+    }
+  }
+  remove_items(*machine->transitions, naming, edits);
+  if (machine->start->text == name) {
+    for (const auto& row : *grid) {
+      const auto next = std::find_if(row.begin(), row.end(), [](const auto& c) { return c; });
+      if (next != row.end()) {
+        edits.push_back(replaced(*machine->start, (*next)->written));
+        break;
+      }
+    }
+  }
+  return edits;
+}
+
+std::vector<TextEdit> toggle_accepting(std::string_view text, const TreeValue& root,
+                                       std::string_view name) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  if (!machine) return {};
+  std::vector<std::size_t> mentions;
+  const auto& accept = machine->accept->items;
+  for (std::size_t i = 0; i < accept.size(); ++i) {
+    if (accept[i].is(Kind::String) && accept[i].text == name) mentions.push_back(i);
+  }
+  std::vector<TextEdit> edits;
+  if (mentions.empty()) {
+    append_items(text, *machine->accept, {json_string(name)}, edits);
+  } else {
+    remove_items(*machine->accept, mentions, edits);
+  }
+  return edits;
+}
+
+std::vector<TextEdit> make_start(const TreeValue& root, std::string_view name) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  if (!machine || machine->start->text == name) return {};
+  return {replaced(*machine->start, json_string(name))};
+}
+
+std::vector<TextEdit> add_transition(std::string_view text, const TreeValue& root,
+                                     const NewTransition& transition) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  if (!machine) return {};
+  std::vector<std::string> values;
+  if (transition.type == TransitionType::SelfArc) {
+    values = {transition.from, transition.label, transition.side};
+  } else {
+    values = {transition.from, transition.to, transition.label};
+    if (transition.type == TransitionType::Arc) values.push_back(transition.side);
+  }
+  const std::vector<std::string_view> names = field_names(transition.type);
+  const auto& existing = machine->transitions->items;
+  const TreeValue* last = existing.empty() ? nullptr : &existing.back();
+  std::string entry;
+  if (last != nullptr && last->is(Kind::Array) && last->items.size() >= 2) {
+    const std::string between = separator(text, *last);
+    entry = "[" + json_string(type_name(transition.type));
+    for (const std::string& value : values) entry += between + json_string(value);
+    entry += "]";
+  } else {
+    const ObjectStyle style =
+        last != nullptr && last->is(Kind::Object) ? object_style(text, *last) : ObjectStyle{};
+    entry = "{" + style.open + "\"type\"" + style.colon + json_string(type_name(transition.type));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      entry += style.comma + json_string(names[i]) + style.colon + json_string(values[i]);
+    }
+    entry += style.close + "}";
+  }
+  std::vector<TextEdit> edits;
+  append_items(text, *machine->transitions, {entry}, edits);
+  return edits;
+}
+
+std::vector<TextEdit> set_label(const TreeValue& root, std::uint64_t index,
+                                std::string_view label) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  const TreeValue* node = machine ? transition_node(*machine, index) : nullptr;
+  const TreeValue* value = node != nullptr ? transition_field(*node, "label") : nullptr;
+  if (value == nullptr || (value->is(Kind::String) && value->text == label)) return {};
+  return {replaced(*value, json_string(label))};
+}
+
+}  // namespace quillmap

@@ -1,0 +1,101 @@
+#include "api/picture_edits.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "api/fixes.hpp"
+#include "api/inspecting.hpp"
+#include "api/text_edits.hpp"
+#include "format/source_tree.hpp"
+
+namespace quillmap {
+
+namespace {
+
+// The warnings of the machine drawn from `text`, or nothing when it cannot be drawn.
+std::optional<std::vector<WarningIdentity>> warnings_of(std::string_view text,
+                                                        const Options& options) {
+  const InspectionResult result = inspect(text, options, Warnings::Found);
+  const auto* inspection = std::get_if<Inspection>(&result);
+  if (inspection == nullptr) return std::nullopt;
+  std::vector<WarningIdentity> identities;
+  for (const Warning& w : inspection->warnings)
+    identities.push_back(identity_of(w, inspection->map));
+  std::sort(identities.begin(), identities.end());
+  return identities;
+}
+
+// Of the sides in the order of preference, the first whose transition brings no new warning, or
+// else the one that brings fewest.
+std::vector<TextEdit> new_transition(std::string_view json, const Options& options,
+                                     const format::TreeValue& root, NewTransition transition,
+                                     std::vector<std::string> sides) {
+  const std::optional<std::vector<WarningIdentity>> before = warnings_of(json, options);
+  std::vector<TextEdit> best;
+  std::size_t fewest = 0;
+  for (std::string& side : sides) {
+    transition.side = std::move(side);
+    std::vector<TextEdit> edits = add_transition(json, root, transition);
+    if (edits.empty()) return edits;
+    if (!before) return edits;
+    const auto after = warnings_of(apply_edits(json, edits), options);
+    if (!after) continue;
+    const std::size_t added = static_cast<std::size_t>(
+        std::count_if(after->begin(), after->end(),
+                      [&](const WarningIdentity& identity) { return is_new(identity, *before); }));
+    if (best.empty() || added < fewest) {
+      best = std::move(edits);
+      fewest = added;
+    }
+    if (fewest == 0) break;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<TextEdit> picture_edits(std::string_view json, const Options& options,
+                                    const PictureEdit& edit) {
+  const std::optional<format::TreeValue> root = format::read_source_tree(json);
+  if (!root) return {};
+  std::vector<TextEdit> edits;
+  switch (edit.kind) {
+    case PictureEdit::Kind::MoveState:
+      edits = move_state(json, *root, edit.cell, edit.to);
+      break;
+    case PictureEdit::Kind::AddState:
+      edits = add_state(json, *root, edit.cell, edit.name);
+      break;
+    case PictureEdit::Kind::DeleteState:
+      edits = delete_state(json, *root, edit.cell);
+      break;
+    case PictureEdit::Kind::ToggleAccepting:
+      edits = toggle_accepting(json, *root, edit.name);
+      break;
+    case PictureEdit::Kind::MakeStart:
+      edits = make_start(*root, edit.name);
+      break;
+    case PictureEdit::Kind::SetLabel:
+      edits = set_label(*root, edit.index, edit.label);
+      break;
+    case PictureEdit::Kind::AddTransition: {
+      NewTransition transition{TransitionType::Straight, edit.name, edit.to_name, edit.label, ""};
+      if (edit.name == edit.to_name) {
+        transition.type = TransitionType::SelfArc;
+        edits = new_transition(json, options, *root, transition, {"top", "bottom"});
+      } else if (edit.arc) {
+        transition.type = TransitionType::Arc;
+        edits = new_transition(json, options, *root, transition, {"clockwise", "anti-clockwise"});
+      } else {
+        edits = add_transition(json, *root, transition);
+      }
+      break;
+    }
+  }
+  sort_edits(edits);
+  return edits;
+}
+
+}  // namespace quillmap

@@ -1,0 +1,45 @@
+// The edits a picture of a machine makes of its text, for the playground and any other editor:
+// a state moved, added or deleted, the accepting states and the start, a new transition and a
+// label, each the fewest edits that make it (machine_edits.hpp). A new arc or loop takes the
+// sweep or side that brings no warning the machine did not have, where one does: clockwise, or
+// anti-clockwise; on top, or at the bottom.
+#pragma once
+
+#include <cstdint>
+#include <quillmap/vocabulary.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/machine_edits.hpp"
+
+namespace quillmap {
+
+struct PictureEdit {
+  enum class Kind {
+    MoveState,        // the state in `cell` to the empty cell `to`
+    AddState,         // `name` in the empty cell `cell`
+    DeleteState,      // the state in `cell`
+    ToggleAccepting,  // `name` into `accept`, or out of it
+    MakeStart,        // `name`
+    AddTransition,    // from `name` to `to_name` labelled `label`: a loop when they are one,
+                      // else an arc when `arc` is set, else a straight arrow
+    SetLabel,         // of transition `index`
+  };
+  Kind kind = Kind::MoveState;
+  GridCell cell;
+  GridCell to;
+  std::string name;
+  std::string to_name;
+  std::string label;
+  bool arc = false;
+  std::uint64_t index = 0;
+};
+
+// The edits, in increasing order; none when the text is not a machine or the change cannot be
+// made (a cell that is taken, a part that is not there). `options` are those the machine is
+// drawn with, which the choice of a new transition's side is made for.
+std::vector<TextEdit> picture_edits(std::string_view json, const Options& options,
+                                    const PictureEdit& edit);
+
+}  // namespace quillmap

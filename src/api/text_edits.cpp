@@ -1,0 +1,190 @@
+#include "api/text_edits.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmap {
+
+using format::TreeValue;
+
+void sort_edits(std::vector<TextEdit>& edits) {
+  std::stable_sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) {
+    return a.begin < b.begin || (a.begin == b.begin && a.end < b.end);
+  });
+}
+
+std::string apply_edits(std::string_view text, std::vector<TextEdit> edits) {
+  sort_edits(edits);
+  std::size_t grown = text.size();
+  for (const TextEdit& edit : edits) grown += edit.text.size();
+  std::string out;
+  out.reserve(grown);
+  // The text is in memory, so every offset into it fits a size.
+  std::size_t at = 0;
+  for (const TextEdit& edit : edits) {
+    const auto begin = static_cast<std::size_t>(edit.begin);
+    out.append(text.substr(at, begin - at));
+    out += edit.text;
+    at = static_cast<std::size_t>(edit.end);
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::string json_string(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xf];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string separator(std::string_view text, const TreeValue& array) {
+  const std::vector<TreeValue>& items = array.items;
+  if (items.size() >= 2) {
+    const TreeValue& before = items[items.size() - 2];
+    return std::string(text.substr(before.end, items.back().begin - before.end));
+  }
+  if (items.size() == 1) {
+    const std::string_view lead = text.substr(array.begin + 1, items[0].begin - array.begin - 1);
+    if (lead.find('\n') != std::string_view::npos) {
+      std::string comma_and_lead(1, ',');
+      comma_and_lead += lead;
+      return comma_and_lead;
+    }
+  }
+  return ", ";
+}
+
+void append_items(std::string_view text, const TreeValue& array,
+                  const std::vector<std::string>& items, std::vector<TextEdit>& edits) {
+  if (items.empty()) return;
+  if (array.items.empty()) {
+    std::string joined;
+    for (const std::string& item : items) {
+      if (!joined.empty()) joined += ", ";
+      joined += item;
+    }
+    edits.push_back(TextEdit{array.begin + 1, array.end - 1, std::move(joined)});
+    return;
+  }
+  const std::string between = separator(text, array);
+  std::string added;
+  for (const std::string& item : items) added += between + item;
+  const std::size_t at = array.items.back().end;
+  edits.push_back(TextEdit{at, at, std::move(added)});
+}
+
+void truncate_items(const TreeValue& array, std::size_t count, std::vector<TextEdit>& edits) {
+  const std::vector<TreeValue>& items = array.items;
+  if (count >= items.size()) return;
+  if (count == 0) {
+    edits.push_back(TextEdit{array.begin + 1, array.end - 1, ""});
+    return;
+  }
+  edits.push_back(TextEdit{items[count - 1].end, items.back().end, ""});
+}
+
+namespace {
+
+// Takes out runs of the parts [begin(i), end(i)) of a list of `count`: a run in the middle with
+// the separator after it, a run at the end with the one before it.
+template <class Begin, class End>
+void remove_runs(std::size_t count, const std::vector<std::size_t>& drop, Begin begin, End end,
+                 std::vector<TextEdit>& edits) {
+  const auto dropped = [&](std::size_t i) {
+    return std::binary_search(drop.begin(), drop.end(), i);
+  };
+  for (std::size_t first = 0; first < count; ++first) {
+    if (!dropped(first)) continue;
+    std::size_t last = first;
+    while (last + 1 < count && dropped(last + 1)) ++last;
+    if (last + 1 < count) {
+      edits.push_back(TextEdit{begin(first), begin(last + 1), ""});
+    } else {
+      edits.push_back(TextEdit{end(first - 1), end(last), ""});
+    }
+    first = last;
+  }
+}
+
+}  // namespace
+
+void remove_items(const TreeValue& array, const std::vector<std::size_t>& drop,
+                  std::vector<TextEdit>& edits) {
+  const std::vector<TreeValue>& items = array.items;
+  if (drop.empty()) return;
+  if (drop.size() >= items.size()) return truncate_items(array, 0, edits);
+  remove_runs(
+      items.size(), drop, [&](std::size_t i) { return items[i].begin; },
+      [&](std::size_t i) { return items[i].end; }, edits);
+}
+
+void remove_members(const TreeValue& object, const std::vector<std::size_t>& drop,
+                    std::vector<TextEdit>& edits) {
+  const auto& members = object.members;
+  if (drop.empty()) return;
+  if (drop.size() >= members.size()) {
+    edits.push_back(TextEdit{object.begin + 1, object.end - 1, ""});
+    return;
+  }
+  remove_runs(
+      members.size(), drop, [&](std::size_t i) { return members[i].key_begin; },
+      [&](std::size_t i) { return members[i].value.end; }, edits);
+}
+
+TextEdit added_member(std::string_view text, const TreeValue& object, std::string_view key,
+                      std::string_view value) {
+  const auto& members = object.members;
+  std::string entry;
+  if (members.empty()) {
+    entry = json_string(key) + ": " + std::string(value);
+    return TextEdit{object.begin + 1, object.begin + 1, std::move(entry)};
+  }
+  const format::TreeMember& last = members.back();
+  if (members.size() >= 2) {
+    const std::size_t from = members[members.size() - 2].value.end;
+    entry = text.substr(from, last.key_begin - from);
+  } else {
+    entry = ", ";
+  }
+  entry += json_string(key);
+  entry += text.substr(last.key_end, last.value.begin - last.key_end);
+  entry += value;
+  return TextEdit{last.value.end, last.value.end, std::move(entry)};
+}
+
+}  // namespace quillmap
