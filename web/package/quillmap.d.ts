@@ -308,6 +308,7 @@ export interface PictureOptions extends DrawingOptions {
 /** A TikZ picture: the tikzpicture environment, ended by a line feed. */
 export interface PictureDrawn {
   tikz: string;
+  error?: undefined;
 }
 
 /** The font stack the standalone file (and so a PNG drawn from it) names for its texts. */
