@@ -301,6 +301,23 @@ EMSCRIPTEN_KEEPALIVE int quillmap_render(const char* bytes, std::size_t size, in
   return outcome_of(result);
 }
 
+// The document of `size` bytes at `bytes` as a standalone file, into the result.
+EMSCRIPTEN_KEEPALIVE int quillmap_standalone(const char* bytes, std::size_t size) {
+  result = std::string();
+  result = quillmap::standalone_svg(std::string_view(bytes, size));
+  note_where();
+  return outcome_of(result);
+}
+
+// The TikZ picture of the machine of `size` bytes at `bytes`, into the result.
+EMSCRIPTEN_KEEPALIVE int quillmap_tikz(const char* bytes, std::size_t size, int fit, double scale) {
+  result = std::string();
+  result = quillmap::render_tikz(std::string_view(bytes, size),
+                                 quillmap::PictureOptions{fit != 0, scale});
+  note_where();
+  return outcome_of(result);
+}
+
 // Inspects `size` bytes at `bytes`: the document or the failure goes into the result as a
 // render's would, and the map and warnings (or the failure's span) into the details. Offsets
 // and positions count bytes.

@@ -76,6 +76,15 @@ struct Options {
   bool fit = false;
 };
 
+// How to draw a TikZ picture (render_tikz, render_latex).
+struct PictureOptions {
+  // As Options::fit.
+  bool fit = false;
+  // The picture's size over the document's at 96 dots an inch (a unit of the document is then
+  // 0.75bp): lines, arrow heads and texts grow and shrink with it. A positive finite number.
+  double scale = 1;
+};
+
 // ---- Where everything is: a map of the drawing and warnings an author can act on ----
 
 struct MapPoint {

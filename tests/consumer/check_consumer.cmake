@@ -39,7 +39,9 @@ file(GLOB library ${prefix}/lib*/libquillmap_core.a ${prefix}/lib/*/libquillmap_
 foreach(expected
     bin/quillmap
     bin/quillmap-check
+    bin/quillmap-export
     share/man/man1/quillmap.1
+    share/man/man1/quillmap-export.1
     share/quillmap/quillmap.schema.json
     include/quillmap/fd.hpp
     include/quillmap/quillmap.hpp

@@ -393,9 +393,30 @@ export interface Quillmap {
   edit(text: string | Uint8Array, action: PictureAction, options?: DrawingOptions): TextEdit[];
   /**
    * The document as a file opened on its own: the SVG namespace on its root, and the face of
-   * FONT_STACK named for its texts in its style sheet.
+   * FONT_STACK named for its texts in its style sheet. Throws a TypeError for a text that is
+   * not a document, and a RangeError for a document holding a character an XML file cannot
+   * hold (a control character other than tab, line feed and carriage return).
    */
   standalone(svg: string): string;
+  /**
+   * The machine as a TikZ picture (a tikzpicture environment) that draws what render's
+   * document draws, or the failure render gives; a name or label holding a control character
+   * the standalone file refuses fails as a specification failure. Throws a TypeError as
+   * render does, and for a scale that is not a number.
+   */
+  tikz(text: string | Uint8Array, options?: PictureOptions): PictureDrawn | RenderFailure;
+}
+
+/** How to draw a TikZ picture. */
+export interface PictureOptions extends DrawingOptions {
+  /** The picture's size over the document's at 96 dots an inch; 1 when left out. */
+  scale?: number;
+}
+
+/** A TikZ picture: the tikzpicture environment, ended by a line feed. */
+export interface PictureDrawn {
+  tikz: string;
+  error?: undefined;
 }
 
 /** The font stack the standalone file (and so a PNG drawn from it) names for its texts. */

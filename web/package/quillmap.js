@@ -5,7 +5,6 @@
 import createQuillmapModule from './quillmap_module.js';
 
 const VERSION = '@PROJECT_VERSION@';
-const SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
 // The module's outcomes past 0 (a document), in its own order.
 const FAILURE_KINDS = ['specification', 'unknown-state', 'out-of-memory'];
 const OUT_OF_MEMORY = Object.freeze({
@@ -30,8 +29,6 @@ const LARGEST_INPUT = 2 * 1024 * 1024 * 1024;
 // drawn from it) names it, and the playground's display gives its texts the same. These are the
 // advances the map's text boxes, and so its warnings, are estimated from.
 export const FONT_STACK = '"Times New Roman", "Liberation Serif", Tinos, Times, serif';
-
-const FONT_RULE = `text{font-family:${FONT_STACK}}`;
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
@@ -176,11 +173,12 @@ function failureIn(module, outcome, shown, data) {
   };
 }
 
-// One render in `module`; the result it keeps is released before this returns.
-function renderIn(module, text, fit) {
+// One call of the module's `entry` on the text and the numbers after it, whose result comes
+// back as `{ [name]: text }` or `{ error }`; the result it keeps is released before this returns.
+function resultIn(module, text, name, entry, ...numbers) {
   const input = copyIn(module, text);
   if (input === null) return OUT_OF_MEMORY;
-  const outcome = module._quillmap_render(input.block, input.size, fit ? 1 : 0);
+  const outcome = module[entry](input.block, input.size, ...numbers);
   module._free(input.block);
   try {
     const data = module._quillmap_result_data() >>> 0;
@@ -192,11 +190,23 @@ function renderIn(module, text, fit) {
       // Longer than a JavaScript string can be, or no memory for it.
       return OUT_OF_MEMORY;
     }
-    if (outcome === 0) return { svg: shown };
+    if (outcome === 0) return { [name]: shown };
     return { error: failureIn(module, outcome, shown, data) };
   } finally {
     module._quillmap_release();
   }
+}
+
+function renderIn(module, text, { fit }) {
+  return resultIn(module, text, 'svg', '_quillmap_render', fit ? 1 : 0);
+}
+
+function tikzIn(module, text, { fit, scale }) {
+  return resultIn(module, text, 'tikz', '_quillmap_tikz', fit ? 1 : 0, scale);
+}
+
+function standaloneIn(module, svg) {
+  return resultIn(module, svg, 'file', '_quillmap_standalone');
 }
 
 // For each of the sorted byte offsets into a string's WTF-8 bytes, the offsets of the same place
@@ -626,16 +636,23 @@ function drawingOptions(options, name) {
   return { fit: Boolean(options.fit) };
 }
 
+function pictureOptions(options) {
+  const { fit } = drawingOptions(options, 'tikz');
+  const scale = options?.scale ?? 1;
+  if (typeof scale !== 'number') throw new TypeError('quillmap.tikz takes its scale as a number');
+  return { fit, scale };
+}
+
 function bind(compiled, options, first) {
   let module = first;
 
   // Runs `operation` on the module in use, which is renewed after a run that grew it too far.
-  function runIn(operation, text, fit, outOfMemory) {
+  function runIn(operation, text, given, outOfMemory) {
     module ??= instantiate(compiled, options).module ?? null;
     if (module === null) return outOfMemory;
     let result;
     try {
-      result = operation(module, text, fit);
+      result = operation(module, text, given);
     } finally {
       // An instance whose memory grew past RETAINED_MEMORY is let go now, so the page keeps no
       // more than that between renders; one that a render left by throwing is not trusted again.
@@ -650,8 +667,7 @@ function bind(compiled, options, first) {
     if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
       throw new TypeError('quillmap.render takes a string or a Uint8Array');
     }
-    const { fit } = drawingOptions(options, 'render');
-    return runIn(renderIn, text, fit, OUT_OF_MEMORY);
+    return runIn(renderIn, text, drawingOptions(options, 'render'), OUT_OF_MEMORY);
   }
 
   function inspect(text, options) {
@@ -695,23 +711,32 @@ function bind(compiled, options, first) {
     return runIn((module, input, fitted) => editIn(module, input, action, fitted), text, fit, null) ?? [];
   }
 
+  // The machine as a TikZ picture that draws what its document draws (the library decides).
+  function tikz(text, options) {
+    if (typeof text !== 'string' && !(text instanceof Uint8Array)) {
+      throw new TypeError('quillmap.tikz takes a string or a Uint8Array');
+    }
+    return runIn(tikzIn, text, pictureOptions(options), OUT_OF_MEMORY);
+  }
+
   // The document as a file of its own: its root names the SVG namespace, which inline in an
   // HTML page it needs not, and its style sheet names the face its texts are drawn in, which
   // inline they take from the page.
   function standalone(svg) {
-    if (typeof svg !== 'string' || !/^<svg[\s>]/.test(svg)) {
+    if (typeof svg !== 'string') {
       throw new TypeError('quillmap.standalone takes a document that render gave');
     }
-    const root = svg.slice(0, svg.indexOf('>'));
-    let file = /\sxmlns=/.test(root) ? svg : `<svg xmlns="${SVG_NAMESPACE}"${svg.slice(4)}`;
-    const style = file.indexOf('<style>');
-    if (style >= 0 && !file.startsWith(FONT_RULE, style + 7)) {
-      file = `${file.slice(0, style + 7)}${FONT_RULE}${file.slice(style + 7)}`;
+    // The library decides the file, as it does for quillmap-export --format svg.
+    const made = runIn(standaloneIn, svg, undefined, OUT_OF_MEMORY);
+    if (made.file !== undefined) return made.file;
+    if (made.error.kind === 'out-of-memory') throw new RangeError('quillmap.standalone: Out of memory');
+    if (made.error.message.startsWith('Not a document')) {
+      throw new TypeError('quillmap.standalone takes a document that render gave');
     }
-    return file;
+    throw new RangeError(`quillmap.standalone: ${made.error.message}`);
   }
 
-  const quillmap = { version: VERSION, render, inspect, run, fix, edit, standalone };
+  const quillmap = { version: VERSION, render, inspect, run, fix, edit, standalone, tikz };
   // The module in use, for the package's own tests of its memory; not part of the API.
   Object.defineProperty(quillmap, Symbol.for('quillmap.module'), { get: () => module });
   return Object.freeze(quillmap);

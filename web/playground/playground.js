@@ -524,6 +524,37 @@ document.getElementById('copy-inline').addEventListener('click', async () => {
   }
 });
 
+// The TikZ picture of the text as it is drawn (the whole picture when it is asked for), or why
+// there is none: the library draws it from the same text.
+function tikzPicture() {
+  if (drawn === null) {
+    say('Nothing drawn yet.');
+    return null;
+  }
+  const made = quillmap.tikz(spec.value, { fit: fitToggle.checked });
+  if (made.error) {
+    say(`No TikZ picture: ${made.error.message}`);
+    return null;
+  }
+  return made.tikz;
+}
+
+document.getElementById('download-tikz').addEventListener('click', () => {
+  const picture = tikzPicture();
+  if (picture !== null) offer(new Blob([picture], { type: 'application/x-tex' }), fileName('tex'));
+});
+
+document.getElementById('copy-tikz').addEventListener('click', async () => {
+  const picture = tikzPicture();
+  if (picture === null) return;
+  try {
+    await navigator.clipboard.writeText(picture);
+    say('Copied the TikZ picture.');
+  } catch (failure) {
+    say(`Could not copy: ${failure?.message ?? failure}`);
+  }
+});
+
 attachPictureEditing(page);
 
 // ---------------------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ test('the package folder holds what package.json names, and the object has the A
   for (const file of [...manifest.files, ...entries]) {
     assert.ok(existsSync(join(packageDir, file)), `${file} is in the package`);
   }
-  assert.deepEqual(Object.keys(quillmap), ['version', 'render', 'inspect', 'run', 'fix', 'edit', 'standalone']);
+  assert.deepEqual(Object.keys(quillmap),
+    ['version', 'render', 'inspect', 'run', 'fix', 'edit', 'standalone', 'tikz']);
   assert.equal(quillmap.version, manifest.version);
   assert.ok(Object.isFrozen(quillmap));
   assert.equal(await loadQuillmap(), quillmap, 'one instance, loaded once');
@@ -111,4 +112,20 @@ test('the script of docs/javascript.md prints the document the program prints', 
   const native = spawnSync(program, ['--input', 'examples/turnstile.json'], { cwd: sourceDir });
   assert.equal(native.status, 0);
   assert.ok(run.stdout.equals(native.stdout), 'the same bytes on standard output');
+});
+
+test('quillmap-export --format svg writes the standalone file of render, fitted with --fit', () => {
+  const exporter = process.env.QUILLMAP_EXPORT;
+  const work = scratchDir();
+  for (const name of ['turnstile.json', 'worker.json', 'traffic_light.json']) {
+    const input = join(sourceDir, 'examples', name);
+    const text = readFileSync(input, 'utf8');
+    for (const fit of [false, true]) {
+      const output = join(work, `${name}-${fit}.svg`);
+      const run = spawnSync(exporter, ['--format', 'svg', ...(fit ? ['--fit'] : []), '--input', input,
+                                       '--output', output]);
+      assert.equal(run.status, 0, run.stderr.toString());
+      assert.equal(readFileSync(output, 'utf8'), quillmap.standalone(quillmap.render(text, { fit }).svg));
+    }
+  }
 });

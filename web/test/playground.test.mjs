@@ -243,6 +243,20 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  test('#download-tikz and #copy-tikz give the TikZ picture of the whole picture, the library\'s', async () => {
+    const page = await open();
+    const expected = quillmap.tikz(exampleText('worker.json'), { fit: true }).tikz;
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download-tikz')]);
+    assert.equal(download.suggestedFilename(), 'worker.tex');
+    const file = join(work, 'downloaded.tex');
+    await download.saveAs(file);
+    assert.equal(readFileSync(file, 'utf8'), expected);
+    await page.click('#copy-tikz');
+    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Copied'));
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), expected);
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
   test('#download-svg gives a file that opens on its own as an image, #download-png a 2x picture', async () => {
     const page = await open();
     const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);

@@ -20,6 +20,8 @@ import {
   type MappedText,
   type MappedTransition,
   type PathRun,
+  type PictureDrawn,
+  type PictureOptions,
   type Point,
   type Quillmap,
   type RenderFailure,
@@ -159,6 +161,14 @@ if (inspected.error === undefined) {
 }
 
 const file: string = quillmap.standalone(quillmap.render(text).svg ?? '');
+
+// tikz: a TikZ picture or render's failure, told apart by `tikz`.
+const pictureOptions: PictureOptions = { fit: true, scale: 0.5 };
+const picture: PictureDrawn | RenderFailure = quillmap.tikz(bytes, pictureOptions);
+const tikz: string = picture.error === undefined ? picture.tikz : `${picture.error.kind}: ${picture.error.message}`;
+quillmap.tikz(text);
+// @ts-expect-error the scale is a number
+quillmap.tikz(text, { scale: '2' });
 const face: string = FONT_STACK;
 
 // The markdown-it plugin, used on a real MarkdownIt instance as the Markdown page shows.
@@ -175,4 +185,4 @@ quillmapFence(like, { quillmap });
 // @ts-expect-error the plugin needs the object createQuillmap gives
 quillmapFence(like, {});
 
-export { file, face, notAKind, version };
+export { file, face, notAKind, tikz, version };
