@@ -11,6 +11,7 @@
 #include "findings.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
+#include "platform/read_to_end.hpp"
 #include "text/control_escapes.hpp"
 
 namespace quillmap::check {
@@ -80,20 +81,7 @@ std::variant<std::string, Failure> read_whole(const std::string& path) {
   std::string bytes;
   int error = 0;
   try {
-    bytes.reserve(platform::regular_file_size(opened.fd));
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-      const std::size_t filled = bytes.size();
-      bytes.resize(filled + kChunk);
-      const platform::ReadResult result =
-          platform::read_some(opened.fd, bytes.data() + filled, kChunk);
-      bytes.resize(filled + result.count);
-      if (result.error != 0) {
-        error = result.error;
-        break;
-      }
-      if (result.count == 0) break;
-    }
+    error = platform::read_to_end(opened.fd, bytes);
   } catch (const std::bad_alloc&) {
     platform::close_file(opened.fd);
     throw;

@@ -10,6 +10,7 @@
 
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
+#include "platform/read_to_end.hpp"
 #include "text/control_escapes.hpp"
 
 namespace quillmap::exporting {
@@ -157,19 +158,7 @@ std::variant<std::string, std::string> read_input(const std::optional<std::strin
   std::string bytes;
   int error = 0;
   try {
-    bytes.reserve(platform::regular_file_size(fd));
-    constexpr std::size_t kChunk = 1 << 16;
-    for (;;) {
-      const std::size_t filled = bytes.size();
-      bytes.resize(filled + kChunk);
-      const platform::ReadResult result = platform::read_some(fd, bytes.data() + filled, kChunk);
-      bytes.resize(filled + result.count);
-      if (result.error != 0) {
-        error = result.error;
-        break;
-      }
-      if (result.count == 0) break;
-    }
+    error = platform::read_to_end(fd, bytes);
   } catch (const std::bad_alloc&) {
     if (from_file) platform::close_file(fd);
     throw;
