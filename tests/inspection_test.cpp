@@ -170,6 +170,19 @@ TEST(InspectMachine, MapsEveryPartOfTheWorkerExample) {
   EXPECT_DOUBLE_EQ(map.view_box.height, 281);
   // From the start arrow's tail to busy's right edge, from the loop's top to done's bottom.
   expect_box(map.extent, 77, -37.1421, 552, 232);
+
+  // Every state stands at its cell of the grid.
+  EXPECT_DOUBLE_EQ(map.grid.origin.x, 192);
+  EXPECT_DOUBLE_EQ(map.grid.origin.y, 32);
+  EXPECT_DOUBLE_EQ(map.grid.pitch, 160);
+  EXPECT_DOUBLE_EQ(map.grid.radius, 40);
+  for (const MappedState& state : map.states) {
+    EXPECT_DOUBLE_EQ(state.centre.x,
+                     map.grid.origin.x + static_cast<double>(state.column) * map.grid.pitch);
+    EXPECT_DOUBLE_EQ(state.centre.y,
+                     map.grid.origin.y + static_cast<double>(state.row) * map.grid.pitch);
+    EXPECT_DOUBLE_EQ(state.radius, map.grid.radius);
+  }
 }
 
 TEST(InspectMachine, MapsLoopsBelowTurnedLabelsAndLabelsThatDrawNothing) {

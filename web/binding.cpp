@@ -182,6 +182,9 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
   out.number(map.view_box.width);
   out.number(map.view_box.height);
   out.box(map.extent);
+  out.point(map.grid.origin);
+  out.number(map.grid.pitch);
+  out.number(map.grid.radius);
 
   out.span(map.start.span);
   out.path(map.start.path);
@@ -422,19 +425,23 @@ EMSCRIPTEN_KEEPALIVE std::size_t quillmap_fixed_text_size() {
 }
 
 // The edits a picture makes of the machine of `size` bytes at `bytes`, into the details: `kind`
-// is PictureEdit::Kind's number, the cells are (row, column) pairs, the three texts a name,
-// the name of a new transition's end and a label. Returns 0, or 3 when memory ran out.
+// is PictureEdit::Kind's number, the cells are (row, column) pairs (a negative row or column is
+// the one before the first), the three texts a name, the name of a new transition's end and a
+// label, and `end` 1 for a transition's `to` end. Returns 0, or 3 when memory ran out.
 EMSCRIPTEN_KEEPALIVE int quillmap_edit(const char* bytes, std::size_t size, int kind, double row,
                                        double column, double to_row, double to_column,
                                        const char* name, std::size_t name_size, const char* to_name,
                                        std::size_t to_name_size, const char* label,
-                                       std::size_t label_size, int arc, double index, int fit) {
+                                       std::size_t label_size, int arc, double index, int end,
+                                       int fit) {
   result = std::string();
   details = Details();
   try {
     quillmap::PictureEdit edit;
     edit.kind = static_cast<quillmap::PictureEdit::Kind>(kind);
-    const auto count = [](double value) { return static_cast<std::uint64_t>(value); };
+    const auto count = [](double value) {
+      return value < 0 ? quillmap::kBeforeFirst : static_cast<std::uint64_t>(value);
+    };
     edit.cell = quillmap::GridCell{count(row), count(column)};
     edit.to = quillmap::GridCell{count(to_row), count(to_column)};
     edit.name.assign(name, name_size);
@@ -442,6 +449,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_edit(const char* bytes, std::size_t size, int 
     edit.label.assign(label, label_size);
     edit.arc = arc != 0;
     edit.index = count(index);
+    edit.end = end != 0 ? quillmap::TransitionEnd::To : quillmap::TransitionEnd::From;
     details.edits(
         quillmap::picture_edits(std::string_view(bytes, size), quillmap::Options{fit != 0}, edit));
     details.texts += ']';

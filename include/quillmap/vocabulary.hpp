@@ -205,6 +205,15 @@ struct ViewBox {
   double height = 0;
 };
 
+// The grid the states stand on: the centre of the cell at row 0, column 0, the distance between
+// the centres of neighbouring cells (across and down) and a state's radius, so that a point of
+// the document maps to a cell without the layout's constants.
+struct MapGrid {
+  MapPoint origin;
+  double pitch = 0;
+  double radius = 0;
+};
+
 struct DrawingMap {
   std::vector<MappedState> states;            // in grid order, row by row
   std::vector<MappedTransition> transitions;  // in document order
@@ -212,6 +221,7 @@ struct DrawingMap {
   std::vector<MappedText> texts;  // every <text> element, in document order
   ViewBox view_box;
   MapBox extent;  // everything drawn: arcs, loops and labels included
+  MapGrid grid;
 };
 
 enum class WarningKind {

@@ -108,6 +108,31 @@ void trim(Grid& grid, std::uint64_t row) {
   while (grid.size() > row && empty(grid.back())) grid.pop_back();
 }
 
+bool names_a_state(const Grid& grid, std::string_view name) {
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      if (cell && cell->name == name) return true;
+    }
+  }
+  return false;
+}
+
+// The first state in grid order whose name is not `name`, or null.
+const Named* first_state_but(const Grid& grid, std::optional<std::string_view> name) {
+  for (const auto& row : grid) {
+    for (const auto& cell : row) {
+      if (cell && (!name || cell->name != *name)) return &*cell;
+    }
+  }
+  return nullptr;
+}
+
+bool within_reach(const Grid& grid, GridCell cell) {
+  if (cell.row > grid.size() + kFarthestReach) return false;
+  const std::size_t length = cell.row < grid.size() ? grid[cell.row].size() : 0;
+  return cell.column <= length + kFarthestReach;
+}
+
 std::string written_cell(const std::optional<Named>& cell) {
   return cell ? cell->written : "null";
 }
@@ -145,6 +170,41 @@ std::vector<TextEdit> grid_edits(std::string_view text, const TreeValue& states,
   }
   append_items(text, states, added, edits);
   return edits;
+}
+
+// A new state in a new row above the grid, or a new column left of it, or both: the rows that
+// have cells take a null at their start, the row the state goes in takes the state instead, and
+// a new row goes before the first or after the last.
+bool insert_state(std::string_view text, const TreeValue& states, const Grid& grid, GridCell cell,
+                  std::string_view name, std::vector<TextEdit>& edits) {
+  const bool above = cell.row == kBeforeFirst;
+  const bool left = cell.column == kBeforeFirst;
+  const std::uint64_t row = above ? 0 : cell.row;
+  const std::uint64_t column = left ? 0 : cell.column;
+  if (above ? column > kFarthestReach : row > grid.size() + kFarthestReach) return false;
+  const std::string named = json_string(name);
+  if (left) {
+    for (std::size_t i = 0; i < states.items.size(); ++i) {
+      const TreeValue& cells = states.items[i];
+      if (!above && i == row) {
+        prepend_items(text, cells, {named}, edits);
+      } else if (!cells.items.empty()) {
+        prepend_items(text, cells, {"null"}, edits);
+      }
+    }
+  }
+  std::string new_row = "[";
+  for (std::uint64_t j = 0; j < column; ++j) new_row += "null, ";
+  new_row += named;
+  new_row += ']';
+  if (above) {
+    prepend_items(text, states, {new_row}, edits);
+  } else if (row >= states.items.size()) {
+    std::vector<std::string> rows(row - states.items.size(), "[]");
+    rows.push_back(std::move(new_row));
+    append_items(text, states, rows, edits);
+  }
+  return true;
 }
 
 // The look of a transition object: what stands after its brace, around its colons, between its
@@ -294,7 +354,7 @@ std::vector<TextEdit> move_state(std::string_view text, const TreeValue& root, G
   std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
   if (!grid) return {};
   const std::optional<Named>* moved = cell_of(*grid, from);
-  if (moved == nullptr || cell_of(*grid, to) != nullptr) return {};
+  if (moved == nullptr || cell_of(*grid, to) != nullptr || !within_reach(*grid, to)) return {};
   Named named = **moved;
   (*grid)[from.row][from.column].reset();
   place(*grid, to, std::move(named));
@@ -306,9 +366,20 @@ std::vector<TextEdit> add_state(std::string_view text, const TreeValue& root, Gr
                                 std::string_view name) {
   const std::optional<MachineTree> machine = machine_tree(root);
   std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
-  if (!grid || cell_of(*grid, cell) != nullptr) return {};
-  place(*grid, cell, Named{std::string(name), json_string(name)});
-  return grid_edits(text, *machine->states, *grid);
+  if (!grid) return {};
+  const bool was_empty = first_state_but(*grid, std::nullopt) == nullptr;
+  std::vector<TextEdit> edits;
+  if (cell.row == kBeforeFirst || cell.column == kBeforeFirst) {
+    if (!insert_state(text, *machine->states, *grid, cell, name, edits)) return {};
+  } else {
+    if (cell_of(*grid, cell) != nullptr || !within_reach(*grid, cell)) return {};
+    place(*grid, cell, Named{std::string(name), json_string(name)});
+    edits = grid_edits(text, *machine->states, *grid);
+  }
+  if (was_empty && machine->start->text != name) {
+    edits.push_back(replaced(*machine->start, json_string(name)));
+  }
+  return edits;
 }
 
 std::vector<TextEdit> delete_state(std::string_view text, const TreeValue& root, GridCell cell) {
@@ -320,11 +391,7 @@ std::vector<TextEdit> delete_state(std::string_view text, const TreeValue& root,
   (*grid)[cell.row][cell.column].reset();
   trim(*grid, cell.row);
   std::vector<TextEdit> edits = grid_edits(text, *machine->states, *grid);
-  for (const auto& row : *grid) {
-    for (const auto& other : row) {
-      if (other && other->name == name) return edits;
-    }
-  }
+  if (names_a_state(*grid, name)) return edits;
   std::vector<std::size_t> accepted;
   const auto& accept = machine->accept->items;
   for (std::size_t i = 0; i < accept.size(); ++i) {
@@ -343,12 +410,50 @@ std::vector<TextEdit> delete_state(std::string_view text, const TreeValue& root,
   }
   remove_items(*machine->transitions, naming, edits);
   if (machine->start->text == name) {
-    for (const auto& row : *grid) {
-      const auto next = std::find_if(row.begin(), row.end(), [](const auto& c) { return c; });
-      if (next != row.end()) {
-        edits.push_back(replaced(*machine->start, (*next)->written));
-        break;
-      }
+    if (const Named* next = first_state_but(*grid, std::nullopt)) {
+      edits.push_back(replaced(*machine->start, next->written));
+    } else if (!name.empty()) {
+      edits.push_back(replaced(*machine->start, "\"\""));
+    }
+  }
+  return edits;
+}
+
+std::vector<TextEdit> delete_start(std::string_view text, const TreeValue& root) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
+  const Named* next = grid ? first_state_but(*grid, machine->start->text) : nullptr;
+  if (next == nullptr) return {};
+  return {replaced(*machine->start, next->written)};
+}
+
+std::vector<TextEdit> rename_state(std::string_view text, const TreeValue& root, GridCell cell,
+                                   std::string_view name) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
+  const std::optional<Named>* held = grid ? cell_of(*grid, cell) : nullptr;
+  if (held == nullptr || name.empty() || names_a_state(*grid, name)) return {};
+  const std::string old = (*held)->name;
+  const std::string renamed = json_string(name);
+  std::vector<TextEdit> edits;
+  const auto rename = [&](const TreeValue* value) {
+    if (value != nullptr && value->is(Kind::String) && value->text == old) {
+      edits.push_back(replaced(*value, renamed));
+    }
+  };
+  for (const TreeValue& row : machine->states->items) {
+    for (const TreeValue& named : row.items) rename(&named);
+  }
+  rename(machine->start);
+  for (const TreeValue& accepted : machine->accept->items) rename(&accepted);
+  for (const TreeValue& node : machine->transitions->items) {
+    const std::optional<TransitionType> type = transition_type(node);
+    if (!type) continue;
+    if (*type == TransitionType::SelfArc) {
+      rename(transition_field(node, "state"));
+    } else {
+      rename(transition_field(node, "from"));
+      rename(transition_field(node, "to"));
     }
   }
   return edits;
@@ -408,8 +513,44 @@ std::vector<TextEdit> add_transition(std::string_view text, const TreeValue& roo
     entry += style.close + "}";
   }
   std::vector<TextEdit> edits;
-  append_items(text, *machine->transitions, {entry}, edits);
+  append_by_lines(text, root, *machine->transitions, {entry}, edits);
   return edits;
+}
+
+std::vector<TextEdit> delete_transition(const TreeValue& root, std::uint64_t index) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  if (!machine || transition_node(*machine, index) == nullptr) return {};
+  std::vector<TextEdit> edits;
+  remove_items(*machine->transitions, {static_cast<std::size_t>(index)}, edits);
+  return edits;
+}
+
+std::vector<TextEdit> set_end(std::string_view text, const TreeValue& root, std::uint64_t index,
+                              TransitionEnd end, std::string_view name) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  const TreeValue* node = machine ? transition_node(*machine, index) : nullptr;
+  const std::optional<TransitionType> type = node ? transition_type(*node) : std::nullopt;
+  std::optional<Grid> grid = type ? read_grid(text, *machine->states) : std::nullopt;
+  if (!grid || !names_a_state(*grid, name)) return {};
+  const bool loop = *type == TransitionType::SelfArc;
+  const bool from = end == TransitionEnd::From;
+  const TreeValue* value = transition_field(*node, loop ? "state" : from ? "from" : "to");
+  if (value == nullptr || !value->is(Kind::String) || value->text == name) return {};
+  if (!loop && text_field(*node, from ? "to" : "from") == name) return {};
+  return {replaced(*value, json_string(name))};
+}
+
+std::vector<TextEdit> flip_arc(const TreeValue& root, std::uint64_t index) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  const TreeValue* node = machine ? transition_node(*machine, index) : nullptr;
+  if (node == nullptr || transition_type(*node) != TransitionType::Arc) return {};
+  const TreeValue* sweep = transition_field(*node, "sweep");
+  const std::optional<std::string_view> name = sweep ? choice_name(*sweep) : std::nullopt;
+  if (name != "clockwise" && name != "anti-clockwise") return {};
+  const std::optional<TextEdit> edit =
+      choice_edit(*sweep, *name == "clockwise" ? "anti-clockwise" : "clockwise");
+  if (!edit) return {};
+  return {*edit};
 }
 
 std::vector<TextEdit> set_label(const TreeValue& root, std::uint64_t index,

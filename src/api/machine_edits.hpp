@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <quillmap/vocabulary.hpp>
 #include <string>
@@ -57,19 +58,37 @@ struct GridCell {
   bool operator==(const GridCell&) const = default;
 };
 
+// Row or column -1 of a cell: the row above the grid, or the column left of it.
+inline constexpr std::uint64_t kBeforeFirst = std::numeric_limits<std::uint64_t>::max();
+// How far past the grid's last row, or a row's last cell, a new cell may lie: a cell farther out
+// is taken for a slip and refused, so that no edit writes millions of nulls.
+inline constexpr std::uint64_t kFarthestReach = std::uint64_t{1} << 16;
+
 // Moves the state in `from` to the empty cell `to`, growing the grid with nulls when `to` lies
 // past its last row or column; the nulls left at the end of `from`'s row go, and so do the empty
 // rows left at the grid's end.
 std::vector<TextEdit> move_state(std::string_view text, const format::TreeValue& root,
                                  GridCell from, GridCell to);
-// Puts a new state named `name` in the empty cell `cell`.
+// Puts a new state named `name` in the empty cell `cell`. A row of kBeforeFirst inserts a row
+// above the grid, a column of kBeforeFirst a column left of it (in every row that has cells), so
+// that every state moves one down or right and the new one stands in the new row or column. In a
+// grid that holds no state, the new state also becomes the start.
 std::vector<TextEdit> add_state(std::string_view text, const format::TreeValue& root, GridCell cell,
                                 std::string_view name);
 // Removes the state in `cell`. When its name stands in no other cell, the name also leaves
 // `accept`, every transition that names it goes, and if it was the start the start passes to the
-// first state left in grid order (with none left, `start` stays).
+// first state left in grid order. With no state left, `start` becomes "", which names no state:
+// the text is still a machine that reads, and draws again once a state is added.
 std::vector<TextEdit> delete_state(std::string_view text, const format::TreeValue& root,
                                    GridCell cell);
+// Passes the start to the first state in grid order that has another name; none when no state
+// has.
+std::vector<TextEdit> delete_start(std::string_view text, const format::TreeValue& root);
+// Gives the state in `cell` the name `name` in every place its name stands: its cells, `start`,
+// `accept` and the ends of transitions. None when `name` is empty, is the name already or is
+// another state's.
+std::vector<TextEdit> rename_state(std::string_view text, const format::TreeValue& root,
+                                   GridCell cell, std::string_view name);
 // Adds `name` to `accept`, or takes every mention of it out.
 std::vector<TextEdit> toggle_accepting(std::string_view text, const format::TreeValue& root,
                                        std::string_view name);
@@ -86,6 +105,19 @@ struct NewTransition {
 // Adds the transition after the last one, written as that one is.
 std::vector<TextEdit> add_transition(std::string_view text, const format::TreeValue& root,
                                      const NewTransition& transition);
+// Takes out transition `index`.
+std::vector<TextEdit> delete_transition(const format::TreeValue& root, std::uint64_t index);
+
+enum class TransitionEnd { From, To };
+
+// Moves the end `end` of transition `index` (an arrow or an arc) to the state `name`, or a loop,
+// by either end, to that state. None when `name` is no state's, is that end's state already or
+// is an arrow's other end (an arrow from a state to itself draws as a stub; a loop draws that).
+std::vector<TextEdit> set_end(std::string_view text, const format::TreeValue& root,
+                              std::uint64_t index, TransitionEnd end, std::string_view name);
+// Takes the sweep of arc `index` the other way, in the form it is written in.
+std::vector<TextEdit> flip_arc(const format::TreeValue& root, std::uint64_t index);
+
 // Gives transition `index` the label `label`.
 std::vector<TextEdit> set_label(const format::TreeValue& root, std::uint64_t index,
                                 std::string_view label);

@@ -27,17 +27,17 @@ std::optional<std::vector<WarningIdentity>> warnings_of(std::string_view text,
   return identities;
 }
 
-// Of the sides in the order of preference, the first whose transition brings no new warning, or
-// else the one that brings fewest.
-std::vector<TextEdit> new_transition(std::string_view json, const Options& options,
-                                     const format::TreeValue& root, NewTransition transition,
-                                     std::vector<std::string> sides) {
+// Of the sides in the order of preference, the first whose edits (`edits_for` a side) bring no
+// new warning, or else the one whose bring fewest.
+template <class EditsFor>
+std::vector<TextEdit> fewest_new_warnings(std::string_view json, const Options& options,
+                                          const std::vector<std::string_view>& sides,
+                                          EditsFor edits_for) {
   const std::optional<std::vector<WarningIdentity>> before = warnings_of(json, options);
   std::vector<TextEdit> best;
   std::size_t fewest = 0;
-  for (std::string& side : sides) {
-    transition.side = std::move(side);
-    std::vector<TextEdit> edits = add_transition(json, root, transition);
+  for (const std::string_view side : sides) {
+    std::vector<TextEdit> edits = edits_for(side);
     if (edits.empty()) return edits;
     if (!before) return edits;
     const auto after = warnings_of(apply_edits(json, edits), options);
@@ -52,6 +52,34 @@ std::vector<TextEdit> new_transition(std::string_view json, const Options& optio
     if (fewest == 0) break;
   }
   return best;
+}
+
+std::vector<TextEdit> new_transition(std::string_view json, const Options& options,
+                                     const format::TreeValue& root, NewTransition transition,
+                                     const std::vector<std::string_view>& sides) {
+  return fewest_new_warnings(json, options, sides, [&](std::string_view side) {
+    transition.side.assign(side);
+    return add_transition(json, root, transition);
+  });
+}
+
+// A straight arrow made an arc of the sweep that brings no new warning, or an arc made straight.
+std::vector<TextEdit> set_shape(std::string_view json, const Options& options,
+                                const format::TreeValue& root, std::uint64_t index, bool arc) {
+  const std::optional<MachineTree> machine = machine_tree(root);
+  const format::TreeValue* node = machine ? transition_node(*machine, index) : nullptr;
+  if (node == nullptr) return {};
+  std::vector<TextEdit> edits;
+  if (!arc) {
+    arc_to_straight(*node, edits);
+    return edits;
+  }
+  return fewest_new_warnings(json, options, {"clockwise", "anti-clockwise"},
+                             [&](std::string_view sweep) {
+                               std::vector<TextEdit> made;
+                               straight_to_arc(json, *node, sweep, made);
+                               return made;
+                             });
 }
 
 }  // namespace
@@ -79,6 +107,24 @@ std::vector<TextEdit> picture_edits(std::string_view json, const Options& option
       break;
     case PictureEdit::Kind::SetLabel:
       edits = set_label(*root, edit.index, edit.label);
+      break;
+    case PictureEdit::Kind::DeleteTransition:
+      edits = delete_transition(*root, edit.index);
+      break;
+    case PictureEdit::Kind::DeleteStart:
+      edits = delete_start(json, *root);
+      break;
+    case PictureEdit::Kind::RenameState:
+      edits = rename_state(json, *root, edit.cell, edit.name);
+      break;
+    case PictureEdit::Kind::SetEnd:
+      edits = set_end(json, *root, edit.index, edit.end, edit.name);
+      break;
+    case PictureEdit::Kind::FlipArc:
+      edits = flip_arc(*root, edit.index);
+      break;
+    case PictureEdit::Kind::SetShape:
+      edits = set_shape(json, options, *root, edit.index, edit.arc);
       break;
     case PictureEdit::Kind::AddTransition: {
       NewTransition transition{TransitionType::Straight, edit.name, edit.to_name, edit.label, ""};

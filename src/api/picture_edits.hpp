@@ -1,8 +1,9 @@
 // The edits a picture of a machine makes of its text, for the playground and any other editor:
-// a state moved, added or deleted, the accepting states and the start, a new transition and a
-// label, each the fewest edits that make it (machine_edits.hpp). A new arc or loop takes the
-// sweep or side that brings no warning the machine did not have, where one does: clockwise, or
-// anti-clockwise; on top, or at the bottom.
+// a state moved, added, renamed or deleted, the accepting states and the start, a transition
+// added, deleted, given another end, label, sweep or shape, each the fewest edits that make it
+// (machine_edits.hpp). A new arc or loop, and an arrow made an arc, take the sweep or side that
+// brings no warning the machine did not have, where one does: clockwise, or anti-clockwise; on
+// top, or at the bottom.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +18,21 @@ namespace quillmap {
 
 struct PictureEdit {
   enum class Kind {
-    MoveState,        // the state in `cell` to the empty cell `to`
-    AddState,         // `name` in the empty cell `cell`
-    DeleteState,      // the state in `cell`
-    ToggleAccepting,  // `name` into `accept`, or out of it
-    MakeStart,        // `name`
-    AddTransition,    // from `name` to `to_name` labelled `label`: a loop when they are one,
-                      // else an arc when `arc` is set, else a straight arrow
-    SetLabel,         // of transition `index`
+    MoveState,         // the state in `cell` to the empty cell `to`
+    AddState,          // `name` in the empty cell `cell`; a row or column of kBeforeFirst (-1)
+                       // inserts a row above or a column to the left for it
+    DeleteState,       // the state in `cell`
+    ToggleAccepting,   // `name` into `accept`, or out of it
+    MakeStart,         // `name`
+    AddTransition,     // from `name` to `to_name` labelled `label`: a loop when they are one,
+                       // else an arc when `arc` is set, else a straight arrow
+    SetLabel,          // of transition `index`
+    DeleteTransition,  // transition `index`
+    DeleteStart,       // the start passes to the first other state in grid order
+    RenameState,       // the state in `cell` to `name`, with every mention of it
+    SetEnd,            // `end` of transition `index` (either, for a loop) to the state `name`
+    FlipArc,           // the sweep of arc `index`
+    SetShape,          // transition `index` made an arc when `arc` is set, else straight
   };
   Kind kind = Kind::MoveState;
   GridCell cell;
@@ -34,6 +42,7 @@ struct PictureEdit {
   std::string label;
   bool arc = false;
   std::uint64_t index = 0;
+  TransitionEnd end = TransitionEnd::From;
 };
 
 // The edits, in increasing order; none when the text is not a machine or the change cannot be

@@ -108,6 +108,59 @@ void append_items(std::string_view text, const TreeValue& array,
   edits.push_back(TextEdit{at, at, std::move(added)});
 }
 
+void prepend_items(std::string_view text, const TreeValue& array,
+                   const std::vector<std::string>& items, std::vector<TextEdit>& edits) {
+  if (items.empty()) return;
+  if (array.items.empty()) return append_items(text, array, items, edits);
+  const std::string between = separator(text, array);
+  std::string added;
+  for (const std::string& item : items) {
+    added += item;
+    added += between;
+  }
+  const std::size_t at = array.items.front().begin;
+  edits.push_back(TextEdit{at, at, std::move(added)});
+}
+
+namespace {
+
+// The spaces and tabs that begin the line `at` stands on.
+std::string_view indentation(std::string_view text, std::size_t at) {
+  const std::size_t newline = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+  const std::size_t line = newline == std::string_view::npos ? 0 : newline + 1;
+  std::size_t end = line;
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+  return text.substr(line, end - line);
+}
+
+}  // namespace
+
+void append_by_lines(std::string_view text, const TreeValue& outer, const TreeValue& array,
+                     const std::vector<std::string>& items, std::vector<TextEdit>& edits) {
+  if (items.empty()) return;
+  const std::string_view before = text.substr(outer.begin, array.begin - outer.begin);
+  if (!array.items.empty() || before.find('\n') == std::string_view::npos) {
+    return append_items(text, array, items, edits);
+  }
+  const std::string_view outside = indentation(text, outer.begin);
+  const std::string_view inside = indentation(text, array.begin);
+  std::string step = "  ";
+  if (inside.size() > outside.size() && inside.starts_with(outside)) {
+    step.clear();
+    step.append(inside.substr(outside.size()));
+  }
+  std::string lines;
+  for (const std::string& item : items) {
+    lines += lines.empty() ? "\n" : ",\n";
+    lines += inside;
+    lines += step;
+    lines += item;
+  }
+  lines += '\n';
+  lines += inside;
+  edits.push_back(TextEdit{array.begin + 1, array.end - 1, std::move(lines)});
+}
+
 void truncate_items(const TreeValue& array, std::size_t count, std::vector<TextEdit>& edits) {
   const std::vector<TreeValue>& items = array.items;
   if (count >= items.size()) return;

@@ -41,6 +41,19 @@ std::string separator(std::string_view text, const format::TreeValue& array);
 void append_items(std::string_view text, const format::TreeValue& array,
                   const std::vector<std::string>& items, std::vector<TextEdit>& edits);
 
+// Adds `items` before the first item of the array, each followed by the separator its items
+// already have; into an empty array as append_items puts them.
+void prepend_items(std::string_view text, const format::TreeValue& array,
+                   const std::vector<std::string>& items, std::vector<TextEdit>& edits);
+
+// Adds `items` as append_items does, but into an empty array in a text that runs over lines from
+// `outer` (the value the array stands in) to the array, each goes on a line of its own, indented
+// one step past the line the array opens on (the step by which that line is indented past
+// `outer`'s, or two spaces), and the closing bracket on a line of its own.
+void append_by_lines(std::string_view text, const format::TreeValue& outer,
+                     const format::TreeValue& array, const std::vector<std::string>& items,
+                     std::vector<TextEdit>& edits);
+
 // Keeps the first `count` items of the array.
 void truncate_items(const format::TreeValue& array, std::size_t count,
                     std::vector<TextEdit>& edits);

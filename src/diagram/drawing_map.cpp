@@ -293,6 +293,10 @@ std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
   Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
   std::string document = render_scaled(std::move(canvas), factor, centre, centre, mapper);
   map.view_box = view_box_of(document);
+  // Cell (0, 0) lies one pitch right of the canvas's origin.
+  const geometry::Scaling scaling = geometry::make_scaling(factor, factor, centre, centre);
+  map.grid =
+      MapGrid{MapPoint{scaling.px(kPitch), scaling.py(0)}, kPitch * factor, kStateRadius * factor};
   return document;
 }
 

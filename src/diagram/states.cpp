@@ -13,8 +13,6 @@ namespace {
 
 using geometry::PathInstruction;
 
-constexpr double kPitch = 32;
-
 // A circle of radius 8 about the origin from its top point, then for an accepting state a circle
 // of radius 7 inside it. The radii of 1 are deliberately too small: a reader enlarges each arc to
 // the half circle over its end points, so the stored radii stay the same at any scale.

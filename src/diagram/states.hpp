@@ -20,6 +20,8 @@ using Point = geometry::Point;
 
 // The radius of a state's circle on the canvas; an accepting state's inner circle is one less.
 inline constexpr double kStateRadius = 8;
+// The distance between neighbouring cells' centres, across and down.
+inline constexpr double kPitch = 32;
 
 // Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
 // named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in

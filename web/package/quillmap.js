@@ -335,6 +335,7 @@ function readInspection(read) {
   const warningCount = read.number();
   const viewBox = { x: read.number(), y: read.number(), width: read.number(), height: read.number() };
   const extent = read.box();
+  const grid = { origin: read.point(), pitch: read.number(), radius: read.number() };
   const startSpan = read.span();
   const startPath = read.path();
   const start = { state: read.text(), span: startSpan, path: startPath, texts: read.indices() };
@@ -396,7 +397,7 @@ function readInspection(read) {
     const span = read.span();
     testProblems[i] = { message: read.text(), span };
   }
-  return { map: { states, transitions, start, texts, viewBox, extent }, warnings, analysis, tests, testProblems };
+  return { map: { states, transitions, start, texts, viewBox, extent, grid }, warnings, analysis, tests, testProblems };
 }
 
 const VERDICTS = ['accepted', 'rejected', 'stuck'];
@@ -580,11 +581,15 @@ function fixIn(module, text, fit) {
 const WORD_FAULT = 4;
 
 const EDIT_KINDS = ['move-state', 'add-state', 'delete-state', 'toggle-accepting', 'make-start',
-  'add-transition', 'set-label'];
+  'add-transition', 'set-label', 'delete-transition', 'delete-start', 'rename-state', 'set-end',
+  'flip-arc', 'set-shape'];
 
 // The edits a picture makes, in `module`: see edit().
 function editIn(module, text, action, fit) {
   const kind = EDIT_KINDS.indexOf(action.kind);
+  // An end or a shape of no known name changes nothing.
+  if (action.kind === 'set-end' && action.end !== 'from' && action.end !== 'to') return [];
+  if (action.kind === 'set-shape' && action.shape !== 'arc' && action.shape !== 'straight') return [];
   const strings = [action.name ?? action.from ?? '', action.to ?? '', action.label ?? '']
     .map((value) => (typeof value === 'string' ? value : ''));
   const blocks = [];
@@ -596,11 +601,13 @@ function editIn(module, text, action, fit) {
     }
     const cell = action.cell ?? action.from ?? {};
     const to = typeof action.to === 'object' && action.to !== null ? action.to : {};
-    const number = (value) => (Number.isInteger(value) && value >= 0 ? value : 2 ** 53);
+    // Row or column -1 is the one before the first; any other number that is no cell is none.
+    const number = (value) => (Number.isInteger(value) && value >= -1 ? value : 2 ** 53);
     const [input, name, toName, label] = blocks;
     const outcome = module._quillmap_edit(input.block, input.size, kind, number(cell.row), number(cell.column),
       number(to.row), number(to.column), name.block, name.size, toName.block, toName.size,
-      label.block, label.size, action.arc ? 1 : 0, number(action.index), fit ? 1 : 0);
+      label.block, label.size, action.arc || action.shape === 'arc' ? 1 : 0, number(action.index),
+      action.end === 'to' ? 1 : 0, fit ? 1 : 0);
     if (outcome !== 0) return null;
     const { numbers, texts } = moduleDetails(module);
     const edits = readEdits(detailsReader(numbers, texts));
