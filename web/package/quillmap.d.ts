@@ -142,6 +142,21 @@ export interface DrawingMap {
   viewBox: { x: number; y: number; width: number; height: number };
   /** Everything drawn: arcs, loops and labels included. */
   extent: Box;
+  /** The grid the states stand on. */
+  grid: MapGrid;
+}
+
+/**
+ * The grid the states stand on, so that a point maps to a cell without the layout's constants:
+ * the cell at row r, column c has its centre at origin + (c, r) × pitch.
+ */
+export interface MapGrid {
+  /** The centre of the cell at row 0, column 0. */
+  origin: Point;
+  /** The distance between the centres of neighbouring cells, across and down. */
+  pitch: number;
+  /** A state's radius. */
+  radius: number;
 }
 
 export type WarningKind =
@@ -330,19 +345,50 @@ export interface Cell {
   column: number;
 }
 
-/** A change of the machine as a picture of it makes it. */
+/**
+ * A change of the machine as a picture of it makes it. Every change leaves a machine that reads;
+ * one that would not draw (a name another state has, an end on no state) is not made.
+ */
 export type PictureAction =
   | { kind: 'move-state'; from: Cell; to: Cell }
+  /**
+   * A row or column of -1 inserts a row above the grid or a column left of it (every state moves
+   * one down or right) for the new state; one past the end grows the grid. In a grid with no
+   * state, the new state also becomes the start.
+   */
   | { kind: 'add-state'; cell: Cell; name: string }
+  /**
+   * Its transitions go with it, and its name leaves `accept`; the start passes to the first
+   * state left in grid order. Without a state left, `start` becomes "": the text still reads,
+   * and inspect gives the failure "Unknown start state ''" until a state is added.
+   */
   | { kind: 'delete-state'; cell: Cell }
   | { kind: 'toggle-accepting'; name: string }
   | { kind: 'make-start'; name: string }
   /**
    * A loop when `from` and `to` are one state, else an arc when `arc` is set, else a straight
    * arrow. An arc or a loop takes the sweep or side that brings no new warning, where one does.
+   * The first transition of a text written over lines goes on a line of its own.
    */
   | { kind: 'add-transition'; from: string; to: string; label: string; arc?: boolean }
-  | { kind: 'set-label'; index: number; label: string };
+  | { kind: 'set-label'; index: number; label: string }
+  | { kind: 'delete-transition'; index: number }
+  /** The start passes to the first state in grid order with another name; none when none has. */
+  | { kind: 'delete-start' }
+  /**
+   * Every mention of the state's name (its cells, `start`, `accept`, the ends of transitions)
+   * takes `name`, written as JSON writes it. None when `name` is empty or another state's.
+   */
+  | { kind: 'rename-state'; cell: Cell; name: string }
+  /**
+   * An arrow's or an arc's end moved to the state `name`; a loop, by either end, moves to it.
+   * None when `name` is no state's or the arrow's other end.
+   */
+  | { kind: 'set-end'; index: number; end: 'from' | 'to'; name: string }
+  /** An arc's sweep taken the other way. */
+  | { kind: 'flip-arc'; index: number }
+  /** A straight arrow made an arc, of the sweep that brings no new warning, or an arc made straight. */
+  | { kind: 'set-shape'; index: number; shape: 'straight' | 'arc' };
 
 /** How to draw. */
 export interface DrawingOptions {

@@ -57,6 +57,18 @@ const failures = [
   { input: '{"states": [["é"]], x}', token: null },
 ];
 
+test('every state stands at its cell of the map\'s grid', () => {
+  for (const { name, text } of examples) {
+    const { grid, states } = quillmap.inspect(text).map;
+    assert.deepEqual(grid, { origin: { x: 192, y: 32 }, pitch: 160, radius: 40 }, name);
+    for (const state of states) {
+      assert.deepEqual(state.centre, { x: grid.origin.x + state.column * grid.pitch,
+                                       y: grid.origin.y + state.row * grid.pitch }, name);
+      assert.equal(state.radius, grid.radius, name);
+    }
+  }
+});
+
 test('a failure is render\'s failure with its span, the same from a string and from bytes', () => {
   for (const { input } of failures) {
     const bytes = encoder.encode(input);

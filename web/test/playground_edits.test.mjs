@@ -160,6 +160,33 @@ const cases = [
   ['a label with a backslash', worker, { kind: 'set-label', index: 3, label: 'a\\b' },
    worker.replace('"label": "finish"', '"label": "a\\\\b"')],
   ['no label for a transition that is not there', worker, { kind: 'set-label', index: 9, label: 'x' }, worker],
+
+  ['a transition deleted', worker, { kind: 'delete-transition', index: 2 },
+   worker.replace('    {"type": "self-arc", "state": "busy", "label": "tick", "position": "top"},\n', '')],
+  ['the start deleted passes to the next state', worker, { kind: 'delete-start' },
+   worker.replace('"start": "idle"', '"start": "busy"')],
+  ['a rename reaches every mention, escaped', worker, { kind: 'rename-state', cell: { row: 0, column: 2 }, name: 'b"é' },
+   worker.replaceAll('"busy"', '"b\\"é"')],
+  ['no rename to another state\'s name', worker, { kind: 'rename-state', cell: { row: 0, column: 2 }, name: 'done' }, worker],
+  ['an arrow\'s end moved', worker, { kind: 'set-end', index: 3, end: 'to', name: 'idle' },
+   worker.replace('"to": "done"', '"to": "idle"')],
+  ['an arrow\'s start moved', worker, { kind: 'set-end', index: 0, end: 'from', name: 'done' },
+   worker.replace('"from": "idle"', '"from": "done"')],
+  ['no end of an unknown name', worker, { kind: 'set-end', index: 0, end: 'middle', name: 'done' }, worker],
+  ['an arc flipped', worker, { kind: 'flip-arc', index: 1 },
+   worker.replace('"sweep": "clockwise"', '"sweep": "anti-clockwise"')],
+  ['an arc made straight', worker, { kind: 'set-shape', index: 1, shape: 'straight' },
+   worker.replace('{"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"}',
+                  '{"type": "straight", "from": "busy", "to": "idle", "label": "stop"}')],
+  ['an arrow along the top row made an arc bows into the picture', '[[["p", "q"], ["r"]], [], "p", [["straight", "p", "q", ""]]]',
+   { kind: 'set-shape', index: 0, shape: 'arc' }, '[[["p", "q"], ["r"]], [], "p", [["arc", "p", "q", "", "anti-clockwise"]]]'],
+  ['a state in a new corner above and to the left', worker,
+   { kind: 'add-state', cell: { row: -1, column: -1 }, name: 'new' },
+   worker.replace('[["idle", null, "busy"], [null, "done"]]', '[["new"], [null, "idle", null, "busy"], [null, null, "done"]]')],
+  ['a state in a new column left of its row', worker,
+   { kind: 'add-state', cell: { row: 0, column: -1 }, name: 'new' },
+   worker.replace('[["idle", null, "busy"], [null, "done"]]', '[["new", "idle", null, "busy"], [null, null, "done"]]')],
+  ['no state two rows above', worker, { kind: 'add-state', cell: { row: -2, column: 0 }, name: 'new' }, worker],
 ];
 
 test('each edit of the picture rewrites only what changes', () => {
@@ -167,6 +194,16 @@ test('each edit of the picture rewrites only what changes', () => {
     const edits = [actions].flat().flatMap((action) => quillmap.edit(text, action, options));
     assert.equal(applied(text, edits), expected, name);
   }
+});
+
+test('from one state to none and back, the text stays a machine the picture can edit', () => {
+  const one = '[[["p"]], ["p"], "p", [["self-arc", "p", "", "top"]]]';
+  const none = applied(one, quillmap.edit(one, { kind: 'delete-state', cell: { row: 0, column: 0 } }));
+  assert.equal(none, '[[], [], "", []]');
+  assert.equal(quillmap.inspect(none).error.message, "Unknown start state ''");
+  const back = applied(none, quillmap.edit(none, { kind: 'add-state', cell: { row: -1, column: -1 }, name: 's' }));
+  assert.equal(back, '[[["s"]], [], "s", []]');
+  assert.equal(quillmap.inspect(back).error, undefined);
 });
 
 test('offsets count UTF-16 units for a string and bytes for bytes', () => {

@@ -12,6 +12,7 @@ import {
   type DrawingOptions,
   type Inspected,
   type InspectionFailure,
+  type MapGrid,
   type MachineTest,
   type MappedArrow,
   type MappedSelfArc,
@@ -20,6 +21,7 @@ import {
   type MappedText,
   type MappedTransition,
   type PathRun,
+  type PictureAction,
   type PictureDrawn,
   type PictureOptions,
   type Point,
@@ -159,6 +161,25 @@ if (inspected.error === undefined) {
     [analysis.alphabet, analysis.missing[0]?.symbols, tests[0]?.passed, inspected.testProblems[0]?.message];
   void facts;
 }
+
+// edit: one action of the picture, its cell found from the map's grid.
+if (inspected.error === undefined) {
+  const grid: MapGrid = inspected.map.grid;
+  const at = (p: Point) => ({
+    row: Math.round((p.y - grid.origin.y) / grid.pitch),
+    column: Math.round((p.x - grid.origin.x) / grid.pitch),
+  });
+  const actions: PictureAction[] = [
+    { kind: 'rename-state', cell: at({ x: 192, y: 32 }), name: 'waiting' },
+    { kind: 'set-end', index: 0, end: 'to', name: 'done' },
+    { kind: 'set-shape', index: 1, shape: 'straight' },
+    { kind: 'delete-start' },
+  ];
+  const edits: number[] = actions.flatMap((action) => quillmap.edit(text, action)).map((e) => e.begin);
+  void edits;
+}
+// @ts-expect-error an end is 'from' or 'to'
+quillmap.edit(text, { kind: 'set-end', index: 0, end: 'middle', name: 'done' });
 
 const file: string = quillmap.standalone(quillmap.render(text).svg ?? '');
 
