@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <quillmap/quillmap.hpp>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -249,6 +251,54 @@ TEST(PictureEdits, TransitionsAddedToAnEmptyListGoOneALine) {
             changed(tabbed, {{"[]\n}",
                               "[\n\t\t{\"type\": \"straight\", \"from\": \"b\", \"to\": \"a\", "
                               "\"label\": \"x\"}\n\t]\n}"}}));
+}
+
+std::string read_example(const std::string& name) {
+  std::ifstream file(std::string(QUILLMAP_SOURCE_DIR) + "/examples/" + name);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Every edit of every part of the examples leaves a machine that draws, and deleting their states
+// one by one leaves, once they are all gone, a machine that draws again when one is added.
+TEST(PictureEdits, EveryEditOfEveryPartKeepsAMachineThatDraws) {
+  for (const char* file : {"worker.json", "divisible_by_3.json", "traffic_light.json",
+                           "turnstile.json", "vending_machine.json"}) {
+    std::string json = read_example(file);
+    if (json.empty()) continue;  // a Windows build under Wine may not reach the source tree
+    SCOPED_TRACE(file);
+    const InspectionResult result = inspect_machine(json);
+    ASSERT_TRUE(std::holds_alternative<Inspection>(result));
+    const DrawingMap& map = std::get<Inspection>(result).map;
+    std::vector<PictureEdit> edits = {
+        on(K::DeleteStart, 0), at(K::AddState, {kBefore, kBefore}, "new"),
+        at(K::AddState, {kBefore, 1}, "new"), at(K::AddState, {1, kBefore}, "new")};
+    for (const MappedState& state : map.states) {
+      edits.push_back(at(K::RenameState, {state.row, state.column}, "fresh \"name\""));
+      edits.push_back(at(K::DeleteState, {state.row, state.column}));
+    }
+    for (const MappedTransition& transition : map.transitions) {
+      for (const K kind : {K::DeleteTransition, K::FlipArc})
+        edits.push_back(on(kind, transition.index));
+      for (const bool arc : {false, true}) edits.push_back(shape(transition.index, arc));
+      for (const MappedState& state : map.states) {
+        for (const TransitionEnd end : {TransitionEnd::From, TransitionEnd::To}) {
+          edits.push_back(on(K::SetEnd, transition.index, state.name, end));
+        }
+      }
+    }
+    for (const PictureEdit& edit : edits) {
+      const std::string text = edited(json, edit);
+      EXPECT_TRUE(renders(text)) << static_cast<int>(edit.kind) << " " << edit.name << "\n" << text;
+    }
+    for (std::size_t left = map.states.size(); left > 0; --left) {
+      const MappedState& last = map.states[left - 1];
+      json = edited(json, at(K::DeleteState, {last.row, last.column}));
+      EXPECT_EQ(renders(json), left > 1) << json;
+    }
+    EXPECT_TRUE(renders(edited(json, at(K::AddState, {kBefore, kBefore}, "again")))) << json;
+  }
 }
 
 std::string added(std::string_view json, std::string from, std::string to, bool arc,
