@@ -133,6 +133,8 @@ TEST(PictureEdits, EachEditGivesExactlyTheTextExpectedAndTheMachineStillDraws) {
       {"no rename to another state's name", kWorker, at(K::RenameState, {0, 0}, "busy"),
        std::string(kWorker)},
       {"no rename to an empty name", kWorker, at(K::RenameState, {0, 0}, ""), std::string(kWorker)},
+      {"no rename to a name that is not UTF-8 (a lone surrogate)", kWorker,
+       at(K::RenameState, {0, 0}, "\xed\xa0\x80"), std::string(kWorker)},
       {"no rename of an empty cell", kWorker, at(K::RenameState, {0, 1}, "x"),
        std::string(kWorker)},
 
@@ -228,12 +230,12 @@ TEST(PictureEdits, TransitionsAddedToAnEmptyListGoOneALine) {
       "  \"start\": \"a\",\n  \"transitions\": []\n}\n";
   PictureEdit add;
   add.kind = K::AddTransition;
-  add.name = "a";
-  add.to_name = "b";
-  add.label = "x";
+  add.name.assign(1, 'a');
+  add.to_name.assign(1, 'b');
+  add.label.assign(1, 'x');
   const std::string first = edited(empty, add);
-  add.name = "b";
-  add.to_name = "a";
+  add.name.assign(1, 'b');
+  add.to_name.assign(1, 'a');
   const std::string second = edited(first, add);
   EXPECT_EQ(second,
             changed(empty, {{R"("transitions": [])",

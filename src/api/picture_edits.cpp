@@ -9,6 +9,7 @@
 #include "api/inspecting.hpp"
 #include "api/text_edits.hpp"
 #include "format/source_tree.hpp"
+#include "text/utf8.hpp"
 
 namespace quillmap {
 
@@ -86,6 +87,10 @@ std::vector<TextEdit> set_shape(std::string_view json, const Options& options,
 
 std::vector<TextEdit> picture_edits(std::string_view json, const Options& options,
                                     const PictureEdit& edit) {
+  // A name or label the reader would refuse would leave a text that is no machine.
+  for (const std::string* part : {&edit.name, &edit.to_name, &edit.label}) {
+    if (!text::is_valid_utf8(*part)) return {};
+  }
   const std::optional<format::TreeValue> root = format::read_source_tree(json);
   if (!root) return {};
   std::vector<TextEdit> edits;

@@ -46,8 +46,9 @@ struct PictureEdit {
 };
 
 // The edits, in increasing order; none when the text is not a machine or the change cannot be
-// made (a cell that is taken, a part that is not there). `options` are those the machine is
-// drawn with, which the choice of a new transition's side is made for.
+// made (a cell that is taken, a part that is not there, a name or label that is not UTF-8).
+// `options` are those the machine is drawn with, which the choice of a new transition's side is
+// made for.
 std::vector<TextEdit> picture_edits(std::string_view json, const Options& options,
                                     const PictureEdit& edit);
 
