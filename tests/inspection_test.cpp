@@ -3,29 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <quillmap/quillmap.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "support/examples.hpp"
+
 namespace quillmap {
 namespace {
 
-constexpr std::string_view kWorker = R"({
-  "states": [["idle", null, "busy"], [null, "done"]],
-  "accept": ["done"],
-  "start": "idle",
-  "transitions": [
-    {"type": "straight", "from": "idle", "to": "busy", "label": "go"},
-    {"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"},
-    {"type": "self-arc", "state": "busy", "label": "tick", "position": "top"},
-    {"from": "busy", "to": "done", "label": "finish", "type": "straight"}
-  ]
-}
-)";
+using test::kWorker;
+using test::read_example;
 
 // A straight arrow straight down, a loop below its state with no label, and an arc whose
 // label is white space alone.
@@ -243,13 +233,6 @@ std::vector<std::string> root_children(std::string_view svg) {
                                                                        : close + name.size() + 3;
   }
   return names;
-}
-
-std::string read_example(const std::string& name) {
-  std::ifstream file(std::string(QUILLMAP_SOURCE_DIR) + "/examples/" + name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 TEST(InspectMachine, PointsIntoTheDocumentRenderMachineWrites) {

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <quillmap/quillmap.hpp>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,24 +15,15 @@
 #include <vector>
 
 #include "api/text_edits.hpp"
+#include "support/examples.hpp"
 
 namespace quillmap {
 namespace {
 
 using K = PictureEdit::Kind;
 
-constexpr std::string_view kWorker = R"({
-  "states": [["idle", null, "busy"], [null, "done"]],
-  "accept": ["done"],
-  "start": "idle",
-  "transitions": [
-    {"type": "straight", "from": "idle", "to": "busy", "label": "go"},
-    {"type": "arc", "from": "busy", "to": "idle", "label": "stop", "sweep": "clockwise"},
-    {"type": "self-arc", "state": "busy", "label": "tick", "position": "top"},
-    {"from": "busy", "to": "done", "label": "finish", "type": "straight"}
-  ]
-}
-)";
+using test::kWorker;
+using test::read_example;
 
 // The text with each `from` (which must be there) replaced, first occurrence, in turn.
 std::string changed(std::string_view text,
@@ -253,13 +242,6 @@ TEST(PictureEdits, TransitionsAddedToAnEmptyListGoOneALine) {
             changed(tabbed, {{"[]\n}",
                               "[\n\t\t{\"type\": \"straight\", \"from\": \"b\", \"to\": \"a\", "
                               "\"label\": \"x\"}\n\t]\n}"}}));
-}
-
-std::string read_example(const std::string& name) {
-  std::ifstream file(std::string(QUILLMAP_SOURCE_DIR) + "/examples/" + name);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // Every edit of every part of the examples leaves a machine that draws, and deleting their states
