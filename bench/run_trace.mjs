@@ -1,7 +1,7 @@
 // A long word run in the playground, in Debian's chromium under playwright-core: a machine of
 // 1,000 states chained by ε transitions, each state with a loop on `a`, so that every state is
-// current at every step, run on words of a's. For each length: the run alone (runWord in the
-// page, no trace), the time from Enter to the first frame that shows the verdict, the longest
+// current at every step, run on words of a's. For each length: the run alone (the library's
+// run in the page, steps kept, no trace), the time from Enter to the first frame that shows the verdict, the longest
 // task on the page's thread meanwhile (what a key or a click would have waited for), the
 // trace's rows in the page, and the JavaScript heap after a collection; then the whole trace
 // copied by "Copy trace". Prints figures; checks nothing.
@@ -66,12 +66,11 @@ try {
 
     // The run alone, on the machine the page drew.
     const alone = await page.evaluate(async ({ text, length }) => {
-      const { machineOf, runWord } = await import('./run_machine.js');
       const { createQuillmap } = await import('../quillmap.js');
-      const machine = machineOf((await createQuillmap()).inspect(text).map);
+      const quillmap = await createQuillmap();
       const started = performance.now();
-      const steps = runWord(machine, 'a'.repeat(length));
-      return { ms: performance.now() - started, steps: steps.length - 1 };
+      const { steps } = quillmap.run(text, 'a'.repeat(length));
+      return { ms: performance.now() - started, steps: steps.length };
     }, { text, length });
 
     await page.click('#simulate');
@@ -142,7 +141,7 @@ try {
     const longest = figures.tasks.length === 0 ? 'none over 50 ms'
       : `${seconds(Math.max(...figures.tasks))} s (${figures.tasks.length} over 50 ms)`;
     console.log(`\n${length} symbols (${alone.steps} steps, verdict ${figures.verdict})`);
-    console.log(`  runWord alone                 ${seconds(alone.ms)} s`);
+    console.log(`  the library's run alone       ${seconds(alone.ms)} s`);
     console.log(`  Enter to the verdict shown    ${seconds(figures.shown)} s`);
     console.log(`  longest task meanwhile        ${longest}`);
     console.log(`  trace in the page             ${figures.rows} rows, ${megabytes(figures.text)} MiB of text`);

@@ -51,7 +51,7 @@ const page = {
   spec,
   diagram,
   quillmap,
-  // The inspection of the text last drawn: { text, svg, map, warnings }, or null before the
+  // The inspection of the text last drawn: { text, svg, map, warnings, analysis }, or null before the
   // first drawing. It stays while the text fails to read (the diagram is then stale).
   inspection: null,
   // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
@@ -252,7 +252,8 @@ function draw() {
       error.textContent = '';
       excerpt.textContent = '';
       markLine(null);
-      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings };
+      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings,
+                          analysis: result.analysis };
       page.failure = null;
     } else {
       page.failure = { text, error: result.error };

@@ -1,5 +1,6 @@
 // Running the machine in the playground, in headless Chromium: words through the page give the
-// verdicts, marked states and steps the run module's table expects; events are taken from the
+// verdicts, marked states and steps of the library's runs (run_machines.mjs), or its message for
+// a word that is not the machine's symbols; symbols are taken from the
 // buttons and from clicks on the picture; Back undoes a step; the text is never changed, and
 // the downloaded document carries no mark. Skipped without a browser, except with CI=true.
 
@@ -75,6 +76,7 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
   async function runWord(page, word) {
     await page.fill('#word', word);
     await page.press('#word', 'Enter');
+    await page.waitForFunction(() => document.getElementById('run-controls').dataset.running === undefined);
     return shown(page);
   }
 
@@ -99,19 +101,28 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
     return { x: point.x, y: point.y };
   }, { index, along });
 
-  test('words through the page give the verdict, the marked states and the steps', async () => {
+  test('words through the page give the library\'s verdict, marked states and steps, or its message', async () => {
     const page = await open();
     for (const { name, text, words } of runs) {
       await draw(page, text);
       if (await page.getAttribute('#simulate', 'aria-pressed') !== 'true') await page.click('#simulate');
-      for (const { word, verdict, states, steps } of words) {
+      const { alphabet } = quillmap.inspect(text).analysis;
+      for (const { word, verdict, states, steps, error } of words) {
         const got = await runWord(page, word);
-        const marks = marksFor(text, states);
         const at = `${name}: ${JSON.stringify(word)}`;
+        if (error !== undefined) {
+          // A word that is not the machine's symbols is not run: no verdict, no step, no mark.
+          assert.deepEqual({ ...got, message: await page.textContent('#run-states') },
+                           { verdict: '', states: [], texts: [], d: [], events: [], trace: [], message: `${error}.` }, at);
+          continue;
+        }
+        const marks = marksFor(text, states);
         assert.deepEqual({ verdict: got.verdict, states: got.states, steps: got.trace.length },
                          { verdict, states, steps }, at);
         assert.deepEqual(got.texts, marks.texts, at);
         assert.deepEqual(got.d, marks.d === '' ? [] : [marks.d], at);
+        // The symbols offered are the machine's, while a state is left to read them in.
+        assert.deepEqual(got.events, verdict === 'stuck' ? [] : alphabet, at);
       }
       assert.equal(await page.inputValue('#spec'), text, name);
     }
@@ -221,8 +232,8 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
     await draw(page, text);
     await page.click('#simulate');
     await page.fill('#word', 'a'.repeat(20_000));
-    // A task queued as Enter is handled finds the word still being read: the page's thread is
-    // free between slices.
+    // A task queued as Enter is handled finds the word still being read: the page shows that it
+    // runs before the library's run holds its thread.
     await page.evaluate(() => {
       const controls = document.getElementById('run-controls');
       document.getElementById('word').addEventListener('keydown', () => {
