@@ -126,7 +126,7 @@ void append_states(std::string& out, std::span<const std::uint64_t> states,
   }
   for (std::size_t i = 0; i < states.size(); ++i) {
     if (i != 0) out += ", ";
-    out += names[states[i]];
+    out += names[static_cast<std::size_t>(states[i])];
   }
 }
 

@@ -37,7 +37,7 @@ test('every word of the table gives the verdict worked by hand', () => {
 test('a run gives its steps with the transitions taken, and a word index counts UTF-16 units', () => {
   const text = JSON.stringify(table.machines[0].machine);
   assert.deepEqual(quillmap.run(text, 'aab'), {
-    verdict: 'accepted', read: 3, start: [0], silent: [], active: [0, 2],
+    verdict: 'accepted', read: 3, start: [0], silent: [], active: [0, 2], firstStep: 0,
     steps: [
       { symbol: 'a', before: [0], after: [0, 1], taken: [0, 1], silent: [] },
       { symbol: 'a', before: [0, 1], after: [0, 1], taken: [0, 1], silent: [] },
@@ -50,6 +50,32 @@ test('a run gives its steps with the transitions taken, and a word index counts 
   const unknown = '{"states": [["é"]], "accept": [], "start": "b", "transitions": []}';
   assert.deepEqual(quillmap.run(unknown, 'x'), { error: quillmap.inspect(unknown).error });
   assert.throws(() => quillmap.run(text, 7), TypeError);
+});
+
+test('a run keeps the window of steps asked for, writes its trace and lists what may be read next', () => {
+  const text = JSON.stringify(table.machines[0].machine);
+  // "a a b b a" goes to p q, p q, p r, p, p q.
+  const cases = [
+    { options: {}, firstStep: 0, afters: ['0,1', '0,1', '0,2', '0', '0,1'] },
+    { options: { firstStep: 2, stepCount: 2 }, firstStep: 2, afters: ['0,2', '0'] },
+    { options: { firstStep: 9 }, firstStep: 9, afters: [] },
+    { options: { stepCount: 2, fromEnd: true }, firstStep: 3, afters: ['0', '0,1'] },
+    { options: { stepCount: 0, fromEnd: true }, firstStep: 0, afters: [] },
+    { options: { steps: false, firstStep: 1 }, firstStep: 1, afters: [] },
+  ];
+  for (const { options, firstStep, afters } of cases) {
+    const run = quillmap.run(text, 'a a b b a', options);
+    const label = JSON.stringify(options);
+    assert.deepEqual([run.firstStep, run.steps.map(({ after }) => after.join()), run.read, run.active],
+                     [firstStep, afters, 5, [0, 1]], label);
+    assert.equal('trace' in run || 'next' in run, false, label);
+  }
+  const { trace, next } = quillmap.run(text, 'aab', { steps: false, trace: true, next: true });
+  assert.equal(trace, 'start: p\n1. a → p, q\n2. a → the same states\n3. b → p, r\n');
+  assert.deepEqual(next, [{ transition: 0, symbol: 'a' }, { transition: 0, symbol: 'b' }, { transition: 1, symbol: 'a' }]);
+  for (const bad of [{ firstStep: -1 }, { firstStep: 1.5 }, { stepCount: NaN }, { stepCount: '3' }]) {
+    assert.throws(() => quillmap.run(text, 'a', bad), TypeError, JSON.stringify(bad));
+  }
 });
 
 test('an inspection says what kind of machine it is and runs the file\'s tests', () => {
