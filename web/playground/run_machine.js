@@ -1,21 +1,77 @@
-// The text the page shows of a run the library made: `quillmap.run`'s result, its states
-// indices into the map's `states` and named by `names` (the map's states' names, by index).
-// Nothing here decides what a run does.
+// The page's runs, made by the library in a Worker of their own so that a long word never holds
+// the page's thread. One run is asked for at a time: asking for another while one is being made
+// gives that one up (its Worker is ended and a new one started), so an edit or a new word never
+// waits for a run nobody will see.
+//
+// Nothing here decides what a run does; the windows below say only which of its steps to ask for.
 
-const sameStates = (a, b) => a.length === b.length && a.every((k, i) => k === b[i]);
+// The steps the trace lists before the current place, and how many more a window holds on each
+// side of them, so that stepping asks the library again only every so many steps.
+export const TRACE_ROWS = 50;
+export const MARGIN = 64;
 
-// What a set of states is in the trace: their names, or "no state".
-export function statesText(names, states) {
-  return states.length === 0 ? 'no state' : states.map((k) => names[k]).join(', ');
+// The window of steps to ask for to show the place after `position` symbols: the rows before it
+// and a margin on each side.
+export function windowFor(position) {
+  const firstStep = Math.max(0, position - TRACE_ROWS - MARGIN);
+  return { firstStep, stepCount: position - firstStep + MARGIN };
 }
 
-// The whole trace of a run as text: the start's states, then a line a step ("2. b → p, r"). A
-// step that leaves the states it read its symbol in says so instead of naming them again, so a
-// long run through the same states is a short line a step, not its states' names over again.
-export function traceText(names, run) {
-  const lines = [`start: ${statesText(names, run.start)}`];
-  run.steps.forEach(({ symbol, before, after }, i) => {
-    lines.push(`${i + 1}. ${symbol} → ${sameStates(before, after) ? 'the same states' : statesText(names, after)}`);
-  });
-  return `${lines.join('\n')}\n`;
+// Whether `run` (a run with a window of steps) holds what the place after `position` symbols
+// shows: the steps of its trace rows, the last of them the step just taken.
+export function holds(run, position) {
+  if (position === 0) return true;
+  const first = Math.max(0, position - TRACE_ROWS);
+  return run.firstStep <= first && position <= run.firstStep + run.steps.length;
+}
+
+// The steps of `run` from number `from` to `to` (not included), as far as its window holds them.
+export function stepsOf(run, from, to) {
+  return run.steps.slice(Math.max(0, from - run.firstStep), Math.max(0, to - run.firstStep));
+}
+
+export function createRunner(workerUrl) {
+  let worker = null;
+  let pending = null;
+  let asked = 0;
+
+  function started() {
+    const made = new Worker(workerUrl, { type: 'module' });
+    made.onmessage = ({ data }) => {
+      if (pending?.id !== data.id) return;
+      const { resolve } = pending;
+      pending = null;
+      resolve(data.result);
+    };
+    made.onerror = (event) => {
+      event.preventDefault();
+      if (pending === null) return;
+      const { resolve } = pending;
+      pending = null;
+      resolve({ error: { kind: 'worker', message: event.message || 'The run could not be made' } });
+    };
+    return made;
+  }
+
+  // Gives up the run being made, if any: it resolves to null.
+  function cancel() {
+    if (pending === null) return;
+    worker.terminate();
+    worker = null;
+    const { resolve } = pending;
+    pending = null;
+    resolve(null);
+  }
+
+  // The library's run of `word` on the machine `text` with `options`, or null when given up.
+  function run(text, word, options) {
+    cancel();
+    worker ??= started();
+    return new Promise((resolve) => {
+      pending = { id: ++asked, resolve };
+      worker.postMessage({ id: pending.id, text, word, options });
+    });
+  }
+
+  return { run, cancel, get busy() { return pending !== null; } };
 }

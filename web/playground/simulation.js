@@ -1,30 +1,23 @@
-// Running the machine in the page: #simulate starts a run at the start state, the current
-// states are marked in the picture (`qm-active` on their names, their circles drawn over), and
-// a symbol is taken from #events, from a click on a transition leaving a current state, or a
-// word at a time from #word. What a run does is the library's: each of these is a call of
-// `quillmap.run` on the word read so far, and the page shows its result. The run reads the
-// drawn machine and never changes the text.
+// Running the machine in the page. #simulate enters running mode; a word typed in #word runs
+// from the start when Enter is pressed, and the page shows its end: the library's verdict, the
+// states the run is in and the last steps. Step, Back, Reset and Run to end move through the
+// word a symbol at a time: the symbol just read is marked in the word, and the picture marks
+// the states it was read in, the states it led to and the transitions it took. At the end of
+// the word, a symbol of the machine (a button, or a click on a transition that may be taken
+// next) is read on.
 //
-// When the text changes during a run, the run goes on if the machine is the same one (only its
-// layout or its text's spacing changed) and starts again at the start state otherwise.
-//
-// A typed word is run in one call of the library, after a frame that shows it running. The
-// trace lists the last steps only, a screenful, and counts the others; "Copy trace" copies
-// every step.
+// What a run does is the library's: every place shown is a window of the library's steps, made
+// in a Worker (run_machine.js) so that a long word never holds the page's thread, and an edit or
+// a new word gives up a run still being made. The run never changes the text: when the text
+// changes, it goes on at the same place while the machine is the same (only its layout or
+// spacing changed) and starts again otherwise.
 
-import { statesText, traceText } from './run_machine.js';
+import { createRunner, holds, stepsOf, TRACE_ROWS, windowFor } from './run_machine.js';
+import { clearRunMarks, markRun, pathDataOf } from './run_marks.js';
+import { clickedTransition } from './run_clicks.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
-
-// How near a click must be to a transition's line to take it, in screen pixels.
-const REACH = 6;
-
-// The most steps the trace lists: a screenful, whatever the run's length.
-const TRACE_ROWS = 50;
-
-// The longest word, in UTF-16 units, run without first showing that it runs: a few thousand
-// symbols take the library well under a frame.
-const SHORT_WORD = 1000;
+// The symbols of the word shown on each side of the one just read.
+const WORD_AROUND = 8;
 
 const formatCount = (n) => n.toLocaleString('en-US');
 
@@ -40,300 +33,255 @@ function machineKey(map) {
   ]);
 }
 
+function elements() {
+  const byId = (id) => document.getElementById(id);
+  return {
+    toggle: byId('simulate'), controls: byId('run-controls'), word: byId('word'),
+    events: byId('events'), reset: byId('reset'), back: byId('back'), step: byId('step'),
+    end: byId('run-end'), verdict: byId('verdict'), current: byId('run-states'),
+    place: byId('run-place'), symbols: byId('run-word'), trace: byId('trace'),
+    earlier: byId('trace-earlier'), copyTrace: byId('copy-trace'),
+  };
+}
+
 export function attachSimulation(page) {
-  const toggle = document.getElementById('simulate');
-  const controls = document.getElementById('run-controls');
-  const word = document.getElementById('word');
-  const events = document.getElementById('events');
-  const back = document.getElementById('back');
-  const verdict = document.getElementById('verdict');
-  const current = document.getElementById('run-states');
-  const trace = document.getElementById('trace');
-  const earlier = document.getElementById('trace-earlier');
-  const copyTrace = document.getElementById('copy-trace');
+  const ui = elements();
+  const runner = createRunner(new URL('./run_worker.js', import.meta.url));
+  // The run shown: the inspection it is of, the word, the library's run of it with a window of
+  // its steps (or its failure), and the place in it (the symbols read so far).
+  const state = { drawnFrom: null, key: null, pathData: '', word: '', run: null, position: 0, asking: false };
 
-  // The inspection the run is of, with what the page draws from its map.
-  let drawnFrom = null;
-  let key = null;
-  let names = [];
-  let pathData = '';
-  // Each state's cell by name: a name in several cells is the last of them, as the map has it.
-  let cellOf = new Map();
-  // The transitions that are moves without input alone, as the analysis lists them.
-  let silent = new Set();
-  // The map's texts by their index among the root's children.
-  let textAt = new Map();
-  // The library's run of the word read so far, or its failure ({ error }) for a typed word.
-  let run = null;
-  // The word being read: { number }, or null.
-  let reading = null;
-  let readings = 0;
+  const names = (states) => (states.length === 0 ? 'no state'
+    : states.map((k) => state.drawnFrom.map.states[k].name).join(', '));
+  const failed = () => state.run?.error !== undefined;
+  const atEnd = () => state.run !== null && !failed() && state.position === state.run.read;
 
-  const runOf = (text) => page.quillmap.run(drawnFrom.text, text);
-  // The word read so far, as the machine's symbols: the library reads it back as the same.
-  const wordSoFar = () => (run?.steps ?? []).map(({ symbol }) => symbol).join(' ');
-
-  // Takes in the inspection shown, once for each: only during a run, so that a page that does
-  // not run the machine pays nothing for it on each keystroke.
-  function readMachine() {
-    const inspection = page.inspection;
-    if (inspection === drawnFrom || inspection === null) return;
-    const sameMachine = machineKey(inspection.map) === key;
-    const word = sameMachine && run?.error === undefined ? wordSoFar() : '';
-    drawnFrom = inspection;
-    key = machineKey(inspection.map);
-    names = inspection.map.states.map(({ name }) => name);
-    cellOf = new Map(names.map((name, k) => [name, k]));
-    silent = new Set(inspection.analysis.nondeterminism
-      .filter(({ symbol }) => symbol === '').flatMap(({ transitions }) => transitions));
-    const begin = inspection.svg.indexOf(' d="') + 4;
-    pathData = inspection.svg.slice(begin, inspection.svg.indexOf('"', begin));
-    textAt = new Map(inspection.map.texts.map((text) => [text.index, text]));
-    // The same machine is run again on the word so far, on its new cells; another one starts.
-    if (reading === null) run = runOf(word);
+  // The states after `position` symbols, the ones the last was read in and what it took.
+  function placeOf(position) {
+    const { run } = state;
+    if (position === 0) return { before: [], after: run.start, taken: run.silent, symbol: null };
+    const [step] = stepsOf(run, position - 1, position);
+    return { before: step.before, after: step.after, taken: [...step.taken, ...step.silent], symbol: step.symbol };
   }
 
-  const statesNow = () => (run === null || run.error !== undefined ? [] : run.active);
-  const namesOf = (states) => statesText(names, states);
+  // Asks the library for the run of the word with the steps that the place after `position`
+  // symbols shows, or with `end`, the steps before the word's end.
+  async function ask(position, { end = false } = {}) {
+    const options = end ? { fromEnd: true, stepCount: TRACE_ROWS, next: true }
+      : { ...windowFor(position), next: true };
+    state.asking = true;
+    ui.controls.dataset.running = 'true';
+    if (state.run === null || end) show();
+    const made = await runner.run(state.drawnFrom.text, state.word, options);
+    if (made === null) return;
+    state.asking = false;
+    delete ui.controls.dataset.running;
+    state.run = made;
+    state.position = made.error !== undefined ? 0 : Math.min(end ? made.read : position, made.read);
+    show();
+  }
 
-  function clearMarks() {
-    const svg = page.shownSvg();
-    if (svg === null) return;
-    for (const text of svg.querySelectorAll(':scope > text.qm-active')) text.classList.remove('qm-active');
-    for (const mark of svg.querySelectorAll(':scope > g[data-qm-overlay] > .qm-active, '
-                                            + ':scope > g[data-qm-overlay] > .qm-leaving')) {
-      mark.remove();
+  // Goes to the place after `position` symbols, asking for its steps when they are not held.
+  function goTo(position) {
+    if (state.run === null || failed() || state.asking) return;
+    const to = Math.max(0, Math.min(position, state.run.read));
+    if (holds(state.run, to)) {
+      state.position = to;
+      show();
+    } else {
+      ask(to);
     }
   }
 
-  const slice = ({ begin, end }) => pathData.slice(begin, end);
-
-  function overlayPath(className, d) {
-    if (d === '') return;
-    const path = document.createElementNS(SVG, 'path');
-    path.setAttribute('class', className);
-    path.setAttribute('d', d);
-    page.overlay().append(path);
+  function runWord(text) {
+    state.word = text;
+    state.run = null;
+    ask(0, { end: true });
   }
 
-  function mark() {
-    clearMarks();
-    const svg = page.shownSvg();
-    if (!page.simulating || svg === null || drawnFrom === null) return;
-    const { map } = drawnFrom;
-    const states = statesNow();
-    for (const k of states) {
-      for (const index of map.states[k].texts) svg.children[index]?.classList.add('qm-active');
-    }
-    overlayPath('qm-leaving', leavingNow().map((t) => slice(map.transitions[t].path)).join(' '));
-    overlayPath('qm-active', states.map((k) => slice(map.states[k].path)).join(' '));
-  }
-
-  // The transitions from the current states that read a symbol, by index: the ones a click
-  // may take.
-  function leavingNow() {
-    const from = new Set(statesNow());
-    const indices = [];
-    drawnFrom.map.transitions.forEach((t, index) => {
-      if (from.has(cellOf.get(t.type === 'self-arc' ? t.state : t.from)) && !silent.has(index)) indices.push(index);
-    });
-    return indices;
+  // Reads `symbol` on from the end of the word.
+  function take(symbol) {
+    if (!atEnd() || state.asking || state.run.active.length === 0) return;
+    ui.word.value = state.word.trim() === '' ? symbol : `${state.word} ${symbol}`;
+    runWord(ui.word.value);
   }
 
   function show() {
-    const running = page.simulating && drawnFrom !== null;
-    controls.hidden = !running;
-    if (running && reading !== null) {
-      showReading();
-      return;
-    }
-    if (running && run.error !== undefined) {
-      showFailure();
-    } else if (running) {
-      const states = statesNow();
-      verdict.textContent = run.verdict;
-      verdict.dataset.verdict = run.verdict;
-      current.textContent = states.length === 0 ? 'No state is left.' : `In ${namesOf(states)}.`;
-      // The machine's symbols, while there is a state to read them in.
-      const offered = states.length === 0 ? [] : drawnFrom.analysis.alphabet;
-      events.replaceChildren(...offered.map((symbol) => {
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.textContent = symbol;
-        button.addEventListener('click', () => {
-          take(symbol);
-          // The buttons are made anew: keep the keyboard's place on this symbol, or go Back.
-          const same = [...events.children].find((other) => other.textContent === symbol);
-          (same ?? (back.disabled ? toggle : back)).focus();
-        });
-        return button;
-      }));
-      showTrace();
-      back.disabled = run.steps.length === 0;
-    }
-    mark();
+    const running = page.simulating && state.drawnFrom !== null;
+    ui.controls.hidden = !running;
+    if (!running) return clearRunMarks(page);
+    if (state.run === null) return showAsking();
+    if (failed()) return showFailure();
+    showPlace();
+  }
+
+  function showPlace() {
+    const { run, position } = state;
+    const place = placeOf(position);
+    ui.verdict.textContent = run.verdict;
+    ui.verdict.dataset.verdict = run.verdict;
+    ui.current.textContent = place.after.length === 0 ? 'No state is left.' : `In ${names(place.after)}.`;
+    ui.place.textContent = run.read === 0 ? 'The empty word.'
+      : `Step ${formatCount(position)} of ${formatCount(run.read)}`
+        + (place.symbol === null ? '.' : `: read ${place.symbol}.`);
+    showSymbols();
+    showEvents();
+    showTrace();
+    const moving = state.asking;
+    ui.reset.disabled = moving || position === 0;
+    ui.back.disabled = moving || position === 0;
+    ui.step.disabled = moving || position === run.read;
+    ui.end.disabled = moving || position === run.read;
+    ui.copyTrace.disabled = run.read === 0;
+    const leaving = atEnd() ? [...new Set(run.next.map(({ transition }) => transition))] : [];
+    markRun(page, state.drawnFrom, state.pathData, { ...place, leaving });
+  }
+
+  // The word as the symbols read, around the one just read, which is marked.
+  function showSymbols() {
+    const { run, position } = state;
+    const from = Math.max(0, position - 1 - WORD_AROUND);
+    const to = Math.min(run.read, position + WORD_AROUND);
+    const parts = [];
+    if (from > 0) parts.push(document.createTextNode('… '));
+    stepsOf(run, from, to).forEach(({ symbol }, i) => {
+      const part = document.createElement('span');
+      part.className = 'qm-symbol';
+      part.textContent = symbol;
+      if (from + i === position - 1) part.setAttribute('aria-current', 'step');
+      parts.push(part, document.createTextNode(' '));
+    });
+    if (to < run.read) parts.push(document.createTextNode('…'));
+    ui.symbols.replaceChildren(...parts);
+  }
+
+  // The machine's symbols, to read on with at the end of the word while a state is left.
+  function showEvents() {
+    const offered = atEnd() && state.run.active.length > 0 ? state.drawnFrom.analysis.alphabet : [];
+    ui.events.replaceChildren(...offered.map((symbol) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = symbol;
+      button.addEventListener('click', () => take(symbol));
+      return button;
+    }));
+  }
+
+  // The steps up to the place, the last TRACE_ROWS of them, with the count of those before.
+  function showTrace() {
+    const { position } = state;
+    const first = Math.max(0, position - TRACE_ROWS);
+    ui.trace.start = first + 1;
+    ui.trace.replaceChildren(...stepsOf(state.run, first, position).map(({ symbol, after }) => {
+      const item = document.createElement('li');
+      item.textContent = `${symbol} → ${names(after)}`;
+      return item;
+    }));
+    ui.earlier.hidden = first === 0;
+    ui.earlier.textContent = first === 0 ? ''
+      : `… ${formatCount(first)} earlier ${first === 1 ? 'step' : 'steps'}, in the copied trace`;
+    ui.trace.scrollTop = ui.trace.scrollHeight;
+  }
+
+  // While the word's run is being made: nothing to take, move through or copy.
+  function showAsking() {
+    ui.verdict.textContent = 'running';
+    ui.verdict.dataset.verdict = 'running';
+    ui.current.textContent = 'Reading the word.';
+    for (const part of [ui.events, ui.trace, ui.symbols]) part.replaceChildren();
+    ui.place.textContent = '';
+    ui.earlier.hidden = true;
+    for (const button of [ui.reset, ui.back, ui.step, ui.end, ui.copyTrace]) button.disabled = true;
+    clearRunMarks(page);
   }
 
   // A word that is not the machine's symbols: the library's message, and nothing run.
   function showFailure() {
-    verdict.textContent = '';
-    delete verdict.dataset.verdict;
-    current.textContent = `${run.error.message}.`;
-    events.replaceChildren();
-    trace.replaceChildren();
-    earlier.hidden = true;
-    back.disabled = true;
-    copyTrace.disabled = true;
+    ui.verdict.textContent = '';
+    delete ui.verdict.dataset.verdict;
+    ui.current.textContent = `${state.run.error.message}.`;
+    for (const part of [ui.events, ui.trace, ui.symbols]) part.replaceChildren();
+    ui.place.textContent = '';
+    ui.earlier.hidden = true;
+    for (const button of [ui.reset, ui.back, ui.step, ui.end, ui.copyTrace]) button.disabled = true;
+    clearRunMarks(page);
   }
 
-  // The last steps, numbered as steps of the run, with the count of those before them.
-  function showTrace() {
-    const { steps } = run;
-    const first = Math.max(0, steps.length - TRACE_ROWS);
-    trace.start = first + 1;
-    trace.replaceChildren(...steps.slice(first).map(({ symbol, after }) => {
-      const item = document.createElement('li');
-      item.textContent = `${symbol} → ${namesOf(after)}`;
-      return item;
-    }));
-    earlier.hidden = first === 0;
-    earlier.textContent = first === 0 ? ''
-      : `… ${formatCount(first)} earlier ${first === 1 ? 'step' : 'steps'}, in the copied trace`;
-    copyTrace.disabled = steps.length === 0;
-    trace.scrollTop = trace.scrollHeight;
-  }
-
-  // While a word is read: nothing to take, undo or copy until it is done.
-  function showReading() {
-    verdict.textContent = 'running';
-    verdict.dataset.verdict = 'running';
-    current.textContent = 'Reading the word.';
-    events.replaceChildren();
-    trace.replaceChildren();
-    earlier.hidden = true;
-    back.disabled = true;
-    copyTrace.disabled = true;
-    clearMarks();
-  }
-
-  function stopReading() {
-    reading = null;
-    delete controls.dataset.running;
-  }
-
-  // Runs `text` from the start. The call holds the page's thread for as long as the library
-  // takes, so for a long word the page first shows that it runs: after the next frame is
-  // painted. A short one is read at once, with no flash of "running".
-  const afterPaint = new MessageChannel();
-  function readWord(text) {
-    if (text.length <= SHORT_WORD) {
-      stopReading();
-      run = runOf(text);
-      show();
-      return;
+  // Takes in the inspection shown, once for each: the same machine is run again at the same
+  // place (its cells may have moved), another one starts again with no word.
+  function readMachine() {
+    const inspection = page.inspection;
+    if (inspection === state.drawnFrom || inspection === null) return;
+    const key = machineKey(inspection.map);
+    const same = key === state.key && state.run !== null && !failed();
+    state.drawnFrom = inspection;
+    state.key = key;
+    state.pathData = pathDataOf(inspection.svg);
+    if (same) {
+      ask(state.position);
+    } else {
+      runWord('');
     }
-    reading = { number: ++readings, word: text };
-    controls.dataset.running = 'true';
-    showReading();
-    const { number } = reading;
-    requestAnimationFrame(() => afterPaint.port2.postMessage(number));
-  }
-  afterPaint.port1.onmessage = ({ data }) => {
-    // A run asked for and since given up is not made.
-    if (reading?.number !== data) return;
-    run = runOf(reading.word);
-    stopReading();
-    show();
-  };
-
-  // The run of the word so far and `symbol`.
-  const runWith = (symbol) => runOf(`${wordSoFar()} ${symbol}`);
-
-  function take(symbol) {
-    if (!page.simulating || reading !== null || statesNow().length === 0) return;
-    run = runWith(symbol);
-    show();
   }
 
   function setSimulating(on) {
-    if (on) readMachine();
-    stopReading();
-    page.simulating = on && drawnFrom !== null;
-    toggle.setAttribute('aria-pressed', String(page.simulating));
-    run = page.simulating ? runOf('') : null;
+    page.simulating = on && page.inspection !== null;
+    ui.toggle.setAttribute('aria-pressed', String(page.simulating));
+    runner.cancel();
+    state.asking = false;
+    delete ui.controls.dataset.running;
+    state.drawnFrom = null;
+    state.key = null;
+    if (page.simulating) readMachine();
     show();
   }
 
-  toggle.addEventListener('click', () => setSimulating(!page.simulating));
-
-  back.addEventListener('click', () => {
-    if (reading !== null || run === null || run.error !== undefined) return;
-    if (run.steps.length > 0) run = runOf(run.steps.slice(0, -1).map(({ symbol }) => symbol).join(' '));
-    show();
+  ui.toggle.addEventListener('click', () => setSimulating(!page.simulating));
+  ui.reset.addEventListener('click', () => goTo(0));
+  ui.back.addEventListener('click', () => goTo(state.position - 1));
+  ui.step.addEventListener('click', () => goTo(state.position + 1));
+  ui.end.addEventListener('click', () => {
+    if (state.run !== null && !failed() && !state.asking) ask(state.run.read, { end: true });
   });
-
-  word.addEventListener('keydown', (event) => {
+  ui.word.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || !page.simulating) return;
     event.preventDefault();
-    readWord(word.value);
+    runWord(ui.word.value);
   });
+  ui.copyTrace.addEventListener('click', () => copyTrace(page, runner, state));
 
-  copyTrace.addEventListener('click', async () => {
-    if (reading !== null || run === null || run.error !== undefined || run.steps.length === 0) return;
-    const count = run.steps.length;
-    let text;
-    try {
-      text = traceText(names, run);
-    } catch (failure) {
-      // A string longer than the engine holds.
-      if (!(failure instanceof RangeError)) throw failure;
-      page.say(`The trace of ${formatCount(count)} steps is too long to copy.`);
-      return;
-    }
-    try {
-      await navigator.clipboard.writeText(text);
-      page.say(`Copied the trace of ${formatCount(count)} ${count === 1 ? 'step' : 'steps'}.`);
-    } catch (failure) {
-      page.say(`Could not copy: ${failure?.message ?? failure}`);
-    }
-  });
-
-  // A click on a transition leaving a current state, on its line or its label, takes the first
-  // of the machine's symbols whose step the library makes through it.
-  const context = document.createElement('canvas').getContext('2d');
   page.diagram.addEventListener('click', (event) => {
-    if (!page.simulating || page.dragging || drawnFrom === null || reading !== null) return;
-    const svg = page.shownSvg();
-    const matrix = svg?.getScreenCTM();
-    if (!matrix) return;
-    const at = new DOMPoint(event.clientX, event.clientY).matrixTransform(matrix.inverse());
-    const reach = REACH / Math.hypot(matrix.a, matrix.b);
-    const { map } = drawnFrom;
-    const leaving = leavingNow();
-    const onLabel = leaving.find((t) => map.transitions[t].texts.some((index) => {
-      const { box } = textAt.get(index);
-      return at.x >= box.minX - reach && at.x <= box.maxX + reach
-        && at.y >= box.minY - reach && at.y <= box.maxY + reach;
-    }));
-    context.lineWidth = 2 * reach;
-    const hit = onLabel ?? leaving.find((t) => context.isPointInStroke(
-      new Path2D(slice(map.transitions[t].path)), at.x, at.y));
-    if (hit === undefined || statesNow().length === 0) return;
-    for (const symbol of drawnFrom.analysis.alphabet) {
-      const next = runWith(symbol);
-      if (next.steps?.at(-1)?.taken.includes(hit)) {
-        run = next;
-        show();
-        return;
-      }
-    }
+    if (!page.simulating || page.dragging || !atEnd() || state.asking) return;
+    const hit = clickedTransition(page, state.drawnFrom, state.pathData, event,
+                                  state.run.next.map(({ transition }) => transition));
+    const move = state.run.next.find(({ transition }) => transition === hit);
+    if (move !== undefined) take(move.symbol);
   });
 
   page.onDrawn(() => {
-    toggle.disabled = page.inspection === null;
+    ui.toggle.disabled = page.inspection === null;
     if (!page.simulating) return;
     readMachine();
     show();
   });
-  toggle.disabled = page.inspection === null;
+  ui.toggle.disabled = page.inspection === null;
+}
+
+// Copies the library's trace of the whole word.
+async function copyTrace(page, runner, state) {
+  const { run } = state;
+  if (run === null || run.error !== undefined || run.read === 0 || state.asking) return;
+  const count = run.read;
+  const made = await runner.run(state.drawnFrom.text, state.word, { steps: false, trace: true });
+  // Given up for a run of the page's own, which is asked for again.
+  if (made === null || made.error !== undefined) {
+    page.say(made === null ? 'The trace was not copied.' : `Could not copy: ${made.error.message}`);
+    return;
+  }
+  try {
+    await navigator.clipboard.writeText(made.trace);
+    page.say(`Copied the trace of ${formatCount(count)} ${count === 1 ? 'step' : 'steps'}.`);
+  } catch (failure) {
+    page.say(`Could not copy: ${failure?.message ?? failure}`);
+  }
 }

@@ -1,5 +1,6 @@
-// The text the playground makes of the library's runs: the copied trace, naming the states where
-// they change and a long run through the same states in a short line a step.
+// The windows of steps the playground asks the library for: at every place of a word, the window
+// asked for holds the steps the page shows there (its trace rows and the step just taken), as
+// the whole run has them; and the library's trace names a long run's states once.
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -7,33 +8,38 @@ import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { loadQuillmap, sourceDir } from './support.mjs';
-import { chained, endsInAb, nondeterministic } from './run_machines.mjs';
+import { chained, nondeterministic } from './run_machines.mjs';
 
-const { traceText } = await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
+const { holds, stepsOf, TRACE_ROWS, MARGIN, windowFor } =
+  await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
 
 const quillmap = await loadQuillmap();
-const namesIn = (text) => quillmap.inspect(text).map.states.map(({ name }) => name);
-const traceOf = (text, word) => traceText(namesIn(text), quillmap.run(text, word));
 
-test('the copied trace is a line a step, naming the states where they change', () => {
-  assert.equal(traceOf(nondeterministic, 'aab'), [
-    'start: s, p, x',
-    '1. a → p, q, x',
-    '2. a → the same states',
-    '3. b → p, r',
-    '',
-  ].join('\n'));
-  assert.equal(traceOf(nondeterministic, 'ε'), 'start: s, p, x\n');
-  // Over a loop on two symbols.
-  assert.equal(traceOf(endsInAb, 'a a b'), 'start: q0\n1. a → q0, q1\n2. a → the same states\n3. b → q0, q2\n');
-  const stuck = JSON.stringify({ states: [['u', 'v']], accept: ['v'], start: 'u',
-                                 transitions: [{ type: 'straight', from: 'u', to: 'v', label: 'a' }] });
-  assert.equal(traceOf(stuck, 'aa'), 'start: u\n1. a → v\n2. a → no state\n');
+test('the window asked for at each place holds the steps shown there, and the places near it', () => {
+  const word = 'a a b a b b a a a b a b'.repeat(30);
+  const whole = quillmap.run(nondeterministic, word);
+  const length = whole.read;
+  const places = [0, 1, 2, TRACE_ROWS - 1, TRACE_ROWS, TRACE_ROWS + 1, TRACE_ROWS + MARGIN,
+                  TRACE_ROWS + MARGIN + 1, 200, length - 1, length];
+  for (const position of places) {
+    const window = quillmap.run(nondeterministic, word, windowFor(position));
+    assert.equal(holds(window, position), true, `at ${position}`);
+    const first = Math.max(0, position - TRACE_ROWS);
+    assert.deepEqual(stepsOf(window, first, position), whole.steps.slice(first, position), `at ${position}`);
+    // A step either way is held too, but at the start or the end of the word.
+    for (const near of [position - 1, position + 1]) {
+      if (near < 0 || near > length) continue;
+      assert.equal(holds(window, near), true, `${near} from ${position}`);
+    }
+  }
+  // A window from the end holds the end alone.
+  const end = quillmap.run(nondeterministic, word, { fromEnd: true, stepCount: TRACE_ROWS });
+  assert.deepEqual([holds(end, length), holds(end, length - 1)], [true, false]);
 });
 
-test('a long run through the same states names them once', () => {
-  const text = chained(30);
-  const lines = traceOf(text, 'a'.repeat(2000)).split('\n');
+test('a long run through the same states names them once in its trace', () => {
+  const { trace } = quillmap.run(chained(30), 'a'.repeat(2000), { steps: false, trace: true });
+  const lines = trace.split('\n');
   const names = Array.from({ length: 30 }, (_, k) => `s${k}`).join(', ');
   assert.deepEqual([lines.length, lines[0], lines[1], lines[2000], lines[2001]],
                    [2002, `start: ${names}`, '1. a → the same states', '2000. a → the same states', '']);
