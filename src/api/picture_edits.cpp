@@ -7,6 +7,7 @@
 
 #include "api/fixes.hpp"
 #include "api/inspecting.hpp"
+#include "api/test_edits.hpp"
 #include "api/text_edits.hpp"
 #include "format/source_tree.hpp"
 
@@ -79,6 +80,16 @@ std::vector<TextEdit> picture_edits(std::string_view json, const Options& option
       break;
     case PictureEdit::Kind::SetLabel:
       edits = set_label(*root, edit.index, edit.label);
+      break;
+    case PictureEdit::Kind::AddTest:
+      edits = add_test(json, *root, edit.name, edit.label);
+      break;
+    case PictureEdit::Kind::RemoveTest:
+      edits = remove_test(*root, edit.name, static_cast<std::size_t>(edit.index));
+      break;
+    case PictureEdit::Kind::SetTest:
+      edits = set_test(json, *root, edit.name, static_cast<std::size_t>(edit.index), edit.label,
+                       edit.to_name);
       break;
     case PictureEdit::Kind::AddTransition: {
       NewTransition transition{TransitionType::Straight, edit.name, edit.to_name, edit.label, ""};

@@ -25,6 +25,11 @@ struct PictureEdit {
     AddTransition,    // from `name` to `to_name` labelled `label`: a loop when they are one,
                       // else an arc when `arc` is set, else a straight arrow
     SetLabel,         // of transition `index`
+    // The file's tests: `name` is the list ("accepted" or "rejected"), `label` the word and
+    // `index` its place in the list; SetTest moves the word to the list `to_name`.
+    AddTest,
+    RemoveTest,
+    SetTest,
   };
   Kind kind = Kind::MoveState;
   GridCell cell;

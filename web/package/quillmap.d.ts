@@ -366,7 +366,18 @@ export type PictureAction =
    * arrow. An arc or a loop takes the sweep or side that brings no new warning, where one does.
    */
   | { kind: 'add-transition'; from: string; to: string; label: string; arc?: boolean }
-  | { kind: 'set-label'; index: number; label: string };
+  | { kind: 'set-label'; index: number; label: string }
+  /**
+   * The machine's tests: a word added to the list of its verdict (the member and the list made
+   * when missing), the `index`th word of a list taken out, or made `word` and moved to the list
+   * `to` (at its end) when that is another.
+   */
+  | { kind: 'add-test'; word: string; verdict: TestVerdict }
+  | { kind: 'remove-test'; verdict: TestVerdict; index: number }
+  | { kind: 'set-test'; verdict: TestVerdict; index: number; word: string; to?: TestVerdict };
+
+/** The lists of a machine's tests. */
+export type TestVerdict = 'accepted' | 'rejected';
 
 /** How to draw. */
 export interface DrawingOptions {

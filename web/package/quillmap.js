@@ -591,13 +591,20 @@ function fixIn(module, text, fit) {
 const WORD_FAULT = 4;
 
 const EDIT_KINDS = ['move-state', 'add-state', 'delete-state', 'toggle-accepting', 'make-start',
-  'add-transition', 'set-label'];
+  'add-transition', 'set-label', 'add-test', 'remove-test', 'set-test'];
+const TEST_KINDS = ['add-test', 'remove-test', 'set-test'];
+
+// The three texts an action gives the module: a name, another name and a label; those of the
+// tests' actions are the list, the list it goes to and the word.
+function actionStrings(action) {
+  if (TEST_KINDS.includes(action.kind)) return [action.verdict, action.to ?? action.verdict, action.word ?? ''];
+  return [action.name ?? action.from ?? '', action.to ?? '', action.label ?? ''];
+}
 
 // The edits a picture makes, in `module`: see edit().
 function editIn(module, text, action, fit) {
   const kind = EDIT_KINDS.indexOf(action.kind);
-  const strings = [action.name ?? action.from ?? '', action.to ?? '', action.label ?? '']
-    .map((value) => (typeof value === 'string' ? value : ''));
+  const strings = actionStrings(action).map((value) => (typeof value === 'string' ? value : ''));
   const blocks = [];
   try {
     for (const value of [text, ...strings]) {

@@ -98,3 +98,21 @@ test('an inspection says what kind of machine it is and runs the file\'s tests',
   assert.deepEqual(nfa.missing.map(({ state, symbols, count }) => [state, symbols, count]),
                    [[0, ['x', 'y'], 2], [1, ['x', 'y'], 2], [2, ['y'], 1], [3, ['x'], 1]]);
 });
+
+test('the file\'s tests are edited as words added, taken out and changed, and run again', () => {
+  const text = '{"states": [["a", "b"]], "accept": ["b"], "start": "a",\n'
+    + ' "transitions": [{"type": "straight", "from": "a", "to": "b", "label": "x"}]}';
+  const applied = (text, action) => {
+    const edits = quillmap.edit(text, action);
+    return edits.reduceRight((at, { begin, end, text: by }) => at.slice(0, begin) + by + at.slice(end), text);
+  };
+  let now = applied(text, { kind: 'add-test', word: 'x', verdict: 'rejected' });
+  assert.equal(now, `${text.slice(0, -1)},\n "tests": {"rejected": ["x"]}}`);
+  now = applied(now, { kind: 'add-test', word: 'é x', verdict: 'rejected' });
+  assert.deepEqual(quillmap.inspect(now).tests.map(({ word, passed }) => [word, passed]), [['x', false], ['é x', false]]);
+  now = applied(now, { kind: 'set-test', verdict: 'rejected', index: 0, word: 'x', to: 'accepted' });
+  now = applied(now, { kind: 'remove-test', verdict: 'rejected', index: 0 });
+  assert.equal(now, `${text.slice(0, -1)},\n "tests": {"rejected": [], "accepted": ["x"]}}`);
+  assert.deepEqual(quillmap.inspect(now).tests.map(({ word, passed }) => [word, passed]), [['x', true]]);
+  assert.deepEqual(quillmap.edit(now, { kind: 'remove-test', verdict: 'rejected', index: 0 }), []);
+});
