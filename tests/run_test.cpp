@@ -195,7 +195,7 @@ TEST(RunMachine, KeepsTheWindowOfStepsAskedForAndReadsTheWholeWord) {
       {0, 2, true, 3, {"0", "0 1"}},
       {5, 1, true, 4, {"0 1"}},
       {0, 9, true, 0, {"0 1", "0 1", "0 2", "0", "0 1"}},
-      {0, 0, true, 0, {}},
+      {0, 0, true, 5, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " " +
@@ -216,6 +216,17 @@ TEST(RunMachine, KeepsTheWindowOfStepsAskedForAndReadsTheWholeWord) {
       EXPECT_EQ(run.steps[0].symbol, "b");
     }
   }
+  // A run that stops before the word's end keeps the last steps it took.
+  constexpr std::string_view kOneWay =
+      R"({"states": [["s", "t"]], "accept": ["t"], "start": "s", "transitions": [)"
+      R"({"type": "straight", "from": "s", "to": "t", "label": "x"}]})";
+  RunOptions last_two;
+  last_two.step_count = 2;
+  last_two.from_end = true;
+  const MachineRun stuck = std::get<MachineRun>(run_machine(kOneWay, "x x x x x", last_two));
+  EXPECT_EQ(stuck.read, 2U);
+  EXPECT_EQ(stuck.first_step, 0U);
+  EXPECT_EQ(afters(stuck), (std::vector<std::string>{"1", ""}));
 }
 
 TEST(RunMachine, WritesItsTraceAndWhatMayBeReadNext) {

@@ -11,7 +11,8 @@
 namespace quillmap {
 namespace {
 
-constexpr std::string_view kNone = R"({"states": [["a"]], "accept": [], "start": "a", "transitions": []})";
+constexpr std::string_view kNone =
+    R"({"states": [["a"]], "accept": [], "start": "a", "transitions": []})";
 constexpr std::string_view kSome =
     "{\n  \"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [],\n"
     "  \"tests\": {\n    \"accepted\": [\"1\", \"11\"],\n    \"rejected\": [\"0\"]\n  }\n}";
@@ -34,7 +35,8 @@ TEST(TestEdits, AddTakeOutAndChangeWordsOfTheTests) {
       {"a word added at the end of its list, as its items are spaced", kSome, K::AddTest,
        "accepted", 0, "111", "",
        "{\n  \"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [],\n"
-       "  \"tests\": {\n    \"accepted\": [\"1\", \"11\", \"111\"],\n    \"rejected\": [\"0\"]\n  }\n}"},
+       "  \"tests\": {\n    \"accepted\": [\"1\", \"11\", \"111\"],\n    \"rejected\": [\"0\"]\n  "
+       "}\n}"},
       {"a word taken out with its comma", kSome, K::RemoveTest, "accepted", 0, "", "",
        "{\n  \"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [],\n"
        "  \"tests\": {\n    \"accepted\": [\"11\"],\n    \"rejected\": [\"0\"]\n  }\n}"},
@@ -45,8 +47,8 @@ TEST(TestEdits, AddTakeOutAndChangeWordsOfTheTests) {
        "accepted",
        "{\n  \"states\": [[\"a\"]], \"accept\": [], \"start\": \"a\", \"transitions\": [],\n"
        "  \"tests\": {\n    \"accepted\": [\"1\", \"11\", \"0\"],\n    \"rejected\": []\n  }\n}"},
-      {"a list made beside the other", R"({"tests": {"accepted": []}})", K::AddTest, "rejected",
-       0, "b", "", R"({"tests": {"accepted": [], "rejected": ["b"]}})"},
+      {"a list made beside the other", R"({"tests": {"accepted": []}})", K::AddTest, "rejected", 0,
+       "b", "", R"({"tests": {"accepted": [], "rejected": ["b"]}})"},
       {"no such word", kSome, K::RemoveTest, "rejected", 1, "", "", ""},
       {"no such list", kSome, K::AddTest, "maybe", 0, "x", "", ""},
       {"the same word is no change", kSome, K::SetTest, "rejected", 0, "0", "rejected", ""},

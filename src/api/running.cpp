@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <charconv>
-#include <deque>
 #include <new>
 #include <quillmap/quillmap.hpp>
 #include <utility>
@@ -80,42 +79,23 @@ namespace {
 // The steps a run keeps: those of the window its options choose, read as the run goes.
 class KeptSteps {
  public:
-  explicit KeptSteps(const RunOptions& options)
-      : first_(options.from_end ? 0 : options.first_step),
-        count_(options.steps ? options.step_count : 0),
-        from_end_(options.from_end) {}
+  KeptSteps(std::uint64_t first, std::uint64_t count) : first_(first), count_(count) {}
 
   // The step numbered `number` to fill in, or null when it is not kept.
   RunStep* at(std::uint64_t number) {
-    if (count_ == 0) return nullptr;
-    if (!from_end_) {
-      if (number < first_ || number - first_ >= count_) return nullptr;
-      return &steps_.emplace_back();
-    }
-    if (steps_.size() < count_) return &steps_.emplace_back();
-    // The oldest step's arrays are taken over by the newest, so that a run kept from its end
-    // holds `count_` steps' memory however long its word.
-    RunStep reused = std::move(steps_.front());
-    steps_.pop_front();
-    reused.before.clear();
-    reused.after.clear();
-    reused.taken.clear();
-    reused.silent.clear();
-    ++first_;
-    return &steps_.emplace_back(std::move(reused));
+    if (number < first_ || number - first_ >= count_) return nullptr;
+    return &steps_.emplace_back();
   }
 
   void hand_to(MachineRun& run) {
     run.first_step = first_;
-    run.steps.reserve(steps_.size());
-    for (RunStep& step : steps_) run.steps.push_back(std::move(step));
+    run.steps = std::move(steps_);
   }
 
  private:
   std::uint64_t first_;
   std::uint64_t count_;
-  bool from_end_;
-  std::deque<RunStep> steps_;
+  std::vector<RunStep> steps_;
 };
 
 void append_states(std::string& out, std::span<const std::uint64_t> states,
@@ -175,8 +155,11 @@ std::vector<NextMove> next_moves(const Model& model, const std::vector<std::uint
 
 }  // namespace
 
-MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols,
-                       const RunOptions& options, std::span<const std::string_view> names) {
+namespace {
+
+MachineRun run_window(const Model& model, std::span<const std::uint32_t> symbols,
+                      const RunOptions& options, std::uint64_t first_kept,
+                      std::span<const std::string_view> names) {
   MachineRun run;
   StateSet set(model.state_count());
   std::vector<std::uint32_t> states;
@@ -192,7 +175,7 @@ MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbol
     run.trace += '\n';
   }
 
-  KeptSteps kept(options);
+  KeptSteps kept(first_kept, options.steps ? options.step_count : 0);
   std::vector<std::uint32_t> next;
   for (const std::uint32_t symbol : symbols) {
     if (states.empty()) break;
@@ -228,6 +211,22 @@ MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbol
   run.active = wide(states);
   if (options.next) run.next = next_moves(model, states);
   return run;
+}
+
+}  // namespace
+
+MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols,
+                       const RunOptions& options, std::span<const std::string_view> names) {
+  if (!options.from_end) return run_window(model, symbols, options, options.first_step, names);
+  // The last steps of the whole word, unless the run stops before its end: then it is made
+  // again up to where it stopped, which costs at most as much as the first time.
+  const auto last = [&](std::uint64_t length) {
+    return length > options.step_count ? length - options.step_count : 0;
+  };
+  MachineRun run = run_window(model, symbols, options, last(symbols.size()), names);
+  if (run.read == symbols.size() || !options.steps || options.step_count == 0) return run;
+  return run_window(model, symbols.first(static_cast<std::size_t>(run.read)), options,
+                    last(run.read), names);
 }
 
 namespace {

@@ -11,7 +11,9 @@ namespace {
 using format::TreeValue;
 using Kind = TreeValue::Kind;
 
-bool is_list_name(std::string_view list) { return list == "accepted" || list == "rejected"; }
+bool is_list_name(std::string_view list) {
+  return list == "accepted" || list == "rejected";
+}
 
 // The "tests" object, or null when there is none; `bad` when there is one that is no object.
 const TreeValue* tests_of(const TreeValue& root, bool& bad) {
@@ -39,8 +41,8 @@ const TreeValue* word_at(const TreeValue& root, std::string_view list, std::size
 
 }  // namespace
 
-std::vector<TextEdit> add_test(std::string_view text, const TreeValue& root,
-                               std::string_view list, std::string_view word) {
+std::vector<TextEdit> add_test(std::string_view text, const TreeValue& root, std::string_view list,
+                               std::string_view word) {
   if (!is_list_name(list)) return {};
   bool bad = false;
   const TreeValue* tests = tests_of(root, bad);
@@ -66,8 +68,7 @@ std::vector<TextEdit> add_test(std::string_view text, const TreeValue& root,
   return edits;
 }
 
-std::vector<TextEdit> remove_test(const TreeValue& root, std::string_view list,
-                                  std::size_t index) {
+std::vector<TextEdit> remove_test(const TreeValue& root, std::string_view list, std::size_t index) {
   if (word_at(root, list, index) == nullptr) return {};
   bool bad = false;
   const TreeValue* words = list_of(*tests_of(root, bad), list, bad);
@@ -76,9 +77,8 @@ std::vector<TextEdit> remove_test(const TreeValue& root, std::string_view list,
   return edits;
 }
 
-std::vector<TextEdit> set_test(std::string_view text, const TreeValue& root,
-                               std::string_view list, std::size_t index, std::string_view word,
-                               std::string_view to_list) {
+std::vector<TextEdit> set_test(std::string_view text, const TreeValue& root, std::string_view list,
+                               std::size_t index, std::string_view word, std::string_view to_list) {
   const TreeValue* at = word_at(root, list, index);
   if (at == nullptr || !is_list_name(to_list)) return {};
   if (to_list == list) {

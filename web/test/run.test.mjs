@@ -60,7 +60,7 @@ test('a run keeps the window of steps asked for, writes its trace and lists what
     { options: { firstStep: 2, stepCount: 2 }, firstStep: 2, afters: ['0,2', '0'] },
     { options: { firstStep: 9 }, firstStep: 9, afters: [] },
     { options: { stepCount: 2, fromEnd: true }, firstStep: 3, afters: ['0', '0,1'] },
-    { options: { stepCount: 0, fromEnd: true }, firstStep: 0, afters: [] },
+    { options: { stepCount: 0, fromEnd: true }, firstStep: 5, afters: [] },
     { options: { steps: false, firstStep: 1 }, firstStep: 1, afters: [] },
   ];
   for (const { options, firstStep, afters } of cases) {
