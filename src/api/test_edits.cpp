@@ -49,7 +49,9 @@ std::vector<TextEdit> add_test(std::string_view text, const TreeValue& root, std
   if (bad) return {};
   const std::string item = json_string(word);
   if (tests == nullptr) {
-    std::string value = "{" + json_string(list);
+    // Appended, not "{" + string: GCC 12 takes that for an overlapping copy.
+    std::string value(1, '{');
+    value += json_string(list);
     value += ": [";
     value += item;
     value += "]}";
@@ -58,7 +60,7 @@ std::vector<TextEdit> add_test(std::string_view text, const TreeValue& root, std
   const TreeValue* words = list_of(*tests, list, bad);
   if (bad) return {};
   if (words == nullptr) {
-    std::string value = "[";
+    std::string value(1, '[');
     value += item;
     value += ']';
     return {added_member(text, *tests, list, value)};

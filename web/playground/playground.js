@@ -12,6 +12,7 @@ import { examples } from './examples.js';
 import { attachPictureEditing } from './picture_editing.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
+import { attachAnalysisLine } from './analysis_line.js';
 import { showDocument } from './shown_document.js';
 import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
@@ -562,6 +563,7 @@ attachPictureEditing(page);
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
 attachSimulation(page);
+attachAnalysisLine(page);
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;

@@ -12,7 +12,7 @@ import { describe, test } from 'node:test';
 
 import { openPage } from '../../tests/browser/chromium.mjs';
 import { browserSkip, withBrowser } from './browser_suite.mjs';
-import { loadQuillmap, scratchDir } from './support.mjs';
+import { loadQuillmap, scratchDir, sourceDir } from './support.mjs';
 import { chained, nondeterministic, runs } from './run_machines.mjs';
 
 const work = scratchDir();
@@ -187,6 +187,44 @@ describe('running the machine in the playground', { skip, timeout: 300_000 }, ()
     await press(page, '#run-end');
     assert.deepEqual(await withoutEnabled(), expect(3));
     assert.equal(await page.textContent('#verdict'), 'accepted');
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('the table of machines and words worked by hand gives the same verdicts in the page', async () => {
+    const page = await open();
+    const table = JSON.parse(readFileSync(join(sourceDir, 'tests', 'runs', 'machine_runs.json'), 'utf8'));
+    for (const { name, machine, words } of table.machines) {
+      const text = JSON.stringify(machine, null, 2);
+      await draw(page, text);
+      if (await page.getAttribute('#simulate', 'aria-pressed') !== 'true') await press(page, '#simulate');
+      for (const { word, verdict, active, part } of words) {
+        const got = await runWord(page, word);
+        const at = `${name}: ${JSON.stringify(word)}`;
+        if (part !== undefined) {
+          assert.equal(await page.textContent('#run-states'), `\`${part}\` is not a symbol of this machine.`, at);
+        } else {
+          // The page marks the states' names in the document's order.
+          assert.deepEqual([got.verdict, [...got.states].sort()], [verdict, [...active].sort()], at);
+        }
+      }
+    }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('the analysis line says what kind of machine it is and marks each place it names', async () => {
+    const page = await open();
+    await draw(page, runs[0].text);
+    assert.equal(await page.textContent('#analysis-line'), 'Deterministic, complete');
+    await draw(page, nondeterministic);
+    const places = await page.$$eval('#analysis-line .qm-place', (links) => links.map((link) => link.textContent));
+    assert.deepEqual(places.slice(0, 2), ['from s without input to p and x', 'from p on a to p and q']);
+    assert.match(await page.textContent('#analysis-line'), /^Nondeterministic, incomplete: /);
+    await page.click('#analysis-line .qm-place >> nth=1');
+    const { svg, map } = quillmap.inspect(nondeterministic, { fit: true });
+    const data = /<path d="([^"]*)"/.exec(svg)[1];
+    const of = ({ path }) => data.slice(path.begin, path.end);
+    assert.deepEqual(await page.$$eval('g[data-qm-overlay] > path.qm-analysis', (paths) => paths.map((p) => p.getAttribute('d'))),
+                     [[of(map.states[1]), of(map.transitions[4]), of(map.transitions[6])].join(' ')]);
     assert.deepEqual(page.consoleErrors, []);
   });
 
