@@ -1,12 +1,13 @@
 // A long word run in the playground, in Debian's chromium under playwright-core: a machine of
-// 1,000 states chained by ε transitions, each state with a loop on `a`, so that every state is
-// current at every step, run on words of a's. For each length: the run alone (runWord in the
-// page, no trace), the time from Enter to the first frame that shows the verdict, the longest
-// task on the page's thread meanwhile (what a key or a click would have waited for), the
-// trace's rows in the page, and the JavaScript heap after a collection; then the whole trace
-// copied by "Copy trace". Prints figures; checks nothing.
+// N states chained by ε transitions, each state with a loop on `a`, so that every state is
+// current at every step, run on words of a's. For each size and length: the library's run
+// alone in the page as the playground asks for it (the last 50 steps and the next moves), the
+// time from Enter to the first frame that shows the verdict, the longest task on the page's
+// thread meanwhile (what a key or a click would have waited for), the trace's rows in the page,
+// the JavaScript heap after a collection, one Back from the end (a window of steps asked for
+// again); then the whole trace copied by "Copy trace". Prints figures; checks nothing.
 //
-//   node bench/run_trace.mjs [--package DIR] [--lengths 10000,100000]
+//   node bench/run_trace.mjs [--package DIR] [--lengths 10000,100000] [--states 1000]
 //
 // Defaults: build/wasm/package (the playground is its playground/ folder). Needs
 // `npm ci --prefix tests/browser`.
@@ -23,12 +24,12 @@ function option(name, fallback) {
 }
 const packageDir = resolve(option('--package', join(root, 'build/wasm/package')));
 const lengths = option('--lengths', '10000,100000').split(',').map(Number);
+const sizes = option('--states', '1000').split(',').map(Number);
 
 // 1,000 states on a grid 25 wide, chained row by row in a snake so that each link joins two
 // neighbours, each with its loop on `a`.
-const STATES = 1000;
 const WIDTH = 25;
-function chainMachine() {
+function chainMachine(STATES) {
   const name = (k) => `s${k}`;
   const rows = [];
   for (let r = 0; r < STATES / WIDTH; ++r) {
@@ -50,8 +51,8 @@ const { server, origin } = await serveFolder(packageDir);
 const browser = await launchChromium();
 try {
   console.log(`chromium ${browser.version()}, package ${packageDir}`);
-  const text = chainMachine();
-  for (const length of lengths) {
+  for (const states of sizes) for (const length of lengths) {
+    const text = chainMachine(states);
     const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
     const cdp = await page.context().newCDPSession(page);
@@ -66,12 +67,11 @@ try {
 
     // The run alone, on the machine the page drew.
     const alone = await page.evaluate(async ({ text, length }) => {
-      const { machineOf, runWord } = await import('./run_machine.js');
       const { createQuillmap } = await import('../quillmap.js');
-      const machine = machineOf((await createQuillmap()).inspect(text).map);
+      const quillmap = await createQuillmap();
       const started = performance.now();
-      const steps = runWord(machine, 'a'.repeat(length));
-      return { ms: performance.now() - started, steps: steps.length - 1 };
+      const { read } = quillmap.run(text, 'a'.repeat(length), { fromEnd: true, stepCount: 50, next: true });
+      return { ms: performance.now() - started, steps: read };
     }, { text, length });
 
     await page.click('#simulate');
@@ -123,16 +123,34 @@ try {
     await cdp.send('HeapProfiler.collectGarbage');
     const after = await cdp.send('Runtime.getHeapUsage');
 
+    // One Back from the end: the page asks for the steps before it, and shows them.
+    const back = await page.evaluate(() => new Promise((done) => {
+      const controls = document.getElementById('run-controls');
+      const tasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) tasks.push(entry.duration);
+      }).observe({ type: 'longtask' });
+      const started = performance.now();
+      const watching = new MutationObserver(() => {
+        if (controls.dataset.running === 'true') return;
+        watching.disconnect();
+        const ms = performance.now() - started;
+        setTimeout(() => done({ ms, longest: Math.max(0, ...tasks) }), 200);
+      });
+      watching.observe(controls, { attributes: true, attributeFilter: ['data-running'] });
+      document.getElementById('back').click();
+    }));
+
     let copy = 'no "Copy trace" button';
     if (await page.$('#copy-trace') !== null) {
       const started = Date.now();
       await page.evaluate(() => navigator.clipboard.writeText(''));
       await page.click('#copy-trace');
-      await page.waitForFunction(() => navigator.clipboard.readText().then((t) => t !== ''), null,
-                                 { timeout: 600_000, polling: 200 });
+      await page.waitForFunction(() => /^(Copied|Could not|The trace)/.test(document.getElementById('status').textContent),
+                                 null, { timeout: 600_000, polling: 100 });
       const copied = await page.evaluate(() => navigator.clipboard.readText()
         .then((t) => ({ length: t.length, lines: t.split('\n').length })));
-      copy = `${copied.lines} lines, ${megabytes(copied.length)} MiB of text, `
+      copy = `${await page.textContent('#status')} ${copied.lines} lines, ${megabytes(copied.length)} MiB of text, `
         + `${seconds(Date.now() - started)} s from the click to the clipboard read back`;
     }
     const errors = page.consoleErrors;
@@ -141,13 +159,14 @@ try {
 
     const longest = figures.tasks.length === 0 ? 'none over 50 ms'
       : `${seconds(Math.max(...figures.tasks))} s (${figures.tasks.length} over 50 ms)`;
-    console.log(`\n${length} symbols (${alone.steps} steps, verdict ${figures.verdict})`);
-    console.log(`  runWord alone                 ${seconds(alone.ms)} s`);
+    console.log(`\n${states} states, ${length} symbols (${alone.steps} steps, verdict ${figures.verdict})`);
+    console.log(`  the library's run alone       ${seconds(alone.ms)} s`);
     console.log(`  Enter to the verdict shown    ${seconds(figures.shown)} s`);
     console.log(`  longest task meanwhile        ${longest}`);
     console.log(`  trace in the page             ${figures.rows} rows, ${megabytes(figures.text)} MiB of text`);
     console.log(`  JS heap, collected            ${megabytes(before.usedSize)} MiB before the run, `
                 + `${megabytes(after.usedSize)} MiB after`);
+    console.log(`  Back from the end             ${seconds(back.ms)} s, longest task ${seconds(back.longest)} s`);
     console.log(`  Copy trace                    ${copy}`);
   }
 } finally {

@@ -162,6 +162,101 @@ TEST(RunMachine, GivesEachStepWithTheTransitionsTaken) {
   EXPECT_TRUE(stuck.active.empty());
 }
 
+// The states after each step, written "0 1", to tell the kept steps apart.
+std::vector<std::string> afters(const MachineRun& run) {
+  std::vector<std::string> written;
+  for (const RunStep& step : run.steps) {
+    std::string states;
+    for (const std::uint64_t k : step.after) {
+      if (!states.empty()) states += ' ';
+      states += std::to_string(k);
+    }
+    written.push_back(states);
+  }
+  return written;
+}
+
+TEST(RunMachine, KeepsTheWindowOfStepsAskedForAndReadsTheWholeWord) {
+  constexpr std::uint64_t kAll = UINT64_MAX;
+  struct Case {
+    std::uint64_t first;
+    std::uint64_t count;
+    bool from_end;
+    std::uint64_t first_kept;
+    std::vector<std::string> afters;
+  };
+  // "a a b b a" on the words ending in ab goes to p q, p q, p r, p, p q.
+  const Case cases[] = {
+      {0, kAll, false, 0, {"0 1", "0 1", "0 2", "0", "0 1"}},
+      {2, 2, false, 2, {"0 2", "0"}},
+      {3, 10, false, 3, {"0", "0 1"}},
+      {7, 3, false, 7, {}},
+      {0, 0, false, 0, {}},
+      {0, 2, true, 3, {"0", "0 1"}},
+      {5, 1, true, 4, {"0 1"}},
+      {0, 9, true, 0, {"0 1", "0 1", "0 2", "0", "0 1"}},
+      {0, 0, true, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " " +
+                 (c.from_end ? "from the end" : ""));
+    RunOptions options;
+    options.first_step = c.first;
+    options.step_count = c.count;
+    options.from_end = c.from_end;
+    const MachineRun run = std::get<MachineRun>(run_machine(kEndsInAb, "a a b b a", options));
+    EXPECT_EQ(run.first_step, c.first_kept);
+    EXPECT_EQ(afters(run), c.afters);
+    EXPECT_EQ(run.read, 5U);
+    EXPECT_EQ(run.active, (std::vector<std::uint64_t>{0, 1}));
+    // A kept step is the whole step: what it was read in and what it took.
+    if (c.first_kept == 3 && !run.steps.empty()) {
+      EXPECT_EQ(run.steps[0].before, (std::vector<std::uint64_t>{0, 2}));
+      EXPECT_EQ(run.steps[0].taken, (std::vector<std::uint64_t>{0}));
+      EXPECT_EQ(run.steps[0].symbol, "b");
+    }
+  }
+  // A run that stops before the word's end keeps the last steps it took.
+  constexpr std::string_view kOneWay =
+      R"({"states": [["s", "t"]], "accept": ["t"], "start": "s", "transitions": [)"
+      R"({"type": "straight", "from": "s", "to": "t", "label": "x"}]})";
+  RunOptions last_two;
+  last_two.step_count = 2;
+  last_two.from_end = true;
+  const MachineRun stuck = std::get<MachineRun>(run_machine(kOneWay, "x x x x x", last_two));
+  EXPECT_EQ(stuck.read, 2U);
+  EXPECT_EQ(stuck.first_step, 0U);
+  EXPECT_EQ(afters(stuck), (std::vector<std::string>{"1", ""}));
+}
+
+TEST(RunMachine, WritesItsTraceAndWhatMayBeReadNext) {
+  RunOptions options;
+  options.steps = false;
+  options.trace = true;
+  options.next = true;
+  const MachineRun run = std::get<MachineRun>(run_machine(kEndsInAb, "aab", options));
+  EXPECT_EQ(run.trace,
+            "start: p\n1. a \xe2\x86\x92 p, q\n2. a \xe2\x86\x92 the same states\n"
+            "3. b \xe2\x86\x92 p, r\n");
+  EXPECT_TRUE(run.steps.empty());
+  // From p and r: the loop on both its symbols, then p to q; nothing leaves r.
+  std::vector<std::pair<std::uint64_t, std::string>> next;
+  for (const NextMove& move : run.next) next.emplace_back(move.transition, move.symbol);
+  EXPECT_EQ(next,
+            (std::vector<std::pair<std::uint64_t, std::string>>{{0, "a"}, {0, "b"}, {1, "a"}}));
+
+  constexpr std::string_view kOneWay =
+      R"({"states": [["s", "t"]], "accept": ["t"], "start": "s", "transitions": [)"
+      R"({"type": "straight", "from": "s", "to": "t", "label": "x"}]})";
+  const MachineRun stuck = std::get<MachineRun>(run_machine(kOneWay, "x x x", options));
+  EXPECT_EQ(stuck.trace, "start: s\n1. x \xe2\x86\x92 t\n2. x \xe2\x86\x92 no state\n");
+  EXPECT_TRUE(stuck.next.empty());
+  // Neither is made unless asked for.
+  const MachineRun plain = std::get<MachineRun>(run_machine(kEndsInAb, "aab"));
+  EXPECT_TRUE(plain.trace.empty());
+  EXPECT_TRUE(plain.next.empty());
+}
+
 TEST(RunMachine, FailsOnAMachineAsRenderDoes) {
   const std::string_view machines[] = {
       R"({"states": [["a"]], "accept": [], "start": "a", "transitions": [,]})",

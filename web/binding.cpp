@@ -263,6 +263,13 @@ void write_run(Details& out, const quillmap::MachineRun& run) {
   out.indices(run.start);
   out.indices(run.silent);
   out.indices(run.active);
+  out.number(run.first_step);
+  out.number(static_cast<std::uint64_t>(run.next.size()));
+  for (const quillmap::NextMove& move : run.next) {
+    out.number(move.transition);
+    out.text(move.symbol);
+  }
+  out.text(run.trace);
   out.number(static_cast<std::uint64_t>(run.steps.size()));
   for (const quillmap::RunStep& step : run.steps) {
     out.indices(step.before);
@@ -350,17 +357,26 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
   return outcome_of(result);
 }
 
-// Runs the machine of `size` bytes at `bytes` on the `word_size` bytes at `word`, keeping the
-// steps when `steps` is 1: the run goes into the details (outcome 0), or the word's fault
-// (outcome 4: its offset, message and part), or the machine's failure into the result as a
-// render's would.
+// Runs the machine of `size` bytes at `bytes` on the `word_size` bytes at `word`. `flags` are
+// the run's options: 1 keeps steps (`step_count` of them from `first_step`, a negative count
+// for all), 2 counts them from the end, 4 writes the trace and 8 lists the next moves. The run
+// goes into the details (outcome 0), or the word's fault (outcome 4: its offset, message and
+// part), or the machine's failure into the result as a render's would.
 EMSCRIPTEN_KEEPALIVE int quillmap_run(const char* bytes, std::size_t size, const char* word,
-                                      std::size_t word_size, int steps) {
+                                      std::size_t word_size, int flags, double first_step,
+                                      double step_count) {
   result = std::string();
   details = Details();
-  quillmap::RunResult ran =
-      quillmap::run_machine(std::string_view(bytes, size), std::string_view(word, word_size),
-                            quillmap::RunOptions{steps != 0});
+  quillmap::RunOptions options;
+  options.steps = (flags & 1) != 0;
+  options.from_end = (flags & 2) != 0;
+  options.trace = (flags & 4) != 0;
+  options.next = (flags & 8) != 0;
+  // The package gives whole numbers below 2^53, or -1 for no bound.
+  if (first_step > 0) options.first_step = static_cast<std::uint64_t>(first_step);
+  if (step_count >= 0) options.step_count = static_cast<std::uint64_t>(step_count);
+  quillmap::RunResult ran = quillmap::run_machine(std::string_view(bytes, size),
+                                                  std::string_view(word, word_size), options);
   int outcome = 0;
   try {
     if (const auto* run = std::get_if<quillmap::MachineRun>(&ran)) {

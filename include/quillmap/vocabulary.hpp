@@ -296,13 +296,25 @@ struct RunStep {
   std::vector<std::uint64_t> silent;  // the moves without input taken after them
 };
 
+// A transition that reads `symbol` from one of the states a run ended in.
+struct NextMove {
+  std::uint64_t transition = 0;
+  std::string symbol;
+};
+
 struct MachineRun {
   Verdict verdict = Verdict::Rejected;
   std::vector<std::uint64_t> start;   // the start state and the states it moves to without input
   std::vector<std::uint64_t> silent;  // those moves
   std::uint64_t read = 0;             // the symbols read: all of the word's, unless stuck
-  std::vector<RunStep> steps;         // one per symbol read, when asked for
+  std::vector<RunStep> steps;         // the steps kept, as the options chose them
+  std::uint64_t first_step = 0;       // the number of steps[0] among all the steps, from 0
   std::vector<std::uint64_t> active;  // the states at the end, empty when stuck
+  // When asked for: the whole run as text, "start: p" and then a line a step ("2. b → p, r"),
+  // a step that stays in the states it read its symbol in saying "the same states".
+  std::string trace;
+  // When asked for: what may be read next, by transition and then the alphabet's order.
+  std::vector<NextMove> next;
 };
 
 // A word that cannot be read as the machine's symbols: `part` is no symbol of the alphabet.
@@ -315,6 +327,14 @@ struct WordError {
 struct RunOptions {
   // Whether the steps are kept; without them a run takes memory for the states alone.
   bool steps = true;
+  // Which steps are kept: at most `step_count` from the one numbered `first_step` (from 0), or
+  // with `from_end` the last `step_count` read. The run reads the whole word either way, so a
+  // window of steps shows any place of a long word in memory bounded by the window.
+  std::uint64_t first_step = 0;
+  std::uint64_t step_count = UINT64_MAX;
+  bool from_end = false;
+  bool trace = false;  // whether MachineRun::trace is written
+  bool next = false;   // whether MachineRun::next is listed
 };
 
 // The run, or why the word could not be read, or why the machine could not (the failure

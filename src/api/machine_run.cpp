@@ -99,6 +99,16 @@ void by_state(std::vector<std::pair<std::uint32_t, Edge>>& gathered, std::size_t
 
 }  // namespace
 
+std::vector<std::string_view> state_names(const format::StateMachine& machine) {
+  std::vector<std::string_view> names;
+  for (const format::Row& row : machine.states) {
+    for (const format::Cell& cell : row) {
+      if (cell) names.emplace_back(*cell);
+    }
+  }
+  return names;
+}
+
 Model build_model(const format::StateMachine& machine) {
   Model model;
   std::unordered_map<std::string_view, std::uint32_t> state_of;

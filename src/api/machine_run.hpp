@@ -60,7 +60,12 @@ Model build_model(const format::StateMachine& machine);
 std::variant<std::vector<std::uint32_t>, WordError> read_word(const Model& model,
                                                               std::string_view word);
 
-MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols, bool keep_steps);
+// The states' names by index (a run's trace names them).
+std::vector<std::string_view> state_names(const format::StateMachine& machine);
+
+// The run on `symbols`, keeping what `options` ask for; `names` are needed for the trace alone.
+MachineRun run_symbols(const Model& model, std::span<const std::uint32_t> symbols,
+                       const RunOptions& options, std::span<const std::string_view> names = {});
 
 Analysis analyse(const Model& model);
 

@@ -7,6 +7,7 @@
 
 #include "api/fixes.hpp"
 #include "api/inspecting.hpp"
+#include "api/test_edits.hpp"
 #include "api/text_edits.hpp"
 #include "format/source_tree.hpp"
 #include "text/utf8.hpp"
@@ -130,6 +131,16 @@ std::vector<TextEdit> picture_edits(std::string_view json, const Options& option
       break;
     case PictureEdit::Kind::SetShape:
       edits = set_shape(json, options, *root, edit.index, edit.arc);
+      break;
+    case PictureEdit::Kind::AddTest:
+      edits = add_test(json, *root, edit.name, edit.label);
+      break;
+    case PictureEdit::Kind::RemoveTest:
+      edits = remove_test(*root, edit.name, static_cast<std::size_t>(edit.index));
+      break;
+    case PictureEdit::Kind::SetTest:
+      edits = set_test(json, *root, edit.name, static_cast<std::size_t>(edit.index), edit.label,
+                       edit.to_name);
       break;
     case PictureEdit::Kind::AddTransition: {
       NewTransition transition{TransitionType::Straight, edit.name, edit.to_name, edit.label, ""};

@@ -33,6 +33,11 @@ struct PictureEdit {
     SetEnd,            // `end` of transition `index` (either, for a loop) to the state `name`
     FlipArc,           // the sweep of arc `index`
     SetShape,          // transition `index` made an arc when `arc` is set, else straight
+    // The file's tests: `name` is the list ("accepted" or "rejected"), `label` the word and
+    // `index` its place in the list; SetTest moves the word to the list `to_name`.
+    AddTest,
+    RemoveTest,
+    SetTest,
   };
   Kind kind = Kind::MoveState;
   GridCell cell;

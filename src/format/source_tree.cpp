@@ -31,8 +31,10 @@ class TreeReader {
       root.end = at_reader();
       return root;
     }
-    // The members the reader skips are skipped here too, as leniently as it skips them.
-    constexpr std::array<std::string_view, 4> kParts = {"states", "accept", "start", "transitions"};
+    // The members the reader skips are skipped here too, as leniently as it skips them, but for
+    // the tests, which our tools read and edit.
+    constexpr std::array<std::string_view, 5> kParts = {"states", "accept", "start", "transitions",
+                                                        "tests"};
     TreeValue root = opened(TreeValue::Kind::Object);
     reader_.read_object("", [&](JsonReader::Members& members) {
       std::size_t after = root.begin + 1;

@@ -295,11 +295,23 @@ export interface Run {
   start: number[];
   /** Those moves. */
   silent: number[];
-  /** One per symbol read; empty when the steps were not asked for. */
+  /** The steps kept, one per symbol read, as the options chose them; none when `steps` is false. */
   steps: RunStep[];
+  /** The number of `steps[0]` among all the run's steps, counted from 0. */
+  firstStep: number;
   /** The states at the end; empty when stuck. */
   active: number[];
+  /** With `trace`: the whole run as text, "start: p" then a line a step ("2. b → p, r"). */
+  trace?: string;
+  /** With `next`: each transition that reads a symbol from the states at the end, with that symbol. */
+  next?: NextMove[];
   error?: undefined;
+}
+
+/** A transition that may be taken next, by the symbol it reads. */
+export interface NextMove {
+  transition: number;
+  symbol: string;
 }
 
 /** A word that could not be read as the machine's symbols. */
@@ -311,6 +323,18 @@ export interface RunWordFailure {
 export interface RunOptions {
   /** Whether the steps are kept (true by default); without them a run takes memory for the states alone. */
   steps?: boolean;
+  /**
+   * Which steps are kept: at most `stepCount` (all by default) from the one numbered `firstStep`
+   * (0 by default), or with `fromEnd` the last `stepCount`. The whole word is read either way,
+   * so a window of steps shows any place of a long word in memory bounded by the window.
+   */
+  firstStep?: number;
+  stepCount?: number;
+  fromEnd?: boolean;
+  /** Whether the run's trace is written as text (false by default). */
+  trace?: boolean;
+  /** Whether the moves that may be taken from the states at the end are listed (false by default). */
+  next?: boolean;
 }
 
 /** Why there is no document, and where the fault is in the input when that is known. */
@@ -388,7 +412,18 @@ export type PictureAction =
   /** An arc's sweep taken the other way. */
   | { kind: 'flip-arc'; index: number }
   /** A straight arrow made an arc, of the sweep that brings no new warning, or an arc made straight. */
-  | { kind: 'set-shape'; index: number; shape: 'straight' | 'arc' };
+  | { kind: 'set-shape'; index: number; shape: 'straight' | 'arc' }
+  /**
+   * The machine's tests: a word added to the list of its verdict (the member and the list made
+   * when missing), the `index`th word of a list taken out, or made `word` and moved to the list
+   * `to` (at its end) when that is another.
+   */
+  | { kind: 'add-test'; word: string; verdict: TestVerdict }
+  | { kind: 'remove-test'; verdict: TestVerdict; index: number }
+  | { kind: 'set-test'; verdict: TestVerdict; index: number; word: string; to?: TestVerdict };
+
+/** The lists of a machine's tests. */
+export type TestVerdict = 'accepted' | 'rejected';
 
 /** How to draw. */
 export interface DrawingOptions {

@@ -433,21 +433,28 @@ function readWordError(read, word) {
   return { kind: 'unknown-symbol', message, part, index };
 }
 
-function readRun(read, steps) {
+function readRun(read, { trace, next }) {
   const verdict = VERDICTS[read.number()];
   const count = read.number();
   const start = read.indices();
   const silent = read.indices();
   const active = read.indices();
-  const taken = new Array(read.number());
-  for (let i = 0; i < taken.length; i++) {
+  const firstStep = read.number();
+  const moves = new Array(read.number());
+  for (let i = 0; i < moves.length; i++) moves[i] = { transition: read.number(), symbol: read.text() };
+  const traceText = read.text();
+  const steps = new Array(read.number());
+  for (let i = 0; i < steps.length; i++) {
     const before = read.indices();
     const after = read.indices();
     const transitions = read.indices();
-    const moves = read.indices();
-    taken[i] = { symbol: read.text(), before, after, taken: transitions, silent: moves };
+    const silentMoves = read.indices();
+    steps[i] = { symbol: read.text(), before, after, taken: transitions, silent: silentMoves };
   }
-  return { verdict, read: count, start, silent, steps: steps ? taken : [], active };
+  const run = { verdict, read: count, start, silent, steps, firstStep, active };
+  if (trace) run.trace = traceText;
+  if (next) run.next = moves;
+  return run;
 }
 
 // One inspection in `module`; the result and details it keeps are released before this returns.
@@ -488,7 +495,7 @@ function inspectIn(module, text, fit) {
 
 // One run in `module`: the word is copied in beside the machine, and what the module keeps is
 // released before this returns.
-function runOnce(module, text, { word, steps }) {
+function runOnce(module, text, { word, options }) {
   const input = copyIn(module, text);
   if (input === null) return INSPECTION_OUT_OF_MEMORY;
   const typed = copyIn(module, word);
@@ -496,7 +503,11 @@ function runOnce(module, text, { word, steps }) {
     module._free(input.block);
     return INSPECTION_OUT_OF_MEMORY;
   }
-  const outcome = module._quillmap_run(input.block, input.size, typed.block, typed.size, steps ? 1 : 0);
+  const flags = (options.steps ? 1 : 0) | (options.fromEnd ? 2 : 0) | (options.trace ? 4 : 0)
+    | (options.next ? 8 : 0);
+  const count = options.stepCount === Infinity ? -1 : options.stepCount;
+  const outcome = module._quillmap_run(input.block, input.size, typed.block, typed.size, flags,
+                                       options.firstStep, count);
   module._free(input.block);
   module._free(typed.block);
   try {
@@ -509,7 +520,7 @@ function runOnce(module, text, { word, steps }) {
         const textsSize = module._quillmap_details_texts_size() >>> 0;
         const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
         const read = detailsReader(numbers, texts);
-        return outcome === 0 ? readRun(read, steps) : { error: readWordError(read, word) };
+        return outcome === 0 ? readRun(read, options) : { error: readWordError(read, word) };
       }
       const data = module._quillmap_result_data() >>> 0;
       const size = module._quillmap_result_size() >>> 0;
@@ -582,7 +593,15 @@ const WORD_FAULT = 4;
 
 const EDIT_KINDS = ['move-state', 'add-state', 'delete-state', 'toggle-accepting', 'make-start',
   'add-transition', 'set-label', 'delete-transition', 'delete-start', 'rename-state', 'set-end',
-  'flip-arc', 'set-shape'];
+  'flip-arc', 'set-shape', 'add-test', 'remove-test', 'set-test'];
+const TEST_KINDS = ['add-test', 'remove-test', 'set-test'];
+
+// The three texts an action gives the module: a name, another name and a label; those of the
+// tests' actions are the list, the list it goes to and the word.
+function actionStrings(action) {
+  if (TEST_KINDS.includes(action.kind)) return [action.verdict, action.to ?? action.verdict, action.word ?? ''];
+  return [action.name ?? action.from ?? '', action.to ?? '', action.label ?? ''];
+}
 
 // The edits a picture makes, in `module`: see edit().
 function editIn(module, text, action, fit) {
@@ -590,8 +609,7 @@ function editIn(module, text, action, fit) {
   // An end or a shape of no known name changes nothing.
   if (action.kind === 'set-end' && action.end !== 'from' && action.end !== 'to') return [];
   if (action.kind === 'set-shape' && action.shape !== 'arc' && action.shape !== 'straight') return [];
-  const strings = [action.name ?? action.from ?? '', action.to ?? '', action.label ?? '']
-    .map((value) => (typeof value === 'string' ? value : ''));
+  const strings = actionStrings(action).map((value) => (typeof value === 'string' ? value : ''));
   const blocks = [];
   try {
     for (const value of [text, ...strings]) {
@@ -650,6 +668,26 @@ function pictureOptions(options) {
   return { fit, scale };
 }
 
+// A step's number or a count of steps: a whole number, not negative, that a double holds exactly.
+function stepNumber(value, name, infinite) {
+  if (value === Infinity && infinite) return value;
+  if (!Number.isSafeInteger(value) || value < 0) {
+    throw new TypeError(`quillmap.run takes ${name} as a whole number, 0 or more`);
+  }
+  return value;
+}
+
+function runOptions(options) {
+  return {
+    steps: options?.steps === undefined ? true : Boolean(options.steps),
+    firstStep: stepNumber(options?.firstStep ?? 0, 'firstStep', false),
+    stepCount: stepNumber(options?.stepCount ?? Infinity, 'stepCount', true),
+    fromEnd: Boolean(options?.fromEnd),
+    trace: Boolean(options?.trace),
+    next: Boolean(options?.next),
+  };
+}
+
 function bind(compiled, options, first) {
   let module = first;
 
@@ -695,8 +733,7 @@ function bind(compiled, options, first) {
     if (options !== undefined && (typeof options !== 'object' || options === null)) {
       throw new TypeError('quillmap.run takes its options as an object');
     }
-    const steps = options?.steps === undefined ? true : Boolean(options.steps);
-    return runIn(runOnce, text, { word, steps }, INSPECTION_OUT_OF_MEMORY);
+    return runIn(runOnce, text, { word, options: runOptions(options) }, INSPECTION_OUT_OF_MEMORY);
   }
 
   function fix(text, options) {

@@ -12,6 +12,7 @@ import { examples } from './examples.js';
 import { attachPictureEditing } from './picture_editing.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
+import { attachAnalysisLine } from './analysis_line.js';
 import { showDocument } from './shown_document.js';
 import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
@@ -51,7 +52,7 @@ const page = {
   spec,
   diagram,
   quillmap,
-  // The inspection of the text last drawn: { text, svg, map, warnings }, or null before the
+  // The inspection of the text last drawn: { text, svg, map, warnings, analysis }, or null before the
   // first drawing. It stays while the text fails to read (the diagram is then stale).
   inspection: null,
   // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
@@ -252,7 +253,8 @@ function draw() {
       error.textContent = '';
       excerpt.textContent = '';
       markLine(null);
-      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings };
+      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings,
+                          analysis: result.analysis };
       page.failure = null;
     } else {
       page.failure = { text, error: result.error };
@@ -561,6 +563,7 @@ attachPictureEditing(page);
 // The first text: the link's, else the worked example.
 // ---------------------------------------------------------------------------------------------
 attachSimulation(page);
+attachAnalysisLine(page);
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;

@@ -1,312 +1,287 @@
-// Running the machine in the page: #simulate starts a run at the start state, the current
-// states are marked in the picture (`qm-active` on their names, their circles drawn over), and
-// an event is taken from #events, from a click on a transition leaving a current state, or a
-// word at a time from #word. The run reads the drawn machine and never changes the text.
+// Running the machine in the page. #simulate enters running mode; a word typed in #word runs
+// from the start when Enter is pressed, and the page shows its end: the library's verdict, the
+// states the run is in and the last steps. Step, Back, Reset and Run to end move through the
+// word a symbol at a time: the symbol just read is marked in the word, and the picture marks
+// the states it was read in, the states it led to and the transitions it took. At the end of
+// the word, a symbol of the machine (a button, or a click on a transition that may be taken
+// next) is read on.
 //
-// When the text changes during a run, the run goes on if the machine is the same one (only its
-// layout or its text's spacing changed) and starts again at the start state otherwise.
-//
-// A word is read a slice at a time, each slice a task of its own, so that the page answers keys
-// and clicks and paints while a long word runs. The trace lists the last steps only, a
-// screenful, and counts the others; "Copy trace" copies every step.
+// What a run does is the library's: every place shown is a window of the library's steps, made
+// in a Worker (run_machine.js) so that a long word never holds the page's thread, and an edit or
+// a new word gives up a run still being made. The run never changes the text: when the text
+// changes, it goes on at the same place while the machine is the same (only its layout or
+// spacing changed) and starts again otherwise.
 
-import {
-  eventsFrom, isSilent, machineKey, machineOf, startStates, stepAfter, statesText, traceText,
-  verdictOf, wordRun,
-} from './run_machine.js';
+import { createRunner, holds, stepsOf, TRACE_ROWS, windowFor } from './run_machine.js';
+import { clearRunMarks, markRun, pathDataOf } from './run_marks.js';
+import { clickedTransition } from './run_clicks.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
-
-// How near a click must be to a transition's line to take it, in screen pixels.
-const REACH = 6;
-
-// The most steps the trace lists: a screenful, whatever the run's length.
-const TRACE_ROWS = 50;
-
-// How long a slice of a word's run may hold the page's thread, in milliseconds: under a frame.
-const SLICE_MS = 12;
-// How often a run says how far it has read.
-const PROGRESS_MS = 250;
+// The symbols of the word shown on each side of the one just read.
+const WORD_AROUND = 8;
 
 const formatCount = (n) => n.toLocaleString('en-US');
 
+// What tells two machines apart for a run: names, accepting, start and the transitions' ends
+// and labels, not where anything is drawn nor how the text is spaced.
+function machineKey(map) {
+  const accepting = new Map(map.states.map(({ name, accepting }) => [name, accepting]));
+  const ends = (t) => (t.type === 'self-arc' ? [t.state, t.state] : [t.from, t.to]);
+  return JSON.stringify([
+    [...accepting].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)),
+    map.start.state,
+    map.transitions.map((t) => [...ends(t), t.label]),
+  ]);
+}
+
+function elements() {
+  const byId = (id) => document.getElementById(id);
+  return {
+    toggle: byId('simulate'), controls: byId('run-controls'), word: byId('word'),
+    events: byId('events'), reset: byId('reset'), back: byId('back'), step: byId('step'),
+    end: byId('run-end'), verdict: byId('verdict'), current: byId('run-states'),
+    place: byId('run-place'), symbols: byId('run-word'), trace: byId('trace'),
+    earlier: byId('trace-earlier'), copyTrace: byId('copy-trace'),
+  };
+}
+
 export function attachSimulation(page) {
-  const toggle = document.getElementById('simulate');
-  const controls = document.getElementById('run-controls');
-  const word = document.getElementById('word');
-  const events = document.getElementById('events');
-  const back = document.getElementById('back');
-  const verdict = document.getElementById('verdict');
-  const current = document.getElementById('run-states');
-  const trace = document.getElementById('trace');
-  const earlier = document.getElementById('trace-earlier');
-  const copyTrace = document.getElementById('copy-trace');
+  const ui = elements();
+  const runner = createRunner(new URL('./run_worker.js', import.meta.url));
+  // The run shown: the inspection it is of, the word, the library's run of it with a window of
+  // its steps (or its failure), and the place in it (the symbols read so far).
+  const state = { drawnFrom: null, key: null, pathData: '', word: '', run: null, position: 0, asking: false };
 
-  // The machine of the inspection shown, with the path data its map's runs index.
-  let drawnFrom = null;
-  let machine = null;
-  let key = null;
-  let pathData = '';
-  // The map's texts by their index among the root's children.
-  let textAt = new Map();
-  // The run: the start, then one entry per event taken, each { event, states }.
-  let steps = [];
-  // The word being read, a slice a task: { run, word, number }, or null.
-  let reading = null;
-  let readings = 0;
+  const names = (states) => (states.length === 0 ? 'no state'
+    : states.map((k) => state.drawnFrom.map.states[k].name).join(', '));
+  const failed = () => state.run?.error !== undefined;
+  const atEnd = () => state.run !== null && !failed() && state.position === state.run.read;
 
-  // Reads the machine of the inspection shown, once for each: only during a run, so that a page
-  // that does not run the machine pays nothing for it on each keystroke.
-  function readMachine() {
-    const inspection = page.inspection;
-    if (inspection === drawnFrom || inspection === null) return;
-    drawnFrom = inspection;
-    const previous = machine;
-    machine = machineOf(inspection.map);
-    const begin = inspection.svg.indexOf(' d="') + 4;
-    pathData = inspection.svg.slice(begin, inspection.svg.indexOf('"', begin));
-    textAt = new Map(inspection.map.texts.map((text) => [text.index, text]));
-    const sameMachine = machineKey(machine) === key;
-    key = machineKey(machine);
-    if (sameMachine && reading !== null) {
-      // The word is read again on the machine's new cells.
-      readWord(reading.word);
-    } else if (sameMachine) {
-      // Cells may have moved: the same names are other indices now. Steps that shared their
-      // states still do.
-      const cellOf = new Map(machine.states.map(({ name }, k) => [name, k]));
-      const moved = new Map();
-      const move = (states) => {
-        if (!moved.has(states)) {
-          moved.set(states, states.map((k) => cellOf.get(previous.states[k].name)).sort((a, b) => a - b));
-        }
-        return moved.get(states);
-      };
-      steps = steps.map(({ event, states }) => ({ event, states: move(states) }));
+  // The states after `position` symbols, the ones the last was read in and what it took.
+  function placeOf(position) {
+    const { run } = state;
+    if (position === 0) return { before: [], after: run.start, taken: run.silent, symbol: null };
+    const [step] = stepsOf(run, position - 1, position);
+    return { before: step.before, after: step.after, taken: [...step.taken, ...step.silent], symbol: step.symbol };
+  }
+
+  // Asks the library for the run of the word with the steps that the place after `position`
+  // symbols shows, or with `end`, the steps before the word's end.
+  async function ask(position, { end = false } = {}) {
+    const options = end ? { fromEnd: true, stepCount: TRACE_ROWS, next: true }
+      : { ...windowFor(position), next: true };
+    state.asking = true;
+    ui.controls.dataset.running = 'true';
+    if (state.run === null || end) show();
+    const made = await runner.run(state.drawnFrom.text, state.word, options);
+    if (made === null) return;
+    state.asking = false;
+    delete ui.controls.dataset.running;
+    state.run = made;
+    state.position = made.error !== undefined ? 0 : Math.min(end ? made.read : position, made.read);
+    show();
+  }
+
+  // Goes to the place after `position` symbols, asking for its steps when they are not held.
+  function goTo(position) {
+    if (state.run === null || failed() || state.asking) return;
+    const to = Math.max(0, Math.min(position, state.run.read));
+    if (holds(state.run, to)) {
+      state.position = to;
+      show();
     } else {
-      stopReading();
-      steps = [{ event: null, states: startStates(machine) }];
+      ask(to);
     }
   }
 
-  const statesNow = () => steps.at(-1)?.states ?? [];
-  const names = (states) => statesText(machine, states);
-
-  function clearMarks() {
-    const svg = page.shownSvg();
-    if (svg === null) return;
-    for (const text of svg.querySelectorAll(':scope > text.qm-active')) text.classList.remove('qm-active');
-    for (const mark of svg.querySelectorAll(':scope > g[data-qm-overlay] > .qm-active, '
-                                            + ':scope > g[data-qm-overlay] > .qm-leaving')) {
-      mark.remove();
-    }
+  function runWord(text) {
+    state.word = text;
+    state.run = null;
+    ask(0, { end: true });
   }
 
-  const slice = ({ begin, end }) => pathData.slice(begin, end);
-
-  function overlayPath(className, d) {
-    if (d === '') return;
-    const path = document.createElementNS(SVG, 'path');
-    path.setAttribute('class', className);
-    path.setAttribute('d', d);
-    page.overlay().append(path);
-  }
-
-  function mark() {
-    clearMarks();
-    const svg = page.shownSvg();
-    if (!page.simulating || svg === null || machine === null) return;
-    const { map } = drawnFrom;
-    const states = statesNow();
-    for (const k of states) {
-      for (const index of map.states[k].texts) svg.children[index]?.classList.add('qm-active');
-    }
-    overlayPath('qm-leaving', leavingNow().map((t) => slice(map.transitions[t.index].path)).join(' '));
-    overlayPath('qm-active', states.map((k) => slice(map.states[k].path)).join(' '));
-  }
-
-  // The transitions that can be taken from the current states by an event.
-  function leavingNow() {
-    const from = new Set(statesNow());
-    return machine.transitions.filter((t) => from.has(t.from) && !isSilent(t.event));
+  // Reads `symbol` on from the end of the word.
+  function take(symbol) {
+    if (!atEnd() || state.asking || state.run.active.length === 0) return;
+    ui.word.value = state.word.trim() === '' ? symbol : `${state.word} ${symbol}`;
+    runWord(ui.word.value);
   }
 
   function show() {
-    const states = statesNow();
-    const running = page.simulating && machine !== null;
-    controls.hidden = !running;
-    if (running && reading !== null) {
-      showReading();
-      return;
-    }
-    if (running) {
-      verdict.textContent = verdictOf(machine, states);
-      verdict.dataset.verdict = verdict.textContent;
-      current.textContent = states.length === 0 ? 'No state is left.' : `In ${names(states)}.`;
-      events.replaceChildren(...eventsFrom(machine, states).map((event) => {
-        const button = document.createElement('button');
-        button.type = 'button';
-        button.textContent = event;
-        button.addEventListener('click', () => {
-          take(event);
-          // The buttons are made anew: keep the keyboard's place on this event, or go Back.
-          const same = [...events.children].find((other) => other.textContent === event);
-          (same ?? (back.disabled ? toggle : back)).focus();
-        });
-        return button;
-      }));
-      showTrace();
-      back.disabled = steps.length <= 1;
-    }
-    mark();
+    const running = page.simulating && state.drawnFrom !== null;
+    ui.controls.hidden = !running;
+    if (!running) return clearRunMarks(page);
+    if (state.run === null) return showAsking();
+    if (failed()) return showFailure();
+    showPlace();
   }
 
-  // The last steps, numbered as steps of the run, with the count of those before them.
+  function showPlace() {
+    const { run, position } = state;
+    const place = placeOf(position);
+    ui.verdict.textContent = run.verdict;
+    ui.verdict.dataset.verdict = run.verdict;
+    ui.current.textContent = place.after.length === 0 ? 'No state is left.' : `In ${names(place.after)}.`;
+    ui.place.textContent = run.read === 0 ? 'The empty word.'
+      : `Step ${formatCount(position)} of ${formatCount(run.read)}`
+        + (place.symbol === null ? '.' : `: read ${place.symbol}.`);
+    showSymbols();
+    showEvents();
+    showTrace();
+    const moving = state.asking;
+    ui.reset.disabled = moving || position === 0;
+    ui.back.disabled = moving || position === 0;
+    ui.step.disabled = moving || position === run.read;
+    ui.end.disabled = moving || position === run.read;
+    ui.copyTrace.disabled = run.read === 0;
+    const leaving = atEnd() ? [...new Set(run.next.map(({ transition }) => transition))] : [];
+    markRun(page, state.drawnFrom, state.pathData, { ...place, leaving });
+  }
+
+  // The word as the symbols read, around the one just read, which is marked.
+  function showSymbols() {
+    const { run, position } = state;
+    const from = Math.max(0, position - 1 - WORD_AROUND);
+    const to = Math.min(run.read, position + WORD_AROUND);
+    const parts = [];
+    if (from > 0) parts.push(document.createTextNode('… '));
+    stepsOf(run, from, to).forEach(({ symbol }, i) => {
+      const part = document.createElement('span');
+      part.className = 'qm-symbol';
+      part.textContent = symbol;
+      if (from + i === position - 1) part.setAttribute('aria-current', 'step');
+      parts.push(part, document.createTextNode(' '));
+    });
+    if (to < run.read) parts.push(document.createTextNode('…'));
+    ui.symbols.replaceChildren(...parts);
+  }
+
+  // The machine's symbols, to read on with at the end of the word while a state is left.
+  function showEvents() {
+    const offered = atEnd() && state.run.active.length > 0 ? state.drawnFrom.analysis.alphabet : [];
+    ui.events.replaceChildren(...offered.map((symbol) => {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = symbol;
+      button.addEventListener('click', () => take(symbol));
+      return button;
+    }));
+  }
+
+  // The steps up to the place, the last TRACE_ROWS of them, with the count of those before.
   function showTrace() {
-    const first = Math.max(1, steps.length - TRACE_ROWS);
-    trace.start = first;
-    trace.replaceChildren(...steps.slice(first).map(({ event, states: after }) => {
+    const { position } = state;
+    const first = Math.max(0, position - TRACE_ROWS);
+    ui.trace.start = first + 1;
+    ui.trace.replaceChildren(...stepsOf(state.run, first, position).map(({ symbol, after }) => {
       const item = document.createElement('li');
-      item.textContent = `${event} → ${names(after)}`;
+      item.textContent = `${symbol} → ${names(after)}`;
       return item;
     }));
-    const hidden = first - 1;
-    earlier.hidden = hidden === 0;
-    earlier.textContent = hidden === 0 ? ''
-      : `… ${formatCount(hidden)} earlier ${hidden === 1 ? 'step' : 'steps'}, in the copied trace`;
-    copyTrace.disabled = steps.length <= 1;
-    trace.scrollTop = trace.scrollHeight;
+    ui.earlier.hidden = first === 0;
+    ui.earlier.textContent = first === 0 ? ''
+      : `… ${formatCount(first)} earlier ${first === 1 ? 'step' : 'steps'}, in the copied trace`;
+    ui.trace.scrollTop = ui.trace.scrollHeight;
   }
 
-  // While a word is read: nothing to take, undo or copy until it is done, and how far it is.
-  function showReading() {
-    verdict.textContent = 'running';
-    verdict.dataset.verdict = 'running';
-    events.replaceChildren();
-    trace.replaceChildren();
-    earlier.hidden = true;
-    back.disabled = true;
-    copyTrace.disabled = true;
-    clearMarks();
-    showProgress();
+  // While the word's run is being made: nothing to take, move through or copy.
+  function showAsking() {
+    ui.verdict.textContent = 'running';
+    ui.verdict.dataset.verdict = 'running';
+    ui.current.textContent = 'Reading the word.';
+    for (const part of [ui.events, ui.trace, ui.symbols]) part.replaceChildren();
+    ui.place.textContent = '';
+    ui.earlier.hidden = true;
+    for (const button of [ui.reset, ui.back, ui.step, ui.end, ui.copyTrace]) button.disabled = true;
+    clearRunMarks(page);
   }
 
-  // Told a few times a second, not at each slice: each change of the page's text is a frame
-  // to lay out and paint, which would take the slices' time.
-  let progressShown = 0;
-  function showProgress() {
-    const { run } = reading;
-    progressShown = performance.now();
-    current.textContent = `Read ${formatCount(run.read)} of ${formatCount(run.events.length)} events.`;
+  // A word that is not the machine's symbols: the library's message, and nothing run.
+  function showFailure() {
+    ui.verdict.textContent = '';
+    delete ui.verdict.dataset.verdict;
+    ui.current.textContent = `${state.run.error.message}.`;
+    for (const part of [ui.events, ui.trace, ui.symbols]) part.replaceChildren();
+    ui.place.textContent = '';
+    ui.earlier.hidden = true;
+    for (const button of [ui.reset, ui.back, ui.step, ui.end, ui.copyTrace]) button.disabled = true;
+    clearRunMarks(page);
   }
 
-  function stopReading() {
-    reading = null;
-    delete controls.dataset.running;
-  }
-
-  // Reads `text` from the start a slice at a time; each slice is a task of its own.
-  const nextSlice = new MessageChannel();
-  function readWord(text) {
-    const run = wordRun(machine, text);
-    reading = { run, word: text, number: ++readings };
-    steps = run.steps;
-    controls.dataset.running = 'true';
-    showReading();
-    readSlice();
-  }
-  function readSlice() {
-    if (reading === null) return;
-    const until = performance.now() + SLICE_MS;
-    if (!reading.run.advance(() => performance.now() < until)) {
-      if (performance.now() - progressShown > PROGRESS_MS) showProgress();
-      nextSlice.port2.postMessage(reading.number);
-      return;
+  // Takes in the inspection shown, once for each: the same machine is run again at the same
+  // place (its cells may have moved), another one starts again with no word.
+  function readMachine() {
+    const inspection = page.inspection;
+    if (inspection === state.drawnFrom || inspection === null) return;
+    const key = machineKey(inspection.map);
+    const same = key === state.key && state.run !== null && !failed();
+    state.drawnFrom = inspection;
+    state.key = key;
+    state.pathData = pathDataOf(inspection.svg);
+    if (same) {
+      ask(state.position);
+    } else {
+      runWord('');
     }
-    stopReading();
-    show();
-  }
-  nextSlice.port1.onmessage = ({ data }) => {
-    // A slice asked for by a run since given up is not read.
-    if (reading?.number === data) readSlice();
-  };
-
-  function take(event) {
-    if (!page.simulating || reading !== null || statesNow().length === 0) return;
-    steps.push(stepAfter(machine, statesNow(), event));
-    show();
   }
 
   function setSimulating(on) {
-    if (on) readMachine();
-    stopReading();
-    page.simulating = on && machine !== null;
-    toggle.setAttribute('aria-pressed', String(page.simulating));
-    steps = page.simulating ? [{ event: null, states: startStates(machine) }] : [];
+    page.simulating = on && page.inspection !== null;
+    ui.toggle.setAttribute('aria-pressed', String(page.simulating));
+    runner.cancel();
+    state.asking = false;
+    delete ui.controls.dataset.running;
+    state.drawnFrom = null;
+    state.key = null;
+    if (page.simulating) readMachine();
     show();
   }
 
-  toggle.addEventListener('click', () => setSimulating(!page.simulating));
-
-  back.addEventListener('click', () => {
-    if (reading !== null) return;
-    if (steps.length > 1) steps.pop();
-    show();
+  ui.toggle.addEventListener('click', () => setSimulating(!page.simulating));
+  ui.reset.addEventListener('click', () => goTo(0));
+  ui.back.addEventListener('click', () => goTo(state.position - 1));
+  ui.step.addEventListener('click', () => goTo(state.position + 1));
+  ui.end.addEventListener('click', () => {
+    if (state.run !== null && !failed() && !state.asking) ask(state.run.read, { end: true });
   });
-
-  word.addEventListener('keydown', (event) => {
+  ui.word.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || !page.simulating) return;
     event.preventDefault();
-    readWord(word.value);
+    runWord(ui.word.value);
   });
+  ui.copyTrace.addEventListener('click', () => copyTrace(page, runner, state));
 
-  copyTrace.addEventListener('click', async () => {
-    if (reading !== null || steps.length <= 1) return;
-    let text;
-    try {
-      text = traceText(machine, steps);
-    } catch (failure) {
-      // A string longer than the engine holds.
-      if (!(failure instanceof RangeError)) throw failure;
-      page.say(`The trace of ${formatCount(steps.length - 1)} steps is too long to copy.`);
-      return;
-    }
-    try {
-      await navigator.clipboard.writeText(text);
-      page.say(`Copied the trace of ${formatCount(steps.length - 1)} `
-               + `${steps.length === 2 ? 'step' : 'steps'}.`);
-    } catch (failure) {
-      page.say(`Could not copy: ${failure?.message ?? failure}`);
-    }
-  });
-
-  // A click on a transition leaving a current state, on its line or its label, takes its event.
-  const context = document.createElement('canvas').getContext('2d');
   page.diagram.addEventListener('click', (event) => {
-    if (!page.simulating || page.dragging || machine === null || reading !== null) return;
-    const svg = page.shownSvg();
-    const matrix = svg?.getScreenCTM();
-    if (!matrix) return;
-    const at = new DOMPoint(event.clientX, event.clientY).matrixTransform(matrix.inverse());
-    const reach = REACH / Math.hypot(matrix.a, matrix.b);
-    const { map } = drawnFrom;
-    const leaving = leavingNow();
-    const onLabel = leaving.find((t) => map.transitions[t.index].texts.some((index) => {
-      const { box } = textAt.get(index);
-      return at.x >= box.minX - reach && at.x <= box.maxX + reach
-        && at.y >= box.minY - reach && at.y <= box.maxY + reach;
-    }));
-    context.lineWidth = 2 * reach;
-    const hit = onLabel ?? leaving.find((t) => context.isPointInStroke(
-      new Path2D(slice(map.transitions[t.index].path)), at.x, at.y));
-    if (hit !== undefined) take(hit.event);
+    if (!page.simulating || page.dragging || !atEnd() || state.asking) return;
+    const hit = clickedTransition(page, state.drawnFrom, state.pathData, event,
+                                  state.run.next.map(({ transition }) => transition));
+    const move = state.run.next.find(({ transition }) => transition === hit);
+    if (move !== undefined) take(move.symbol);
   });
 
   page.onDrawn(() => {
-    toggle.disabled = page.inspection === null;
+    ui.toggle.disabled = page.inspection === null;
     if (!page.simulating) return;
     readMachine();
     show();
   });
-  toggle.disabled = page.inspection === null;
+  ui.toggle.disabled = page.inspection === null;
+}
+
+// Copies the library's trace of the whole word.
+async function copyTrace(page, runner, state) {
+  const { run } = state;
+  if (run === null || run.error !== undefined || run.read === 0 || state.asking) return;
+  const count = run.read;
+  const made = await runner.run(state.drawnFrom.text, state.word, { steps: false, trace: true });
+  // Given up for a run of the page's own, which is asked for again.
+  if (made === null || made.error !== undefined) {
+    page.say(made === null ? 'The trace was not copied.' : `Could not copy: ${made.error.message}`);
+    return;
+  }
+  try {
+    await navigator.clipboard.writeText(made.trace);
+    page.say(`Copied the trace of ${formatCount(count)} ${count === 1 ? 'step' : 'steps'}.`);
+  } catch (failure) {
+    page.say(`Could not copy: ${failure?.message ?? failure}`);
+  }
 }

@@ -1,5 +1,6 @@
-// The playground's run of a machine, without a page: machines drawn by the package's inspect,
-// run on words, and what a run keeps across a change of the text.
+// The windows of steps the playground asks the library for: at every place of a word, the window
+// asked for holds the steps the page shows there (its trace rows and the step just taken), as
+// the whole run has them; and the library's trace names a long run's states once.
 
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -7,121 +8,39 @@ import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import { loadQuillmap, sourceDir } from './support.mjs';
-import { chained, nondeterministic, runs } from './run_machines.mjs';
+import { chained, nondeterministic } from './run_machines.mjs';
 
-const {
-  eventsFrom, machineKey, machineOf, runWord, startStates, step, tokensOf, traceText, verdictOf, wordRun,
-} = await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
+const { holds, stepsOf, TRACE_ROWS, MARGIN, windowFor } =
+  await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'run_machine.js')).href);
 
 const quillmap = await loadQuillmap();
-const machineIn = (text) => {
-  const { map, error } = quillmap.inspect(text);
-  assert.equal(error, undefined);
-  return { map, machine: machineOf(map) };
-};
 
-for (const { name, text, words } of runs) {
-  test(`words through ${name}`, () => {
-    const { machine } = machineIn(text);
-    for (const { word, verdict, states, steps } of words) {
-      const run = runWord(machine, word);
-      const last = run.at(-1).states;
-      assert.deepEqual({ verdict: verdictOf(machine, last), states: last.map((k) => machine.states[k].name),
-                         steps: run.length - 1 },
-                       { verdict, states, steps }, JSON.stringify(word));
+test('the window asked for at each place holds the steps shown there, and the places near it', () => {
+  const word = 'a a b a b b a a a b a b'.repeat(30);
+  const whole = quillmap.run(nondeterministic, word);
+  const length = whole.read;
+  const places = [0, 1, 2, TRACE_ROWS - 1, TRACE_ROWS, TRACE_ROWS + 1, TRACE_ROWS + MARGIN,
+                  TRACE_ROWS + MARGIN + 1, 200, length - 1, length];
+  for (const position of places) {
+    const window = quillmap.run(nondeterministic, word, windowFor(position));
+    assert.equal(holds(window, position), true, `at ${position}`);
+    const first = Math.max(0, position - TRACE_ROWS);
+    assert.deepEqual(stepsOf(window, first, position), whole.steps.slice(first, position), `at ${position}`);
+    // A step either way is held too, but at the start or the end of the word.
+    for (const near of [position - 1, position + 1]) {
+      if (near < 0 || near > length) continue;
+      assert.equal(holds(window, near), true, `${near} from ${position}`);
     }
-  });
-}
-
-test('a name in several cells is run at its last cell', () => {
-  const { map, machine } = machineIn(nondeterministic);
-  const cells = startStates(machine).map((k) => [map.states[k].name, map.states[k].row, map.states[k].column]);
-  assert.deepEqual(cells, [['s', 0, 0], ['p', 0, 1], ['x', 2, 1]]);
-});
-
-test('the events offered are those leaving the current states, each once, silent ones not', () => {
-  const { machine } = machineIn(nondeterministic);
-  const cases = [
-    { after: [], events: ['a', 'b'] },
-    { after: ['a', 'b'], events: ['a', 'b'] },
-    { after: ['c'], events: [] },
-  ];
-  for (const { after, events } of cases) {
-    const states = after.reduce((at, event) => step(machine, at, event), startStates(machine));
-    assert.deepEqual(eventsFrom(machine, states), events, after.join(' '));
   }
-  // A label is the event it shows: white space collapsed and trimmed; one of white space alone is
-  // silent, as an empty one is.
-  const spaced = machineIn(JSON.stringify({ states: [['a', 'b', 'c']], accept: ['c'], start: 'a',
-    transitions: [{ type: 'straight', from: 'a', to: 'b', label: '  ' },
-                  { type: 'straight', from: 'b', to: 'c', label: ' go\t on ' }] })).machine;
-  const start = startStates(spaced);
-  assert.deepEqual(start.map((k) => spaced.states[k].name), ['a', 'b']);
-  assert.deepEqual(eventsFrom(spaced, start), ['go on']);
+  // A window from the end holds the end alone.
+  const end = quillmap.run(nondeterministic, word, { fromEnd: true, stepCount: TRACE_ROWS });
+  assert.deepEqual([holds(end, length), holds(end, length - 1)], [true, false]);
 });
 
-test('a word is its characters, or its tokens when it holds white space or commas', () => {
-  const cases = [
-    ['', []],
-    ['abc', ['a', 'b', 'c']],
-    ['a b,c', ['a', 'b', 'c']],
-    [' ,coin,, push\n', ['coin', 'push']],
-    ['ε𝑥e\u0301', ['ε', '𝑥', 'e\u0301']],
-  ];
-  for (const [word, tokens] of cases) assert.deepEqual(tokensOf(word), tokens, JSON.stringify(word));
-});
-
-test('a run goes on across a change of the text only while the machine is the same', () => {
-  const text = runs[0].text;
-  const key = (text) => machineKey(machineIn(text).machine);
-  const same = [
-    text.replaceAll('\n  ', '\n    '),
-    text.replace('[], ', '').replace('"position": "bottom"', '"position": "top"'),
-    text.replace('"sweep": "clockwise"', '"sweep": "anti-clockwise"'),
-  ];
-  for (const changed of same) assert.equal(key(changed), key(text), changed);
-  const other = [
-    text.replace('"accept": ["r0"]', '"accept": ["r1"]'),
-    text.replace('"start": "r0"', '"start": "r1"'),
-    text.replace('"label": "0"', '"label": "2"'),
-    text.replace('"to": "r1"', '"to": "r2"'),
-  ];
-  for (const changed of other) assert.notEqual(key(changed), key(text), changed);
-});
-
-test('a word read a slice at a time gives the steps of the whole word', () => {
-  const { machine } = machineIn(nondeterministic);
-  for (const { word } of runs[2].words) {
-    const run = wordRun(machine, word);
-    // Told to stop after each event, each slice but the last reads one.
-    const lengths = [];
-    while (!run.advance(() => false)) lengths.push(run.steps.length);
-    assert.deepEqual(lengths, lengths.map((_, k) => k + 2), JSON.stringify(word));
-    assert.deepEqual(run.steps, runWord(machine, word), JSON.stringify(word));
-  }
-});
-
-test('a long run through the same states holds them once, and its trace names them once', () => {
-  const { machine } = machineIn(chained(30));
-  const steps = runWord(machine, 'a'.repeat(2000));
-  assert.equal(steps.length, 2001);
-  assert.equal(steps.at(-1).states.length, 30);
-  assert.equal(new Set(steps.map(({ states }) => states)).size, 1);
+test('a long run through the same states names them once in its trace', () => {
+  const { trace } = quillmap.run(chained(30), 'a'.repeat(2000), { steps: false, trace: true });
+  const lines = trace.split('\n');
   const names = Array.from({ length: 30 }, (_, k) => `s${k}`).join(', ');
-  const lines = traceText(machine, steps).split('\n');
   assert.deepEqual([lines.length, lines[0], lines[1], lines[2000], lines[2001]],
                    [2002, `start: ${names}`, '1. a → the same states', '2000. a → the same states', '']);
-});
-
-test('the copied trace is a line a step, naming the states where they change', () => {
-  const { machine } = machineIn(nondeterministic);
-  assert.equal(traceText(machine, runWord(machine, 'aabc')), [
-    'start: s, p, x',
-    '1. a → p, q, x',
-    '2. a → the same states',
-    '3. b → p, r',
-    '4. c → no state',
-    '',
-  ].join('\n'));
-  assert.equal(traceText(machine, runWord(machine, '')), 'start: s, p, x\n');
 });

@@ -1,6 +1,7 @@
-// The machines the run tests take through words, with what each word leaves: the verdict, the
-// states it is in (names in grid order) and how many events were read (a run stops at the first
-// that leaves no state). Shared by the module's test and the page's.
+// The machines the page's run tests take through words, with what the library's run leaves: the
+// verdict, the states it is in (names in grid order) and how many symbols were read (a run stops
+// at the first that leaves no state), or the message for a word that is not the machine's
+// symbols.
 
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -27,42 +28,68 @@ export const nondeterministic = JSON.stringify({
   ],
 }, null, 2);
 
+// Words ending in "ab" over a and b, the loop one transition on both symbols.
+export const endsInAb = JSON.stringify({
+  states: [['q0', 'q1', 'q2']],
+  accept: ['q2'],
+  start: 'q0',
+  transitions: [
+    { type: 'self-arc', state: 'q0', label: 'a,b', position: 'top' },
+    { type: 'straight', from: 'q0', to: 'q1', label: 'a' },
+    { type: 'straight', from: 'q1', to: 'q2', label: 'b' },
+  ],
+}, null, 2);
+
+// "ab" alone: any other word of a's and b's leaves no state.
+const onlyAb = JSON.stringify({
+  states: [['u', 'v', 'w']],
+  accept: ['w'],
+  start: 'u',
+  transitions: [
+    { type: 'straight', from: 'u', to: 'v', label: 'a' },
+    { type: 'straight', from: 'v', to: 'w', label: 'b' },
+  ],
+});
+
+const notSymbol = (part) => `\`${part}\` is not a symbol of this machine`;
+
 export const runs = [
-  { name: 'divisible by 3 (binary, one character an event)', text: example('divisible_by_3.json'),
+  { name: 'divisible by 3 (binary)', text: example('divisible_by_3.json'),
     words: [
       { word: '', verdict: 'accepted', states: ['r0'], steps: 0 },
       { word: '1', verdict: 'rejected', states: ['r1'], steps: 1 },
-      { word: '11', verdict: 'accepted', states: ['r0'], steps: 2 },
       { word: '110', verdict: 'accepted', states: ['r0'], steps: 3 },
-      { word: '111', verdict: 'rejected', states: ['r1'], steps: 3 },
-      { word: '1010', verdict: 'rejected', states: ['r1'], steps: 4 },
       { word: '101', verdict: 'rejected', states: ['r2'], steps: 3 },
-      { word: '1001', verdict: 'accepted', states: ['r0'], steps: 4 },
       { word: '0, 1,1', verdict: 'accepted', states: ['r0'], steps: 3 },
-      { word: '12', verdict: 'stuck', states: [], steps: 2 },
-      { word: '21', verdict: 'stuck', states: [], steps: 1 },
+      { word: '12', error: notSymbol('2') },
     ] },
-  { name: 'turnstile (words of several letters, read as tokens)', text: example('turnstile.json'),
+  { name: 'turnstile (symbols of several letters)', text: example('turnstile.json'),
     words: [
+      { word: 'coin', verdict: 'rejected', states: ['open'], steps: 1 },
       { word: 'coin,', verdict: 'rejected', states: ['open'], steps: 1 },
-      { word: 'coin push', verdict: 'accepted', states: ['locked'], steps: 2 },
-      { word: 'coin,coin', verdict: 'rejected', states: ['open'], steps: 2 },
+      { word: 'coinpush', verdict: 'accepted', states: ['locked'], steps: 2 },
       { word: ' push , coin  coin ', verdict: 'rejected', states: ['open'], steps: 3 },
-      // Without a separator the word is its letters, and there is no event `c`.
-      { word: 'coin', verdict: 'stuck', states: [], steps: 1 },
+      { word: 'coin x', error: notSymbol('x') },
     ] },
   { name: 'nondeterministic, with silent transitions', text: nondeterministic,
     words: [
-      { word: '', verdict: 'accepted', states: ['s', 'p', 'x'], steps: 0 },
-      { word: 'a', verdict: 'accepted', states: ['p', 'q', 'x'], steps: 1 },
+      { word: 'ε', verdict: 'accepted', states: ['s', 'p', 'x'], steps: 0 },
       { word: 'aa', verdict: 'accepted', states: ['p', 'q', 'x'], steps: 2 },
       { word: 'ab', verdict: 'accepted', states: ['p', 'r'], steps: 2 },
       { word: 'b', verdict: 'rejected', states: ['p'], steps: 1 },
-      { word: 'aba', verdict: 'rejected', states: ['p', 'q'], steps: 3 },
-      { word: 'abab', verdict: 'accepted', states: ['p', 'r'], steps: 4 },
       { word: 'b a b', verdict: 'accepted', states: ['p', 'r'], steps: 3 },
-      { word: 'c', verdict: 'stuck', states: [], steps: 1 },
-      { word: 'abca', verdict: 'stuck', states: [], steps: 3 },
+      { word: 'abca', error: notSymbol('ca') },
+    ] },
+  { name: 'a loop on a,b', text: endsInAb,
+    words: [
+      { word: 'aab', verdict: 'accepted', states: ['q0', 'q2'], steps: 3 },
+      { word: 'aba', verdict: 'rejected', states: ['q0', 'q1'], steps: 3 },
+      { word: 'λ', verdict: 'rejected', states: ['q0'], steps: 0 },
+    ] },
+  { name: '"ab" alone', text: onlyAb,
+    words: [
+      { word: 'ab', verdict: 'accepted', states: ['w'], steps: 2 },
+      { word: 'aab', verdict: 'stuck', states: [], steps: 2 },
     ] },
 ];
 

@@ -154,6 +154,14 @@ if (ran.error === undefined) {
 }
 // @ts-expect-error the word is a string
 quillmap.run(text, ['coin']);
+// A window of steps from the end, with the trace and the moves that may come next.
+const windowed = quillmap.run(text, 'coin push', { firstStep: 0, stepCount: 50, fromEnd: true, trace: true, next: true });
+if (windowed.error === undefined) {
+  const place: [number, string | undefined, number | undefined] = [windowed.firstStep, windowed.trace, windowed.next?.[0]?.transition];
+  void place;
+}
+// @ts-expect-error a count of steps is a number
+quillmap.run(text, 'coin', { stepCount: '50' });
 if (inspected.error === undefined) {
   const analysis: Analysis = inspected.analysis;
   const tests: MachineTest[] = inspected.tests;
