@@ -142,8 +142,7 @@ std::optional<UnknownName> first_unknown_name(const format::StateMachine& machin
     const format::Transition& transition = machine.transitions[i];
     if (!machine.is_state(transition.from)) {
       return UnknownName{
-          transition.variant == format::Variant::SelfArc ? NameMember::State : NameMember::From,
-          i};
+          transition.variant == format::Variant::SelfArc ? NameMember::State : NameMember::From, i};
     }
     if (!machine.is_state(transition.to)) return UnknownName{NameMember::To, i};
   }

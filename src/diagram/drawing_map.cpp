@@ -54,8 +54,8 @@ void map_ends(const format::StateMachine& machine, const format::Transition& t,
   switch (t.variant) {
     case format::Variant::Straight:
     case format::Variant::Arc:
-      mapped.type = t.variant == format::Variant::Arc ? TransitionType::Arc
-                                                      : TransitionType::Straight;
+      mapped.type =
+          t.variant == format::Variant::Arc ? TransitionType::Arc : TransitionType::Straight;
       mapped.ends = ArrowEnds{std::string(machine.name(t.from)), std::string(machine.name(t.to))};
       return;
     case format::Variant::SelfArc:
@@ -216,8 +216,8 @@ class Mapper final : public PathWatch {
     }
     if (row_ >= machine_.row_count()) return {};
     MappedState& state = map_.states.emplace_back();
-    const format::NameIndex name = machine_.row(row_)[column_];
-    state.name = machine_.name(name);
+    const format::NameIndex named = machine_.row(row_)[column_];
+    state.name = machine_.name(named);
     state.row = row_;
     state.column = column_;
     // A state's name is anchored at its centre.
@@ -235,7 +235,7 @@ class Mapper final : public PathWatch {
     state.path = path;
     state.texts = text_indices(drawn);
     // The start marker points at the last cell of its name, as transitions do.
-    if (name == machine_.start) {
+    if (named == machine_.start) {
       if (start_state_ < map_.states.size()) map_.states[start_state_].start = false;
       start_state_ = map_.states.size() - 1;
       state.start = true;

@@ -381,7 +381,7 @@ void read_states(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans
         while (cells.next()) {
           if (row_spans == nullptr) {
             machine.cell(reader.read_optional_string(name, kExpectedString) ? machine.name(name)
-                                                                             : kNoName);
+                                                                            : kNoName);
             continue;
           }
           const SourceSpan start = reader.value_start();
@@ -415,8 +415,7 @@ void read_accept(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans
   });
 }
 
-void read_transitions(JsonReader& reader, MachineBuilder& machine,
-                      SourceSpans* spans) {
+void read_transitions(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
     machine.reserve_transitions(reader.source_size_hint());
     TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}, {}};

@@ -23,7 +23,6 @@ namespace quillmap::format {
 struct PlainEnds {
   std::array<std::string_view, 2> names;
 };
-bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine,
-                           PlainEnds* ends = nullptr);
+bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnds* ends = nullptr);
 
 }  // namespace quillmap::format
