@@ -131,6 +131,9 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
                                         placed.name_bytes + survey.label_bytes));
   diagram::draw_states(machine, canvas);
   if (auto failure = draw_start_and_transitions(machine, canvas, nullptr)) return failure;
+  // The texts still to be written borrow the machine's bytes alone: the rest goes back before
+  // the document is at its largest.
+  machine.keep_only_text();
   document = drawn.finish();
   return std::nullopt;
 }

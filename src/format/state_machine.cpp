@@ -14,7 +14,7 @@ namespace {
 // The first block is small, so that a machine of a few states takes a few pages at most; each
 // next one is as large as all before it, up to a bound, so a large machine takes few blocks.
 constexpr std::size_t kFirstBlock = 1024;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
 
 // A view of an empty text that points somewhere, as the views of kept texts all do.
 constexpr char kNothing[1] = {};
@@ -30,7 +30,7 @@ std::string_view TextStore::keep(std::string_view text) {
   if (text.empty()) return std::string_view(kNothing, 0);
   if (static_cast<std::size_t>(end_ - next_) < text.size()) {
     const std::size_t size = std::max(text.size(), std::clamp(kept_, kFirstBlock, kLargestBlock));
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    blocks_.emplace_back(new char[size]);
     next_ = blocks_.back().get();
     end_ = next_ + size;
   }
@@ -39,6 +39,18 @@ std::string_view TextStore::keep(std::string_view text) {
   next_ += text.size();
   kept_ += text.size();
   return std::string_view(at, text.size());
+}
+
+void StateMachine::keep_only_text() {
+  std::vector<std::string_view>().swap(names);
+  std::vector<Place>().swap(places);
+  std::vector<std::uint8_t>().swap(accepting);
+  std::vector<NameIndex>().swap(cells);
+  std::vector<std::uint32_t>().swap(row_ends);
+  std::vector<NameIndex>().swap(accept);
+  std::vector<Transition>().swap(transitions);
+  start = kNoName;
+  named_cell_count = 0;
 }
 
 struct MachineBuilder::Names {

@@ -83,6 +83,9 @@ struct StateMachine {
   bool is_accepting(NameIndex n) const { return accepting[n] != 0; }
 
   std::size_t named_cell_count = 0;  // cells that are not empty
+
+  // Gives back everything but the bytes, which views of names and labels keep using.
+  void keep_only_text();
 };
 
 // Puts a machine together a part at a time, as the reader meets the parts, resolving each name

@@ -101,8 +101,8 @@ inline StateMachine build(const Spelled& spelled) {
             added.label = builder.keep(t.label);
             added.turn = static_cast<std::uint8_t>(t.position);
           } else {
-            Transition& added = builder.transition(std::is_same_v<T, Arc> ? Variant::Arc
-                                                                          : Variant::Straight);
+            Transition& added =
+                builder.transition(std::is_same_v<T, Arc> ? Variant::Arc : Variant::Straight);
             added.from = builder.name(t.from, true);
             added.to = builder.name(t.to, true);
             added.label = builder.keep(t.label);
