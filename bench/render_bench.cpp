@@ -21,33 +21,41 @@ std::string name_of(int row, int column) {
 }
 
 format::StateMachine large_machine() {
-  format::StateMachine m;
-  m.start = name_of(0, 0);
-  m.states.resize(kSide);
+  format::MachineBuilder m(platform_system());
   for (int i = 0; i < kSide; ++i) {
     for (int j = 0; j < kSide; ++j) {
-      m.states[static_cast<std::size_t>(i)].emplace_back(name_of(i, j));
-      if ((i + j) % 7 == 0) m.accept.insert(name_of(i, j));
+      const format::NameIndex name = m.name(name_of(i, j));
+      m.cell(name);
+      if ((i + j) % 7 == 0) m.accept(name);
+    }
+    m.end_row();
+  }
+  m.start(m.name(name_of(0, 0)));
+  const auto add = [&](format::Variant variant, int i, int j, int k, int l, std::string_view label,
+                       bool even) {
+    format::Transition& t = m.transition(variant);
+    t.from = m.name(name_of(i, j), true);
+    t.to = m.name(name_of(k, l), true);
+    t.label = m.keep(label);
+    t.turn = even ? 1 : 0;                                           // clockwise, or the bottom
+    if (variant == format::Variant::SelfArc) t.turn = even ? 0 : 1;  // the top, or the bottom
+  };
+  for (int i = 0; i < kSide; ++i) {
+    for (int j = 0; j < kSide; ++j) {
       const bool even = (i + j) % 2 == 0;
-      if (j + 1 < kSide)
-        m.transitions.emplace_back(format::Straight{name_of(i, j), name_of(i, j + 1), "a"});
-      if (i + 1 < kSide) {
-        m.transitions.emplace_back(
-            format::Arc{name_of(i, j), name_of(i + 1, j), "b<c",
-                        even ? format::Sweep::Clockwise : format::Sweep::AntiClockwise});
-      }
-      m.transitions.emplace_back(format::SelfArc{
-          name_of(i, j), "loop", even ? format::Position::Top : format::Position::Bottom});
+      if (j + 1 < kSide) add(format::Variant::Straight, i, j, i, j + 1, "a", even);
+      if (i + 1 < kSide) add(format::Variant::Arc, i, j, i + 1, j, "b<c", even);
+      add(format::Variant::SelfArc, i, j, i, j, "loop", even);
     }
   }
-  return m;
+  return m.finish();
 }
 
 diagram::Svg drawn(const format::StateMachine& m) {
   diagram::Svg canvas(platform_system());
-  const diagram::PositionTable positions = diagram::lay_out_states(m, canvas);
-  if (diagram::draw_start_marker(m.start, positions, canvas)) std::abort();
-  if (diagram::draw_transitions(m.transitions, positions, canvas)) std::abort();
+  diagram::lay_out_states(m, canvas);
+  if (diagram::draw_start_marker(m, canvas)) std::abort();
+  if (diagram::draw_transitions(m, canvas)) std::abort();
   return diagram::scaled(canvas, 5, -8, -8);
 }
 

@@ -77,41 +77,46 @@ void append_quoted(std::string& out, std::string_view text) {
 // A text form of the whole machine, accept set sorted, for comparing two reads.
 std::string machine_text(const format::StateMachine& machine) {
   std::string out = "states";
-  for (const format::Row& row : machine.states) {
+  for (std::size_t r = 0; r < machine.row_count(); ++r) {
     out += '[';
-    for (const format::Cell& cell : row) {
-      if (cell) {
-        append_quoted(out, *cell);
+    for (const format::NameIndex cell : machine.row(r)) {
+      if (cell != format::kNoName) {
+        append_quoted(out, machine.name(cell));
       } else {
         out += '-';
       }
     }
     out += ']';
   }
-  std::vector<std::string> accept(machine.accept.begin(), machine.accept.end());
+  std::vector<std::string> accept;
+  for (const format::NameIndex name : machine.accept) accept.emplace_back(machine.name(name));
   std::sort(accept.begin(), accept.end());
+  accept.erase(std::unique(accept.begin(), accept.end()), accept.end());
   out += "accept";
   for (const std::string& name : accept) append_quoted(out, name);
   out += "start";
-  append_quoted(out, machine.start);
+  append_quoted(out, machine.name(machine.start));
   for (const format::Transition& transition : machine.transitions) {
-    if (const auto* straight = std::get_if<format::Straight>(&transition)) {
-      out += "S";
-      append_quoted(out, straight->from);
-      append_quoted(out, straight->to);
-      append_quoted(out, straight->label);
-    } else if (const auto* arc = std::get_if<format::Arc>(&transition)) {
-      out += "A";
-      append_quoted(out, arc->from);
-      append_quoted(out, arc->to);
-      append_quoted(out, arc->label);
-      out += std::to_string(static_cast<int>(arc->sweep));
-    } else {
-      const auto& self = std::get<format::SelfArc>(transition);
-      out += "L";
-      append_quoted(out, self.state);
-      append_quoted(out, self.label);
-      out += std::to_string(static_cast<int>(self.position));
+    switch (transition.variant) {
+      case format::Variant::Straight:
+        out += "S";
+        append_quoted(out, machine.name(transition.from));
+        append_quoted(out, machine.name(transition.to));
+        append_quoted(out, transition.label);
+        break;
+      case format::Variant::Arc:
+        out += "A";
+        append_quoted(out, machine.name(transition.from));
+        append_quoted(out, machine.name(transition.to));
+        append_quoted(out, transition.label);
+        out += std::to_string(static_cast<int>(transition.sweep()));
+        break;
+      case format::Variant::SelfArc:
+        out += "L";
+        append_quoted(out, machine.name(transition.from));
+        append_quoted(out, transition.label);
+        out += std::to_string(static_cast<int>(transition.position()));
+        break;
     }
   }
   return out;

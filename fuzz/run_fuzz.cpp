@@ -41,15 +41,11 @@ bool holds_control(std::string_view text) {
 }
 
 bool drawn_text_is_plain(const format::StateMachine& machine) {
-  for (const format::Row& row : machine.states) {
-    for (const format::Cell& cell : row) {
-      if (cell && holds_control(*cell)) return false;
-    }
+  for (const format::NameIndex cell : machine.cells) {
+    if (cell != format::kNoName && holds_control(machine.name(cell))) return false;
   }
   for (const format::Transition& transition : machine.transitions) {
-    const std::string& label =
-        std::visit([](const auto& t) -> const std::string& { return t.label; }, transition);
-    if (holds_control(label)) return false;
+    if (holds_control(transition.label)) return false;
   }
   return true;
 }

@@ -2,8 +2,6 @@
 
 #include <array>
 #include <string_view>
-#include <type_traits>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 
@@ -31,15 +29,14 @@ Span to_span(const format::SourceSpan& span) {
 // The start marker and then every transition, after the states; the first name that is not
 // in the table fails the drawing. With `ranges`, what each drew is recorded there.
 std::optional<Failure> draw_start_and_transitions(const format::StateMachine& machine,
-                                                  const diagram::PositionTable& positions,
                                                   diagram::Svg& canvas,
                                                   diagram::DrawingRanges* ranges) {
   const diagram::CanvasRange start = diagram::range_from(canvas);
-  if (auto message = diagram::draw_start_marker(machine.start, positions, canvas)) {
+  if (auto message = diagram::draw_start_marker(machine, canvas)) {
     return unknown_state(std::move(*message), machine);
   }
   if (ranges != nullptr) ranges->start = diagram::range_to(start, canvas);
-  if (auto message = diagram::draw_transitions(machine.transitions, positions, canvas, ranges)) {
+  if (auto message = diagram::draw_transitions(machine, canvas, ranges)) {
     return unknown_state(std::move(*message), machine);
   }
   return std::nullopt;
@@ -67,8 +64,8 @@ std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
                                          diagram::DrawingRanges* ranges) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
-  const diagram::PositionTable positions = diagram::lay_out_states(machine, canvas, ranges);
-  return draw_start_and_transitions(machine, positions, canvas, ranges);
+  diagram::lay_out_states(machine, canvas, ranges);
+  return draw_start_and_transitions(machine, canvas, ranges);
 }
 
 }  // namespace
@@ -82,14 +79,14 @@ diagram::System platform_system() {
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas) {
-  format::SpecificationResult read = format::read_specification(source);
+  format::SpecificationResult read = format::read_specification(source, canvas.system());
   return draw_read_machine(read, machine, canvas, nullptr);
 }
 
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas, format::SourceSpans& spans,
                                     diagram::DrawingRanges* ranges) {
-  format::SpecificationResult read = format::read_specification(source, spans);
+  format::SpecificationResult read = format::read_specification(source, spans, canvas.system());
   std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
   if (failure && failure->kind == FailureKind::UnknownState) {
     failure->span = unknown_state_span(machine, spans);
@@ -99,7 +96,7 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 
 std::optional<Failure> read_machine(std::string_view json, format::StateMachine& machine) {
   format::MemorySource source(json);
-  format::SpecificationResult read = format::read_specification(source);
+  format::SpecificationResult read = format::read_specification(source, platform_system());
   std::optional<Failure> failure = take_read_machine(read, machine);
   if (!failure && first_unknown_name(machine)) {
     // The drawing decides how an unknown state fails; it is asked only when there is one.
@@ -117,7 +114,7 @@ std::optional<Failure> read_machine(std::string_view json, format::StateMachine&
 
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
                                      std::string& document, const diagram::System& system) {
-  format::SpecificationResult read = format::read_specification(source);
+  format::SpecificationResult read = format::read_specification(source, system);
   if (auto failure = take_read_machine(read, machine)) return failure;
 
   // The bounds are known before anything is drawn: the states' squares and the self-loops are
@@ -125,52 +122,32 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
   // as it is drawn.
   diagram::Svg canvas(system);
   diagram::DrawnDocument drawn(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
-  {
-    // The table is given back before the texts are written, when the document is largest.
-    const diagram::PlacedStates placed = diagram::place_states(machine, canvas);
-    const diagram::PositionTable& positions = placed.positions;
-    const diagram::TransitionSurvey survey =
-        diagram::survey_transitions(machine.transitions, positions, canvas);
-    // The room the document of the drawn canvas would have: the states, the start marker's
-    // five instructions and its empty label, and the transitions.
-    drawn.open(
-        diagram::document_capacity(placed.instructions() + 5 + survey.instructions,
-                                   placed.cell_entries.size() + 1 + machine.transitions.size(),
-                                   placed.name_bytes + survey.label_bytes));
-    diagram::draw_states(machine, placed, canvas);
-    if (auto failure = draw_start_and_transitions(machine, positions, canvas, nullptr)) {
-      return failure;
-    }
-  }
+  const diagram::PlacedStates placed = diagram::place_states(machine, canvas);
+  const diagram::TransitionSurvey survey = diagram::survey_transitions(machine, canvas);
+  // The room the document of the drawn canvas would have: the states, the start marker's
+  // five instructions and its empty label, and the transitions.
+  drawn.open(diagram::document_capacity(placed.instructions() + 5 + survey.instructions,
+                                        placed.named_cells + 1 + machine.transitions.size(),
+                                        placed.name_bytes + survey.label_bytes));
+  diagram::draw_states(machine, canvas);
+  if (auto failure = draw_start_and_transitions(machine, canvas, nullptr)) return failure;
+  // The texts still to be written borrow the machine's bytes alone: the rest goes back before
+  // the document is at its largest.
+  machine.keep_only_text();
   document = drawn.finish();
   return std::nullopt;
 }
 
 // The drawing tests the start first, then each transition in order, its from before its to.
 std::optional<UnknownName> first_unknown_name(const format::StateMachine& machine) {
-  std::unordered_set<std::string_view> names;
-  for (const format::Row& row : machine.states) {
-    for (const format::Cell& cell : row) {
-      if (cell) names.insert(*cell);
-    }
-  }
-  auto unknown = [&](std::string_view name) { return !names.contains(name); };
-  if (unknown(machine.start)) return UnknownName{NameMember::Start, 0};
+  if (!machine.is_state(machine.start)) return UnknownName{NameMember::Start, 0};
   for (std::size_t i = 0; i < machine.transitions.size(); ++i) {
-    std::optional<NameMember> member;
-    std::visit(
-        [&](const auto& transition) {
-          using T = std::decay_t<decltype(transition)>;
-          if constexpr (std::is_same_v<T, format::SelfArc>) {
-            if (unknown(transition.state)) member = NameMember::State;
-          } else if (unknown(transition.from)) {
-            member = NameMember::From;
-          } else if (unknown(transition.to)) {
-            member = NameMember::To;
-          }
-        },
-        machine.transitions[i]);
-    if (member) return UnknownName{*member, i};
+    const format::Transition& transition = machine.transitions[i];
+    if (!machine.is_state(transition.from)) {
+      return UnknownName{
+          transition.variant == format::Variant::SelfArc ? NameMember::State : NameMember::From, i};
+    }
+    if (!machine.is_state(transition.to)) return UnknownName{NameMember::To, i};
   }
   return std::nullopt;
 }
@@ -196,7 +173,8 @@ void place_unknown_state(Failure& failure, std::string_view json) {
   if (failure.kind != FailureKind::UnknownState || failure.span) return;
   format::MemorySource again(json);
   format::SourceSpans placed;
-  const format::SpecificationResult read = format::read_specification(again, placed);
+  const format::SpecificationResult read =
+      format::read_specification(again, placed, platform_system());
   if (const auto* reread = std::get_if<format::StateMachine>(&read)) {
     failure.span = unknown_state_span(*reread, placed);
   }

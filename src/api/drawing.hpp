@@ -40,7 +40,8 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 // Reads the machine from `source` into `machine` and writes its document into `document` as
 // it draws: the bytes of draw_machine and render_document, without the canvas's instructions
 // ever being kept, with `system`. A failure comes back as draw_machine gives it; `document` is
-// then untouched.
+// then untouched. Once the document is written, `machine` keeps only its bytes
+// (StateMachine::keep_only_text).
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
                                      std::string& document,
                                      const diagram::System& system = platform_system());

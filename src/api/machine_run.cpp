@@ -59,25 +59,6 @@ LabelSymbols label_symbols(std::string_view label) {
 
 namespace {
 
-struct Ends {
-  std::string_view from;
-  std::string_view to;
-  std::string_view label;
-};
-
-Ends ends_of(const format::Transition& transition) {
-  return std::visit(
-      [](const auto& t) {
-        using T = std::decay_t<decltype(t)>;
-        if constexpr (std::is_same_v<T, format::SelfArc>) {
-          return Ends{t.state, t.state, t.label};
-        } else {
-          return Ends{t.from, t.to, t.label};
-        }
-      },
-      transition);
-}
-
 // Edges gathered by state into [begin[k], begin[k + 1]), each state's sorted by symbol and
 // transition.
 void by_state(std::vector<std::pair<std::uint32_t, Edge>>& gathered, std::size_t states,
@@ -111,31 +92,29 @@ std::vector<std::string_view> state_names(const format::StateMachine& machine) {
 
 Model build_model(const format::StateMachine& machine) {
   Model model;
-  std::unordered_map<std::string_view, std::uint32_t> state_of;
-  for (const format::Row& row : machine.states) {
-    for (const format::Cell& cell : row) {
-      if (!cell) continue;
-      const auto k = static_cast<std::uint32_t>(model.accepting.size());
-      model.accepting.push_back(machine.accept.contains(*cell));
-      model.named.push_back(true);
-      auto [at, inserted] = state_of.try_emplace(*cell, k);
-      if (!inserted) {
-        model.named[at->second] = false;
-        at->second = k;
-      }
-    }
+  // Each named cell is a state of the run; a name's last cell is the one its transitions reach.
+  std::vector<std::uint32_t> state_of(machine.names.size(), 0);
+  for (const format::NameIndex cell : machine.cells) {
+    if (cell == format::kNoName) continue;
+    const auto k = static_cast<std::uint32_t>(model.accepting.size());
+    model.accepting.push_back(machine.is_accepting(cell));
+    model.named.push_back(false);
+    state_of[cell] = k;
   }
-  model.start = state_of.at(machine.start);
+  for (std::size_t n = 0; n < state_of.size(); ++n) {
+    if (machine.is_state(static_cast<format::NameIndex>(n))) model.named[state_of[n]] = true;
+  }
+  model.start = state_of[machine.start];
 
   std::unordered_map<std::string, std::uint32_t> symbols;
   std::vector<std::pair<std::uint32_t, Edge>> reading;
   std::vector<std::pair<std::uint32_t, Edge>> silent;
   for (std::size_t i = 0; i < machine.transitions.size(); ++i) {
-    const Ends ends = ends_of(machine.transitions[i]);
-    const std::uint32_t from = state_of.at(ends.from);
-    const std::uint32_t to = state_of.at(ends.to);
+    const format::Transition& transition = machine.transitions[i];
+    const std::uint32_t from = state_of[transition.from];
+    const std::uint32_t to = state_of[transition.to];
     const auto index = static_cast<std::uint32_t>(i);
-    LabelSymbols label = label_symbols(ends.label);
+    LabelSymbols label = label_symbols(transition.label);
     if (label.silent) silent.push_back({from, Edge{0, to, index}});
     for (std::string& symbol : label.symbols) {
       const auto next = static_cast<std::uint32_t>(model.alphabet.size());

@@ -47,25 +47,23 @@ ViewBox view_box_of(std::string_view document) {
   return box;
 }
 
-// Every transition's type, ends and label as the machine gives them.
-struct Ends {
-  MappedTransition& mapped;
-  void operator()(const format::Straight& t) const {
-    mapped.type = TransitionType::Straight;
-    mapped.ends = ArrowEnds{std::string(t.from), std::string(t.to)};
-    mapped.label = t.label;
+// A transition's type, ends and label as the machine gives them.
+void map_ends(const format::StateMachine& machine, const format::Transition& t,
+              MappedTransition& mapped) {
+  mapped.label = t.label;
+  switch (t.variant) {
+    case format::Variant::Straight:
+    case format::Variant::Arc:
+      mapped.type =
+          t.variant == format::Variant::Arc ? TransitionType::Arc : TransitionType::Straight;
+      mapped.ends = ArrowEnds{std::string(machine.name(t.from)), std::string(machine.name(t.to))};
+      return;
+    case format::Variant::SelfArc:
+      break;
   }
-  void operator()(const format::Arc& t) const {
-    mapped.type = TransitionType::Arc;
-    mapped.ends = ArrowEnds{std::string(t.from), std::string(t.to)};
-    mapped.label = t.label;
-  }
-  void operator()(const format::SelfArc& t) const {
-    mapped.type = TransitionType::SelfArc;
-    mapped.ends = LoopState{std::string(t.state)};
-    mapped.label = t.label;
-  }
-};
+  mapped.type = TransitionType::SelfArc;
+  mapped.ends = LoopState{std::string(machine.name(t.from))};
+}
 
 }  // namespace
 
@@ -207,18 +205,19 @@ class Mapper final : public PathWatch {
 
   // The states are the named cells in grid order.
   geometry::Box add_state(const CanvasRange& drawn, const PathRange& path) {
-    while (row_ < machine_.states.size() &&
-           (column_ >= machine_.states[row_].size() || !machine_.states[row_][column_])) {
-      if (column_ >= machine_.states[row_].size()) {
+    while (row_ < machine_.row_count() && (column_ >= machine_.row(row_).size() ||
+                                           machine_.row(row_)[column_] == format::kNoName)) {
+      if (column_ >= machine_.row(row_).size()) {
         ++row_;
         column_ = 0;
       } else {
         ++column_;
       }
     }
-    if (row_ >= machine_.states.size()) return {};
+    if (row_ >= machine_.row_count()) return {};
     MappedState& state = map_.states.emplace_back();
-    state.name = *machine_.states[row_][column_];
+    const format::NameIndex named = machine_.row(row_)[column_];
+    state.name = machine_.name(named);
     state.row = row_;
     state.column = column_;
     // A state's name is anchored at its centre.
@@ -236,7 +235,7 @@ class Mapper final : public PathWatch {
     state.path = path;
     state.texts = text_indices(drawn);
     // The start marker points at the last cell of its name, as transitions do.
-    if (state.name == machine_.start) {
+    if (named == machine_.start) {
       if (start_state_ < map_.states.size()) map_.states[start_state_].start = false;
       start_state_ = map_.states.size() - 1;
       state.start = true;
@@ -247,7 +246,7 @@ class Mapper final : public PathWatch {
   }
 
   void add_start(const CanvasRange& drawn, const PathRange& path) {
-    map_.start.state = machine_.start;
+    map_.start.state = machine_.name(machine_.start);
     map_.start.path = path;
     map_.start.span = span_of(spans_.start);
     map_.start.texts = text_indices(drawn);
@@ -259,7 +258,7 @@ class Mapper final : public PathWatch {
     transition.index = t;
     transition.path = path;
     if (t < facts_.strokes.size() && facts_.strokes[t].count == 1) facts_.strokes[t].count = 0;
-    if (t < machine_.transitions.size()) std::visit(Ends{transition}, machine_.transitions[t]);
+    if (t < machine_.transitions.size()) map_ends(machine_, machine_.transitions[t], transition);
     if (t < spans_.transitions.size()) transition.span = span_of(spans_.transitions[t]);
     transition.texts = text_indices(drawn);
   }

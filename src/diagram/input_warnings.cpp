@@ -29,16 +29,15 @@ constexpr std::array<std::string_view, 3> kKnownSkipped = {"tests", "$schema", "
 void unknown_accept(const format::StateMachine& machine, const format::SourceSpans& spans,
                     std::vector<Warning>& out) {
   if (spans.accept.empty()) return;
-  std::unordered_set<std::string_view> cells;
-  for (const format::Row& row : machine.states) {
-    for (const format::Cell& cell : row) {
-      if (cell) cells.insert(*cell);
-    }
-  }
-  // A name written twice is one accepting state: one warning, at its first string.
-  std::unordered_set<std::string_view> warned;
-  for (const format::SourceSpans::AcceptName& accepted : spans.accept) {
-    if (cells.contains(accepted.name) || !warned.insert(accepted.name).second) continue;
+  // A name written twice is one accepting state: one warning, at its first string. The
+  // strings are recorded as the machine lists them.
+  std::vector<bool> warned(machine.names.size(), false);
+  const std::size_t count = std::min(spans.accept.size(), machine.accept.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const format::SourceSpans::AcceptName& accepted = spans.accept[i];
+    const format::NameIndex name = machine.accept[i];
+    if (machine.is_state(name) || warned[name]) continue;
+    warned[name] = true;
     std::string message = "the accepting state '";
     text::append_escaping_controls(message, accepted.name);
     message += "' is in no cell: add it to the grid, or remove it from \"accept\"";
@@ -91,7 +90,7 @@ std::string unknown_member_message(const format::StateMachine& machine,
   std::vector<std::string_view> known;
   std::optional<format::Variant> variant;
   if (skipped.transition) {
-    variant = static_cast<format::Variant>(machine.transitions[*skipped.transition].index());
+    variant = machine.transitions[*skipped.transition].variant;
     message += " in ";
     message += kVariantWords[static_cast<std::size_t>(*variant)];
     known = member_names(*variant);

@@ -212,12 +212,10 @@ PositionTable::const_iterator PositionTable::find(std::string_view name) const {
   return slot.entry == 0 ? end() : const_iterator(entries_.data() + (slot.entry - 1));
 }
 
-PositionTable::const_iterator PositionTable::find_near(std::string_view name,
-                                                       RecentEntries& recent) const {
+std::size_t PositionTable::near_entry(std::string_view name, std::uint64_t head,
+                                      RecentEntries& recent) const {
   constexpr std::size_t kNear = 2;
   const std::size_t count = entries_.size();
-  if (count == 0) return end();
-  const std::uint64_t head = head_of(name);
   std::array<std::size_t, 2>& around = recent.entries;
   for (std::size_t r = 0; r < around.size(); ++r) {
     const std::size_t centre = std::min(around[r], count - 1);
@@ -227,13 +225,50 @@ PositionTable::const_iterator PositionTable::find_near(std::string_view name,
       if (!holds(entries_[e], name, head)) continue;
       if (r != 0) around[1] = around[0];
       around[0] = e;
-      return const_iterator(entries_.data() + e);
+      return e;
     }
   }
+  return count;
+}
+
+PositionTable::const_iterator PositionTable::find_near(std::string_view name,
+                                                       RecentEntries& recent) const {
+  const std::size_t count = entries_.size();
+  if (count == 0) return end();
+  const std::uint64_t head = head_of(name);
+  const std::size_t near = near_entry(name, head, recent);
+  if (near != count) return const_iterator(entries_.data() + near);
   const Slot slot = slots_[slot_for(name, hash_of(hash_start_, name, head), head)];
   if (slot.entry == 0) return end();
-  around = {slot.entry - 1, around[0]};
+  recent.entries = {slot.entry - 1, recent.entries[0]};
   return const_iterator(entries_.data() + (slot.entry - 1));
+}
+
+PositionTable::Lookup PositionTable::look_up(std::string_view name, RecentEntries* recent) {
+  const std::uint64_t head = head_of(name);
+  if (recent != nullptr && !entries_.empty()) {
+    const std::size_t near = near_entry(name, head, *recent);
+    if (near != entries_.size()) return Lookup{near, 0, 0, head};
+  }
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    build_index(slots_for(entries_.size() + 1), false);
+  }
+  const std::uint64_t hash = hash_of(hash_start_, name, head);
+  const std::size_t i = slot_for(name, hash, head);
+  const Slot slot = slots_[i];
+  if (slot.entry == 0) return Lookup{entries_.size(), i, hash, head};
+  if (recent != nullptr) recent->entries = {slot.entry - 1, recent->entries[0]};
+  return Lookup{slot.entry - 1, i, hash, head};
+}
+
+std::size_t PositionTable::add(const Lookup& lookup, std::string_view kept,
+                               geometry::Point position) {
+  entries_.push_back(Entry{PositionEntry{kept, position}, lookup.head});
+  slots_[lookup.slot] = Slot{tag_of(lookup.hash), static_cast<std::uint32_t>(entries_.size())};
+  if (((lookup.slot - lookup.hash) & (slots_.size() - 1)) > kFarthest && rekeys_ < kMostRekeys) {
+    build_index(slots_.size(), true);
+  }
+  return entries_.size() - 1;
 }
 
 const geometry::Point& PositionTable::at(std::string_view name) const {

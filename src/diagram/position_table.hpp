@@ -81,6 +81,20 @@ class PositionTable {
   // so a name is usually one just found or a neighbour in the grid's order; the index's slot,
   // a cache miss in a large table, is then never loaded. `recent` is updated to the entry found.
   const_iterator find_near(std::string_view name, RecentEntries& recent) const;
+
+  // A lookup that may be followed by adding the name it did not find: `entry` is size() when
+  // the name is not there, and add() with the same Lookup must then come before any other
+  // change to the table. With `recent`, it looks near the recent entries first, as find_near.
+  struct Lookup {
+    std::size_t entry;
+    std::size_t slot;
+    std::uint64_t hash;
+    std::uint64_t head;
+  };
+  Lookup look_up(std::string_view name, RecentEntries* recent);
+  // Adds the name that `lookup` did not find, borrowing `kept` (the same bytes, kept where
+  // they last as long as the table); gives the index of its entry.
+  std::size_t add(const Lookup& lookup, std::string_view kept, geometry::Point position);
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
   // The position of a name that is in the table; std::out_of_range otherwise.
@@ -103,6 +117,9 @@ class PositionTable {
     std::uint32_t tag;
     std::uint32_t entry;
   };
+
+  // The entry within two places of a recent one that holds the name, or size().
+  std::size_t near_entry(std::string_view name, std::uint64_t head, RecentEntries& recent) const;
 
   static bool holds(const Entry& entry, std::string_view name, std::uint64_t head) {
     return entry.head == head && entry.entry.name.size() == name.size() &&

@@ -2,15 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "diagram/canvas.hpp"
 #include "diagram/canvas_ranges.hpp"
-#include "diagram/position_table.hpp"
 #include "format/state_machine.hpp"
 #include "geometry/point.hpp"
 
@@ -23,38 +19,35 @@ inline constexpr double kStateRadius = 8;
 // The distance between neighbouring cells' centres, across and down.
 inline constexpr double kPitch = 32;
 
-// Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. Each
-// named cell adds its outline, its name and a 16-unit square to the bounds; a name standing in
-// several cells is drawn every time, and the table keeps the last of its positions. The table
-// takes its keys from the canvas's System. With `ranges`, what each named cell drew and the entry
-// its name came to are recorded there, in grid order.
-PositionTable lay_out_states(const format::StateMachine& machine, Svg& canvas,
-                             DrawingRanges* ranges = nullptr);
+// Cell j of row i goes to ((j + 1) * 32, i * 32), empty cells and rows keeping their place. A
+// state stands where the last cell that names it is.
+Point position_of(const format::StateMachine& machine, format::NameIndex name);
 
-// The states placed on their grid before anything is drawn: the table, and for every named
-// cell in grid order the entry its name came to; which entries are accepting; and what
-// drawing them will take.
+// Draws each named cell's outline and name and adds its 16-unit square to the bounds; a name
+// standing in several cells is drawn every time. With `ranges`, what each named cell drew and
+// the name it holds are recorded there, in grid order.
+void lay_out_states(const format::StateMachine& machine, Svg& canvas,
+                    DrawingRanges* ranges = nullptr);
+
+// What drawing the states will take, known before anything is drawn.
 struct PlacedStates {
-  PositionTable positions;
-  std::vector<std::uint32_t> cell_entries{};
-  std::vector<std::uint8_t> accepting{};  // by entry
+  std::size_t named_cells = 0;
   std::size_t accepting_cells = 0;
   std::size_t name_bytes = 0;
 
   // The instructions that drawing the states takes: three for each outline, three more for an
   // accepting state's inner circle.
-  std::size_t instructions() const { return 3 * (cell_entries.size() + accepting_cells); }
+  std::size_t instructions() const { return 3 * (named_cells + accepting_cells); }
 };
 
-// lay_out_states in two steps, for a document written while it is drawn: the table, with the
-// bounds widened by every named cell's square, and then the outlines and names, drawn as
-// lay_out_states draws them.
+// lay_out_states in two steps, for a document written while it is drawn: the bounds widened by
+// every named cell's square, and then the outlines and names, drawn as lay_out_states draws
+// them.
 PlacedStates place_states(const format::StateMachine& machine, Svg& canvas);
-void draw_states(const format::StateMachine& machine, const PlacedStates& placed, Svg& canvas);
+void draw_states(const format::StateMachine& machine, Svg& canvas);
 
 // An arrow with an empty label from the origin into the start state. Failures come back as the
 // message text; nothing is printed here.
-std::optional<std::string> draw_start_marker(std::string_view start, const PositionTable& positions,
-                                             Svg& canvas);
+std::optional<std::string> draw_start_marker(const format::StateMachine& machine, Svg& canvas);
 
 }  // namespace quillmap::diagram

@@ -73,45 +73,51 @@ std::string connect_message(std::string_view lead, std::string_view name, std::s
 }
 
 struct Drawing {
-  const PositionTable& positions;
+  const format::StateMachine& machine;
   Svg& canvas;
-  // Where the entries of the ends' names go, when they are recorded.
+  // Where the names of the ends go, when they are recorded.
   std::array<std::size_t, 2>* entries = nullptr;
-  PositionTable::RecentEntries recent;
 
-  PositionTable::const_iterator find(std::string_view name) {
-    return positions.find_near(name, recent);
-  }
-
-  // `from` is looked up first, so when both are missing the start state is the one reported.
-  std::optional<std::string> endpoint_positions(std::string_view from, std::string_view to,
-                                                Endpoints& found) {
-    const auto start = find(from);
-    if (start == positions.end()) {
-      return connect_message("Unknown start state '", from, from, to);
+  // `from` is tested first, so when both are missing the start state is the one reported.
+  std::optional<std::string> endpoint_positions(const format::Transition& t, Endpoints& found) {
+    if (!machine.is_state(t.from)) {
+      return connect_message("Unknown start state '", machine.name(t.from), machine.name(t.from),
+                             machine.name(t.to));
     }
-    const auto end = find(to);
-    if (end == positions.end()) {
-      return connect_message("Unknown end state '", to, from, to);
+    if (!machine.is_state(t.to)) {
+      return connect_message("Unknown end state '", machine.name(t.to), machine.name(t.from),
+                             machine.name(t.to));
     }
-    found = Endpoints{start->position, end->position};
-    if (entries != nullptr) *entries = {positions.index_of(start), positions.index_of(end)};
+    found = Endpoints{position_of(machine, t.from), position_of(machine, t.to)};
+    if (entries != nullptr) *entries = {t.from, t.to};
     return std::nullopt;
   }
 
-  std::optional<std::string> operator()(const format::Straight& t) {
+  std::optional<std::string> operator()(const format::Transition& t) {
+    switch (t.variant) {
+      case format::Variant::Straight:
+        return straight(t);
+      case format::Variant::Arc:
+        return arc(t);
+      case format::Variant::SelfArc:
+        break;
+    }
+    return self_arc(t);
+  }
+
+  std::optional<std::string> straight(const format::Transition& t) {
     Endpoints e{};
-    if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
+    if (auto failure = endpoint_positions(t, e)) return failure;
     arrow(canvas, e.from.x, e.from.y, e.to.x, e.to.y, t.label);
     return std::nullopt;
   }
 
   // The arc leaves the first state at an angle alpha to the line joining the two and arrives at
   // the second at -alpha, so it is symmetric about the perpendicular through the middle.
-  std::optional<std::string> operator()(const format::Arc& t) {
+  std::optional<std::string> arc(const format::Transition& t) {
     Endpoints e{};
-    if (auto failure = endpoint_positions(t.from, t.to, e)) return failure;
-    const bool clockwise = t.sweep == format::Sweep::Clockwise;
+    if (auto failure = endpoint_positions(t, e)) return failure;
+    const bool clockwise = t.sweep() == format::Sweep::Clockwise;
     const double x1 = e.from.x;
     const double y1 = e.from.y;
     const double x2 = e.to.x;
@@ -150,18 +156,18 @@ struct Drawing {
     return std::nullopt;
   }
 
-  std::optional<std::string> operator()(const format::SelfArc& t) {
-    const auto found = find(t.state);
-    if (found == positions.end()) {
+  std::optional<std::string> self_arc(const format::Transition& t) {
+    if (!machine.is_state(t.from)) {
       std::string message = "Unknown state '";
-      text::append_escaping_controls(message, t.state);
+      text::append_escaping_controls(message, machine.name(t.from));
       message += "' (attempting to connect to itself)";
       return message;
     }
-    if (entries != nullptr) *entries = {positions.index_of(found), positions.index_of(found)};
-    const double x = found->position.x;
-    const double y = found->position.y;
-    const bool top = t.position == format::Position::Top;
+    if (entries != nullptr) *entries = {t.from, t.from};
+    const Point at = position_of(machine, t.from);
+    const double x = at.x;
+    const double y = at.y;
+    const bool top = t.position() == format::Position::Top;
 
     // Only the first move depends on where the state is.
     const auto& loop = top ? kSelfLoop : bottom_loop();
@@ -184,43 +190,39 @@ struct Drawing {
 
 }  // namespace
 
-TransitionSurvey survey_transitions(const std::vector<format::Transition>& transitions,
-                                    const PositionTable& positions, Svg& canvas) {
+TransitionSurvey survey_transitions(const format::StateMachine& machine, Svg& canvas) {
   TransitionSurvey survey;
-  PositionTable::RecentEntries recent;
-  for (const format::Transition& transition : transitions) {
-    const auto* loop = std::get_if<format::SelfArc>(&transition);
-    if (loop == nullptr) {
+  for (const format::Transition& transition : machine.transitions) {
+    survey.label_bytes += transition.label.size();
+    if (transition.variant != format::Variant::SelfArc) {
       // A straight arrow and an arc each take a move, a stroke and a head of three.
       survey.instructions += 5;
-      std::visit([&](const auto& t) { survey.label_bytes += t.label.size(); }, transition);
       continue;
     }
     survey.instructions += kSelfLoop.size();
-    survey.label_bytes += loop->label.size();
-    const auto found = positions.find_near(loop->state, recent);
-    if (found == positions.end()) continue;
-    take_in_self_loop(found->position.y, loop->position == format::Position::Top, canvas);
+    if (!machine.is_state(transition.from)) continue;
+    take_in_self_loop(position_of(machine, transition.from).y,
+                      transition.position() == format::Position::Top, canvas);
   }
   return survey;
 }
 
-std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
-                                            const PositionTable& positions, Svg& canvas,
+std::optional<std::string> draw_transitions(const format::StateMachine& machine, Svg& canvas,
                                             DrawingRanges* ranges) {
-  Drawing drawing{positions, canvas, nullptr, {}};
+  Drawing drawing{machine, canvas, nullptr};
   if (ranges == nullptr) {
-    for (const format::Transition& transition : transitions) {
-      if (auto failure = std::visit(drawing, transition)) return failure;
+    for (const format::Transition& transition : machine.transitions) {
+      if (auto failure = drawing(transition)) return failure;
     }
     return std::nullopt;
   }
-  ranges->transitions.reserve(ranges->transitions.size() + transitions.size());
-  ranges->transition_entries.reserve(ranges->transition_entries.size() + transitions.size());
-  for (const format::Transition& transition : transitions) {
+  const std::size_t count = machine.transitions.size();
+  ranges->transitions.reserve(ranges->transitions.size() + count);
+  ranges->transition_entries.reserve(ranges->transition_entries.size() + count);
+  for (const format::Transition& transition : machine.transitions) {
     const CanvasRange range = range_from(canvas);
     drawing.entries = &ranges->transition_entries.emplace_back();
-    if (auto failure = std::visit(drawing, transition)) {
+    if (auto failure = drawing(transition)) {
       ranges->transition_entries.pop_back();
       return failure;
     }

@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "diagram/canvas.hpp"
 #include "diagram/states.hpp"
@@ -13,11 +12,10 @@ namespace quillmap::diagram {
 
 // Draws every transition in order: a straight one as an arrow, an arc as a Bézier curve that
 // bows to the side its sweep names with a label turned along it, a self-loop as a small loop
-// above or below its state. The first transition that names a state missing from `positions`
-// stops the drawing; its message comes back and nothing is printed here. With `ranges`, what each
-// transition drew and the entries of its ends' names are recorded there.
-std::optional<std::string> draw_transitions(const std::vector<format::Transition>& transitions,
-                                            const PositionTable& positions, Svg& canvas,
+// above or below its state. The first transition that names no state stops the drawing; its
+// message comes back and nothing is printed here. With `ranges`, what each transition drew and
+// its ends' names are recorded there.
+std::optional<std::string> draw_transitions(const format::StateMachine& machine, Svg& canvas,
                                             DrawingRanges* ranges = nullptr);
 
 // What drawing the transitions will take: the instructions, and the bytes of the labels.
@@ -26,9 +24,8 @@ struct TransitionSurvey {
   std::size_t label_bytes = 0;
 };
 // Widens the bounds as drawing the transitions would (only a self-loop changes them), before
-// anything is drawn, and says what drawing them will take. A loop on a state missing from
-// `positions` is passed over; drawing the transitions reports it.
-TransitionSurvey survey_transitions(const std::vector<format::Transition>& transitions,
-                                    const PositionTable& positions, Svg& canvas);
+// anything is drawn, and says what drawing them will take. A loop on a name that is no state is
+// passed over; drawing the transitions reports it.
+TransitionSurvey survey_transitions(const format::StateMachine& machine, Svg& canvas);
 
 }  // namespace quillmap::diagram

@@ -458,12 +458,12 @@ class Finder {
       const std::uint64_t to = ends_[t][1];
       const bool reversed = to < from;
       Place place{reversed ? from : to, 0, 0, reversed, t};
-      if (const auto* arc = std::get_if<format::Arc>(&transition)) {
+      if (transition.variant == format::Variant::Arc) {
         place.shape = 1;
-        place.side = static_cast<int>(reversed ? other(arc->sweep) : arc->sweep);
-      } else if (const auto* loop = std::get_if<format::SelfArc>(&transition)) {
+        place.side = static_cast<int>(reversed ? other(transition.sweep()) : transition.sweep());
+      } else if (transition.variant == format::Variant::SelfArc) {
         place.shape = 2;
-        place.side = static_cast<int>(loop->position);
+        place.side = static_cast<int>(transition.position());
         place.reversed = false;
       }
       places[starts[first_of(t) + 1]++] = place;
@@ -542,8 +542,8 @@ class Finder {
         return described(a) + " is drawn " + many + " times" + which +
                ": join the labels into one transition";
       case TransitionType::Arc: {
-        const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
-        const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
+        const bool arc = drawn != nullptr && drawn->variant == format::Variant::Arc;
+        const format::Sweep sweep = arc ? drawn->sweep() : format::Sweep::Clockwise;
         if (both_ways) {
           return many + " arcs " + from_to(first) + " and " + back + " lie on one curve" + which +
                  ": join the labels of each way into one transition, and use \"sweep\": \"" +
@@ -554,8 +554,8 @@ class Finder {
                std::string(sweep_name(other(sweep))) + "\" for one of them";
       }
       case TransitionType::SelfArc: {
-        const auto* loop = drawn != nullptr ? std::get_if<format::SelfArc>(drawn) : nullptr;
-        const bool top = loop == nullptr || loop->position == format::Position::Top;
+        const bool loop = drawn != nullptr && drawn->variant == format::Variant::SelfArc;
+        const bool top = !loop || drawn->position() == format::Position::Top;
         const auto* on = std::get_if<LoopState>(&first.ends);
         return many + " loops on " + quoted(on != nullptr ? on->state : std::string()) +
                " lie on one circle" + which +
@@ -578,8 +578,8 @@ class Finder {
         }
         return described(a) + " is drawn twice: join the two labels into one transition";
       case TransitionType::Arc: {
-        const auto* arc = drawn != nullptr ? std::get_if<format::Arc>(drawn) : nullptr;
-        const format::Sweep sweep = arc != nullptr ? arc->sweep : format::Sweep::Clockwise;
+        const bool arc = drawn != nullptr && drawn->variant == format::Variant::Arc;
+        const format::Sweep sweep = arc ? drawn->sweep() : format::Sweep::Clockwise;
         if (reversed) {
           return "the arcs " + from_to(first) + " and " + from_to(second) +
                  " lie on one curve: use \"sweep\": \"" + std::string(sweep_name(sweep)) +

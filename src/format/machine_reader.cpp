@@ -80,10 +80,10 @@ Variant read_variant_name(JsonReader& reader, std::string& name) {
   return *variant;
 }
 
-void convert_text(JsonValue& value, std::string& into) {
-  auto* text = std::get_if<std::string>(&value.data);
+const std::string& text_of(const JsonValue& value) {
+  const auto* text = std::get_if<std::string>(&value.data);
   if (text == nullptr) fail_invalid_type(value, kExpectedString);
-  into = std::move(*text);
+  return *text;
 }
 
 // A sweep or a position: a name, or an object whose one key is the name and whose value
@@ -113,12 +113,12 @@ auto convert_choice(const JsonValue& value) {
   return *choice;
 }
 
-// The transition is built in its final place and its members are converted into it, so
-// each text is moved once.
+// The transition is added first and its members are converted into it: the ends' names to
+// their indices, the label into the machine's bytes.
 class TransitionBuilder {
  public:
-  TransitionBuilder(Variant variant, std::vector<Transition>& transitions)
-      : form_(form_of(variant)), transition_(emplace(variant, transitions)) {}
+  TransitionBuilder(Variant variant, MachineBuilder& machine)
+      : form_(form_of(variant)), machine_(machine), transition_(machine.transition(variant)) {}
 
   const VariantForm& form() const { return form_; }
   bool is_set(std::size_t field) const { return set_[field]; }
@@ -126,43 +126,35 @@ class TransitionBuilder {
   void convert(std::size_t field, JsonValue& value) {
     switch (form_.fields[field].kind) {
       case FieldKind::Text:
-        convert_text(value, text(field));
+        text(field, text_of(value));
         break;
       case FieldKind::Sweep:
-        std::get<Arc>(transition_).sweep = convert_choice<kSweepNames>(value);
+        transition_.turn = static_cast<std::uint8_t>(convert_choice<kSweepNames>(value));
         break;
       case FieldKind::Position:
-        std::get<SelfArc>(transition_).position = convert_choice<kPositionNames>(value);
+        transition_.turn = static_cast<std::uint8_t>(convert_choice<kPositionNames>(value));
         break;
     }
     set_[field] = true;
   }
 
  private:
-  static Transition& emplace(Variant variant, std::vector<Transition>& transitions) {
-    switch (variant) {
-      case Variant::Straight:
-        return transitions.emplace_back(std::in_place_type<Straight>);
-      case Variant::Arc:
-        return transitions.emplace_back(std::in_place_type<Arc>);
-      case Variant::SelfArc:
-        break;
+  // Fields 0 and 1 are from and to, or a self-loop's state and its label; the label of the
+  // others is field 2.
+  void text(std::size_t field, std::string_view text) {
+    const bool loop = transition_.variant == Variant::SelfArc;
+    if (field == 0) {
+      transition_.from = machine_.name(text, true);
+      if (loop) transition_.to = transition_.from;
+    } else if (field == 1 && !loop) {
+      transition_.to = machine_.name(text, true);
+    } else {
+      transition_.label = machine_.keep(text);
     }
-    return transitions.emplace_back(std::in_place_type<SelfArc>);
-  }
-
-  std::string& text(std::size_t field) {
-    if (auto* straight = std::get_if<Straight>(&transition_)) {
-      return field == 0 ? straight->from : field == 1 ? straight->to : straight->label;
-    }
-    if (auto* arc = std::get_if<Arc>(&transition_)) {
-      return field == 0 ? arc->from : field == 1 ? arc->to : arc->label;
-    }
-    auto& self_arc = std::get<SelfArc>(transition_);
-    return field == 0 ? self_arc.state : self_arc.label;
   }
 
   const VariantForm& form_;
+  MachineBuilder& machine_;
   Transition& transition_;
   std::array<bool, 4> set_{};
 };
@@ -190,9 +182,8 @@ void note_end(Variant variant, std::size_t field, const SourceSpan& span, EndSpa
 
 void convert_members(Variant variant, std::span<JsonMember> held,
                      std::span<const SourceSpan> held_spans, std::span<const SourceSpan> key_spans,
-                     const SourceSpan& object, std::vector<Transition>& transitions,
-                     EndSpans* ends) {
-  TransitionBuilder builder(variant, transitions);
+                     const SourceSpan& object, MachineBuilder& machine, EndSpans* ends) {
+  TransitionBuilder builder(variant, machine);
   const VariantForm& form = builder.form();
   for (std::size_t i = 0; i < held.size(); ++i) {
     JsonMember& member = held[i];
@@ -211,8 +202,8 @@ void convert_members(Variant variant, std::span<JsonMember> held,
 
 void convert_elements(Variant variant, std::span<JsonValue> held,
                       std::span<const SourceSpan> held_spans, const SourceSpan& array,
-                      std::vector<Transition>& transitions, EndSpans* ends) {
-  TransitionBuilder builder(variant, transitions);
+                      MachineBuilder& machine, EndSpans* ends) {
+  TransitionBuilder builder(variant, machine);
   const VariantForm& form = builder.form();
   const std::string count = std::to_string(form.field_count);
   for (std::size_t i = 0; i < form.field_count; ++i) {
@@ -247,25 +238,25 @@ struct TransitionReader {
   // The transition's value is read to its closing brace or bracket before any held member
   // is converted; conversion failures leave without a position, for the transitions array
   // to place.
-  void read_into(std::vector<Transition>& transitions) {
+  void read_into(MachineBuilder& machine) {
     const int byte = reader.peek_value();
-    if (spans != nullptr) return read_recording(byte, transitions);
+    if (spans != nullptr) return read_recording(byte, machine);
     if (byte == '{') {
-      if (scan_plain_transition(reader, transitions)) return;
-      return read_object_form<false>(transitions, nullptr);
+      if (scan_plain_transition(reader, machine)) return;
+      return read_object_form<false>(machine, nullptr);
     }
-    if (byte == '[') return read_array_form(transitions, nullptr);
+    if (byte == '[') return read_array_form(machine, nullptr);
     reader.fail_invalid_type("internally tagged enum Transition");
   }
 
-  void read_recording(int byte, std::vector<Transition>& transitions) {
+  void read_recording(int byte, MachineBuilder& machine) {
     const SourceSpan open = reader.value_start();
     if (!spans->record_ends) {
-      if (byte != '{' || !scan_plain_transition(reader, transitions)) {
+      if (byte != '{' || !scan_plain_transition(reader, machine)) {
         if (byte == '{') {
-          read_object_form<true>(transitions, nullptr);
+          read_object_form<true>(machine, nullptr);
         } else if (byte == '[') {
-          read_array_form(transitions, nullptr);
+          read_array_form(machine, nullptr);
         } else {
           reader.fail_invalid_type("internally tagged enum Transition");
         }
@@ -277,7 +268,7 @@ struct TransitionReader {
     if (byte == '{') {
       const char* const scanned = reader.scan_begin();
       PlainEnds plain;
-      if (scan_plain_transition(reader, transitions, &plain)) {
+      if (scan_plain_transition(reader, machine, &plain)) {
         // The scanned object lies on one line within the buffer, from its opening brace on.
         for (std::size_t i = 0; i < 2; ++i) {
           const std::string_view end_name = plain.names[i];
@@ -287,10 +278,10 @@ struct TransitionReader {
                                open.line, open.column + distance};
         }
       } else {
-        read_object_form<true>(transitions, &ends);
+        read_object_form<true>(machine, &ends);
       }
     } else if (byte == '[') {
-      read_array_form(transitions, &ends);
+      read_array_form(machine, &ends);
     } else {
       reader.fail_invalid_type("internally tagged enum Transition");
     }
@@ -309,7 +300,7 @@ struct TransitionReader {
   // A recording read also keeps where each key stands, for the members it skips; the plain
   // read is compiled without any of it.
   template <bool kRecording>
-  void read_object_form(std::vector<Transition>& transitions, EndSpans* ends) {
+  void read_object_form(MachineBuilder& machine, EndSpans* ends) {
     held_member_count = 0;
     Variant variant = Variant::Straight;
     bool have_type = false;
@@ -343,8 +334,8 @@ struct TransitionReader {
     convert_members(variant, std::span(held_members).first(held_member_count),
                     std::span(held_spans).first(held_member_count),
                     std::span(held_key_spans).first(held_member_count), reader.through_here(open),
-                    transitions, ends);
-    if constexpr (kRecording) note_skipped(variant, transitions.size() - 1);
+                    machine, ends);
+    if constexpr (kRecording) note_skipped(variant, machine.transition_count() - 1);
   }
 
   // The held members that are no part of the variant, which the conversion passed over.
@@ -356,7 +347,7 @@ struct TransitionReader {
     }
   }
 
-  void read_array_form(std::vector<Transition>& transitions, EndSpans* ends) {
+  void read_array_form(MachineBuilder& machine, EndSpans* ends) {
     held_element_count = 0;
     Variant variant = Variant::Straight;
     const SourceSpan open = reader.value_start();
@@ -375,41 +366,40 @@ struct TransitionReader {
     });
     convert_elements(variant, std::span(held_elements).first(held_element_count),
                      std::span(held_spans).first(held_element_count), reader.through_here(open),
-                     transitions, ends);
+                     machine, ends);
   }
 };
 
 // ---- the document -----------------------------------------------------------------------
 
-void read_states(JsonReader& reader, std::vector<Row>& states, SourceSpans* spans) {
+void read_states(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
+  std::string name;
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& rows) {
     while (rows.next()) {
-      // Rows of a grid tend to have one length; the last one is a good guess for the next.
-      const std::size_t guess = states.empty() ? 0 : states.back().size();
-      Row& row = states.emplace_back();
-      row.reserve(guess);
       auto* row_spans = spans != nullptr ? &spans->cells.emplace_back() : nullptr;
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {
         while (cells.next()) {
-          Cell& cell = row.emplace_back(std::in_place);
           if (row_spans == nullptr) {
-            if (!reader.read_optional_string(*cell, kExpectedString)) cell.reset();
+            machine.cell(reader.read_optional_string(name, kExpectedString) ? machine.name(name)
+                                                                            : kNoName);
             continue;
           }
           const SourceSpan start = reader.value_start();
-          if (reader.read_optional_string(*cell, kExpectedString)) {
+          if (reader.read_optional_string(name, kExpectedString)) {
+            machine.cell(machine.name(name));
             row_spans->emplace_back(reader.through_here(start));
           } else {
-            cell.reset();
+            machine.cell(kNoName);
             row_spans->emplace_back();
           }
         }
       });
+      machine.end_row();
     }
   });
 }
 
-void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept, SourceSpans* spans) {
+void read_accept(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& names) {
     std::string name;
     while (names.next()) {
@@ -420,65 +410,46 @@ void read_accept(JsonReader& reader, std::unordered_set<std::string>& accept, So
         reader.read_string(name, kExpectedString);
         spans->accept.push_back(SourceSpans::AcceptName{name, reader.through_here(start)});
       }
-      accept.insert(name);
+      machine.accept(machine.name(name));
     }
   });
 }
 
-// A transition written as an object with one-letter names, `{"type":"straight","from":"a",
-// "to":"b","label":""}`, takes about fifty bytes, so an input of known size holds about as
-// many transitions as its size over fifty at most, unless it writes them as arrays. Room
-// for that many is reserved up front, so a list of a hundred thousand is not copied and
-// faulted in afresh at every doubling; room left unused is never touched. Beyond the
-// guess, or when the room cannot be had, the list grows as usual.
-constexpr std::size_t kBytesPerSmallTransition = 50;
-constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 20;
-
-void reserve_transitions(std::size_t input_size, std::vector<Transition>& transitions) {
-  const std::size_t guess =
-      std::min(input_size / kBytesPerSmallTransition, kMostTransitionsReserved);
-  if (guess <= transitions.capacity()) return;
-  try {
-    transitions.reserve(guess);
-  } catch (const std::bad_alloc&) {
-    // Growing as needed still works.
-  }
-}
-
-void read_transitions(JsonReader& reader, std::vector<Transition>& transitions,
-                      SourceSpans* spans) {
+void read_transitions(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& elements) {
-    reserve_transitions(reader.source_size_hint(), transitions);
+    machine.reserve_transitions(reader.source_size_hint());
     TransitionReader transition{reader, spans, {}, {}, 0, {}, 0, {}, {}};
-    while (elements.next()) transition.read_into(transitions);
+    while (elements.next()) transition.read_into(machine);
   });
 }
 
 enum class Member { States, Accept, Start, Transitions };
 constexpr const auto& kMemberNames = kMachineMemberNames;
 
-void read_member(JsonReader& reader, std::size_t member, StateMachine& machine,
+void read_member(JsonReader& reader, std::size_t member, MachineBuilder& machine,
                  SourceSpans* spans) {
   switch (static_cast<Member>(member)) {
     case Member::States:
-      read_states(reader, machine.states, spans);
+      read_states(reader, machine, spans);
       return;
     case Member::Accept:
-      read_accept(reader, machine.accept, spans);
+      read_accept(reader, machine, spans);
       return;
     case Member::Start: {
       const SourceSpan start = reader.value_start();
-      reader.read_string(machine.start, kExpectedString);
+      std::string name;
+      reader.read_string(name, kExpectedString);
+      machine.start(machine.name(name));
       if (spans != nullptr) spans->start = reader.through_here(start);
       return;
     }
     case Member::Transitions:
-      read_transitions(reader, machine.transitions, spans);
+      read_transitions(reader, machine, spans);
       return;
   }
 }
 
-void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
+void read_object_document(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   const SourceSpan open = reader.value_start();
   covering(reader, open, [&] {
     reader.read_object("", [&](JsonReader::Members& members) {
@@ -519,7 +490,7 @@ void read_object_document(JsonReader& reader, StateMachine& machine, SourceSpans
   });
 }
 
-void read_array_document(JsonReader& reader, StateMachine& machine, SourceSpans* spans) {
+void read_array_document(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   const SourceSpan open = reader.value_start();
   covering(reader, open, [&] {
     reader.read_array("", [&](JsonReader::Elements& elements) {
@@ -535,10 +506,11 @@ void read_array_document(JsonReader& reader, StateMachine& machine, SourceSpans*
   });
 }
 
-SpecificationResult read_document(ByteSource& source, SourceSpans* spans) {
+SpecificationResult read_document(ByteSource& source, SourceSpans* spans,
+                                  const diagram::System& system) {
   JsonReader reader(source);
   try {
-    StateMachine machine;
+    MachineBuilder machine(system);
     const int byte = reader.peek_value();
     try {
       if (byte == '{') {
@@ -559,7 +531,7 @@ SpecificationResult read_document(ByteSource& source, SourceSpans* spans) {
       throw;
     }
     reader.expect_end_of_input();
-    return machine;
+    return machine.finish();
   } catch (ReadFailure& failure) {
     return std::move(failure.error);
   }
@@ -567,15 +539,16 @@ SpecificationResult read_document(ByteSource& source, SourceSpans* spans) {
 
 }  // namespace
 
-SpecificationResult read_specification(ByteSource& source) {
-  return read_document(source, nullptr);
+SpecificationResult read_specification(ByteSource& source, const diagram::System& system) {
+  return read_document(source, nullptr, system);
 }
 
-SpecificationResult read_specification(ByteSource& source, SourceSpans& spans) {
+SpecificationResult read_specification(ByteSource& source, SourceSpans& spans,
+                                       const diagram::System& system) {
   const bool record_ends = spans.record_ends;
   spans = SourceSpans{};
   spans.record_ends = record_ends;
-  return read_document(source, &spans);
+  return read_document(source, &spans, system);
 }
 
 }  // namespace quillmap::format

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "diagram/system.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
 #include "format/specification_error.hpp"
@@ -19,9 +20,10 @@ inline constexpr std::array<std::string_view, 4> kMachineMemberNames = {"states"
 using SpecificationResult = std::variant<StateMachine, SpecificationError>;
 
 // Reads the source to its end: one document (object or four-element array form) followed
-// by nothing but whitespace.
-SpecificationResult read_specification(ByteSource& source);
+// by nothing but whitespace. The names are indexed under keys from `system`.
+SpecificationResult read_specification(ByteSource& source, const diagram::System& system = {});
 // The same, recording in `spans` where each name, the start and each transition stand.
-SpecificationResult read_specification(ByteSource& source, SourceSpans& spans);
+SpecificationResult read_specification(ByteSource& source, SourceSpans& spans,
+                                       const diagram::System& system = {});
 
 }  // namespace quillmap::format

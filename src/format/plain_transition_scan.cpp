@@ -23,19 +23,16 @@ constexpr std::array<bool, 256> kSpaceOnLine = [] {
   return table;
 }();
 
-// The transition of a plain object from its member values, in the variant's field order;
-// false when a sweep or position names no value of its kind.
-bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
-                   std::vector<Transition>& transitions) {
+// The turn of a plain object's sweep or position, in the variant's field order; false when it
+// names no value of its kind.
+bool plain_turn(Variant variant, const std::array<std::string_view, 4>& v, std::uint8_t& turn) {
   switch (variant) {
     case Variant::Straight:
-      transitions.emplace_back(Straight{std::string(v[0]), std::string(v[1]), std::string(v[2])});
       return true;
     case Variant::Arc: {
       const std::optional<Sweep> sweep = value_named<kSweepNames>(v[3]);
       if (!sweep) return false;
-      transitions.emplace_back(
-          Arc{std::string(v[0]), std::string(v[1]), std::string(v[2]), *sweep});
+      turn = static_cast<std::uint8_t>(*sweep);
       return true;
     }
     case Variant::SelfArc:
@@ -43,14 +40,13 @@ bool emplace_plain(Variant variant, const std::array<std::string_view, 4>& v,
   }
   const std::optional<Position> position = value_named<kPositionNames>(v[2]);
   if (!position) return false;
-  transitions.emplace_back(SelfArc{std::string(v[0]), std::string(v[1]), *position});
+  turn = static_cast<std::uint8_t>(*position);
   return true;
 }
 
 }  // namespace
 
-bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions,
-                           PlainEnds* ends) {
+bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnds* ends) {
   using namespace std::literals;
   if (!reader.may_open_nested()) return false;
   const char* p = reader.scan_begin();
@@ -104,7 +100,18 @@ bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transiti
   }
   if (!take('}')) return false;
   // Each field at most once and no other member, so the count tells that none is missing.
-  if (members != form.field_count || !emplace_plain(*variant, values, transitions)) return false;
+  std::uint8_t turn = 0;
+  if (members != form.field_count || !plain_turn(*variant, values, turn)) return false;
+  Transition& transition = machine.transition(*variant);
+  transition.turn = turn;
+  transition.from = machine.name(values[0], true);
+  if (*variant == Variant::SelfArc) {
+    transition.to = transition.from;
+    transition.label = machine.keep(values[1]);
+  } else {
+    transition.to = machine.name(values[1], true);
+    transition.label = machine.keep(values[2]);
+  }
   if (ends != nullptr) {
     ends->names[0] = values[0];
     ends->names[1] = *variant == Variant::SelfArc ? std::string_view() : values[1];

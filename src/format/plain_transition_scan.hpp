@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
 #include "format/json_reader.hpp"
 #include "format/state_machine.hpp"
@@ -24,7 +23,6 @@ namespace quillmap::format {
 struct PlainEnds {
   std::array<std::string_view, 2> names;
 };
-bool scan_plain_transition(JsonReader& reader, std::vector<Transition>& transitions,
-                           PlainEnds* ends = nullptr);
+bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnds* ends = nullptr);
 
 }  // namespace quillmap::format

@@ -15,7 +15,6 @@
 
 namespace quillmap::format {
 
-enum class Variant : std::uint8_t { Straight, Arc, SelfArc };
 enum class FieldKind : std::uint8_t { Text, Sweep, Position };
 
 struct Field {

@@ -10,22 +10,24 @@
 #include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
 #include "format/byte_source.hpp"
+#include "support/spelled_machine.hpp"
 #include "support/two_state_machine.hpp"
 
 namespace quillmap::diagram {
 namespace {
 
 TEST(WholeDiagram, TwoStatesOneStraightTransition) {
-  format::StateMachine m;
-  m.states = {{"a", "b"}};
-  m.accept = {"b"};
-  m.start = "a";
-  m.transitions = {format::Straight{"a", "b", "x"}};
+  format::testing::Spelled spelled;
+  spelled.states = {{"a", "b"}};
+  spelled.accept = {"b"};
+  spelled.start = "a";
+  spelled.transitions = {format::testing::Straight{"a", "b", "x"}};
+  const format::StateMachine m = format::testing::build(spelled);
 
   Svg canvas;
-  const PositionTable positions = lay_out_states(m, canvas);
-  ASSERT_EQ(draw_start_marker(m.start, positions, canvas), std::nullopt);
-  ASSERT_EQ(draw_transitions(m.transitions, positions, canvas), std::nullopt);
+  lay_out_states(m, canvas);
+  ASSERT_EQ(draw_start_marker(m, canvas), std::nullopt);
+  ASSERT_EQ(draw_transitions(m, canvas), std::nullopt);
   EXPECT_EQ(canvas.min_x, 0);
   EXPECT_EQ(canvas.max_x, 72);
   EXPECT_EQ(canvas.min_y, -8);

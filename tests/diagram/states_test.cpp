@@ -8,16 +8,28 @@
 #include <vector>
 
 #include "diagram/document.hpp"
+#include "support/spelled_machine.hpp"
 
 namespace quillmap::diagram {
 namespace {
 
-format::StateMachine machine(std::vector<format::Row> states,
-                             std::vector<std::string> accept = {}) {
-  format::StateMachine m;
+using format::testing::Row;
+
+format::StateMachine machine(std::vector<Row> states, std::vector<std::string> accept = {},
+                             std::string start = "") {
+  format::testing::Spelled m;
   m.states = std::move(states);
   m.accept.insert(accept.begin(), accept.end());
-  return m;
+  m.start = std::move(start);
+  return format::testing::build(m);
+}
+
+// Where the state of that name stands; a name no cell holds fails the test.
+Point at(const format::StateMachine& m, std::string_view name) {
+  const format::NameIndex n = format::testing::index_of(m, name);
+  EXPECT_TRUE(n != format::kNoName && m.is_state(n)) << name;
+  if (n == format::kNoName || !m.is_state(n)) return Point{-1, -1};
+  return position_of(m, n);
 }
 
 std::string texts_of(const Svg& svg) {
@@ -29,7 +41,7 @@ std::string texts_of(const Svg& svg) {
 TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
   const format::StateMachine m = machine({{"a"}});
   Svg svg;
-  const PositionTable positions = lay_out_states(m, svg);
+  lay_out_states(m, svg);
   EXPECT_EQ(render(svg.paths),
             "M 32.00 -8.00 a 1.00 1.00 0.00 0 0 0.00 16.00 a 1.00 1.00 0.00 0 0 0.00 -16.00");
   EXPECT_EQ(texts_of(svg), "<text x=\"32.00\" y=\"0.00\" class=\"state\">a</text>");
@@ -37,9 +49,8 @@ TEST(StateLayout, OneStateDrawsACircleItsNameAndItsSquare) {
   EXPECT_EQ(svg.max_x, 40);
   EXPECT_EQ(svg.min_y, -8);
   EXPECT_EQ(svg.max_y, 8);
-  ASSERT_EQ(positions.size(), 1u);
-  EXPECT_EQ(positions.at("a").x, 32);
-  EXPECT_EQ(positions.at("a").y, 0);
+  EXPECT_EQ(at(m, "a").x, 32);
+  EXPECT_EQ(at(m, "a").y, 0);
 }
 
 TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
@@ -60,7 +71,7 @@ TEST(StateLayout, AcceptingStateGetsAnInnerRing) {
 
 TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
   struct Case {
-    std::vector<format::Row> states;
+    std::vector<Row> states;
     std::string_view name;
     double x, y;
   };
@@ -73,41 +84,38 @@ TEST(StateLayout, EmptyCellsAndRowsKeepTheirPlace) {
   for (const Case& c : cases) {
     const format::StateMachine m = machine(c.states);
     Svg svg;
-    const PositionTable positions = lay_out_states(m, svg);
-    ASSERT_NE(positions.find(c.name), positions.end()) << c.name;
-    EXPECT_EQ(positions.at(c.name).x, c.x) << c.name;
-    EXPECT_EQ(positions.at(c.name).y, c.y) << c.name;
+    lay_out_states(m, svg);
+    EXPECT_EQ(at(m, c.name).x, c.x) << c.name;
+    EXPECT_EQ(at(m, c.name).y, c.y) << c.name;
   }
 }
 
 TEST(StateLayout, RepeatedNameIsDrawnEveryTimeAndTheLastCellWins) {
-  const format::StateMachine m = machine({{"a", "b"}, {std::nullopt, "a"}}, {"a"});
+  const format::StateMachine m = machine({{"a", "b"}, {std::nullopt, "a"}}, {"a"}, "a");
   Svg svg;
-  const PositionTable positions = lay_out_states(m, svg);
+  lay_out_states(m, svg);
   EXPECT_EQ(svg.paths.size(), 6u + 3u + 6u);
   EXPECT_EQ(texts_of(svg),
             "<text x=\"32.00\" y=\"0.00\" class=\"state final\">a</text>"
             "<text x=\"64.00\" y=\"0.00\" class=\"state\">b</text>"
             "<text x=\"64.00\" y=\"32.00\" class=\"state final\">a</text>");
-  EXPECT_EQ(positions.size(), 2u);
-  EXPECT_EQ(positions.at("a").x, 64);
-  EXPECT_EQ(positions.at("a").y, 32);
+  EXPECT_EQ(m.names.size(), 2u);
+  EXPECT_EQ(at(m, "a").x, 64);
+  EXPECT_EQ(at(m, "a").y, 32);
 }
 
 TEST(StateLayout, BorrowsNamesFromTheMachine) {
   const format::StateMachine m = machine({{"a long name that no small-string buffer holds"}});
   Svg svg;
-  const PositionTable positions = lay_out_states(m, svg);
-  const char* stored = m.states[0][0]->data();
-  EXPECT_EQ(svg.texts[0].text.data(), stored);
-  EXPECT_EQ(positions.begin()->name.data(), stored);
+  lay_out_states(m, svg);
+  EXPECT_EQ(svg.texts[0].text.data(), m.name(m.cells[0]).data());
 }
 
 TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
-  const format::StateMachine m = machine({{"a"}});
+  const format::StateMachine m = machine({{"a"}}, {}, "a");
   Svg svg;
-  const PositionTable positions = lay_out_states(m, svg);
-  EXPECT_EQ(draw_start_marker("a", positions, svg), std::nullopt);
+  lay_out_states(m, svg);
+  EXPECT_EQ(draw_start_marker(m, svg), std::nullopt);
   const std::vector<geometry::PathInstruction> paths(svg.paths.begin(), svg.paths.end());
   EXPECT_EQ(geometry::render(std::span(paths).subspan(3)),
             "M 9.00 0.00 l 14.00 0.00 l -2.00 2.00 m 0.00 -4.00 l 2.00 2.00");
@@ -118,7 +126,7 @@ TEST(StartMarker, ArrowFromTheOriginWithAnEmptyLabel) {
 
 TEST(StartMarker, UnknownStartState) {
   struct Case {
-    std::vector<format::Row> states;
+    std::vector<Row> states;
     std::string start;
     std::string_view message;
   };
@@ -132,11 +140,11 @@ TEST(StartMarker, UnknownStartState) {
       {{{"a"}}, "it's\n\xc2\x9b", "Unknown start state 'it's\\n\\u{9b}'"},
   };
   for (const Case& c : cases) {
-    const format::StateMachine m = machine(c.states, {"b"});
+    const format::StateMachine m = machine(c.states, {"b"}, c.start);
     Svg svg;
-    const PositionTable positions = lay_out_states(m, svg);
+    lay_out_states(m, svg);
     const std::size_t drawn = svg.paths.size();
-    EXPECT_EQ(draw_start_marker(c.start, positions, svg), c.message);
+    EXPECT_EQ(draw_start_marker(m, svg), c.message);
     EXPECT_EQ(svg.paths.size(), drawn);
   }
 }

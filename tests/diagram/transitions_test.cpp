@@ -7,36 +7,38 @@
 #include <vector>
 
 #include "diagram/document.hpp"
+#include "support/spelled_machine.hpp"
 
 namespace quillmap::diagram {
 namespace {
 
-using format::Arc;
 using format::Position;
-using format::SelfArc;
-using format::Straight;
 using format::Sweep;
+using format::testing::Arc;
+using format::testing::SelfArc;
+using format::testing::SpelledTransition;
+using format::testing::Straight;
 
-// "a" at (32, 0), "b" at (64, 0), "c" at (32, 32); keys borrow these literals.
-PositionTable grid() {
-  PositionTable positions;
-  positions.insert_or_assign("a", {32, 0});
-  positions.insert_or_assign("b", {64, 0});
-  positions.insert_or_assign("c", {32, 32});
-  return positions;
+// "a" at (32, 0), "b" at (64, 0), "c" at (32, 32), with these transitions.
+format::StateMachine grid(std::vector<SpelledTransition> transitions) {
+  format::testing::Spelled spelled;
+  spelled.states = {{"a", "b"}, {"c"}};
+  spelled.start = "a";
+  spelled.transitions = std::move(transitions);
+  return format::testing::build(spelled);
 }
 
 struct Drawn {
-  std::vector<format::Transition> transitions;  // the canvas borrows its labels
+  format::StateMachine machine;  // the canvas borrows its labels
   std::string path;
   std::string text;
   Svg svg;
 };
 
-Drawn draw(const format::Transition& transition) {
+Drawn draw(const SpelledTransition& transition) {
   Drawn out;
-  out.transitions = {transition};
-  const auto failure = draw_transitions(out.transitions, grid(), out.svg);
+  out.machine = grid({transition});
+  const auto failure = draw_transitions(out.machine, out.svg);
   EXPECT_EQ(failure, std::nullopt);
   out.path = render(out.svg.paths);
   for (const TextItem& item : out.svg.texts) append_render(out.text, item);
@@ -123,16 +125,16 @@ TEST(TransitionDrawing, SelfLoopsAboveAndBelow) {
 }
 
 TEST(TransitionDrawing, DrawsInOrderAndBorrowsLabels) {
-  const std::vector<format::Transition> transitions{
+  const format::StateMachine machine = grid({
       SelfArc{"a", "a label long enough to live outside the string", Position::Top},
       Straight{"a", "b", "s"},
       Arc{"b", "a", "r", Sweep::Clockwise},
-  };
+  });
   Svg svg;
-  EXPECT_EQ(draw_transitions(transitions, grid(), svg), std::nullopt);
+  EXPECT_EQ(draw_transitions(machine, svg), std::nullopt);
   EXPECT_EQ(svg.paths.size(), 7u + 5u + 5u);
   ASSERT_EQ(svg.texts.size(), 3u);
-  EXPECT_EQ(svg.texts[0].text.data(), std::get<SelfArc>(transitions[0]).label.data());
+  EXPECT_EQ(svg.texts[0].text.data(), machine.transitions[0].label.data());
   EXPECT_EQ(svg.texts[1].text, "s");
   EXPECT_EQ(svg.texts[2].text, "r");
   EXPECT_TRUE(std::holds_alternative<geometry::MoveTo>(svg.paths[12]));
@@ -141,7 +143,7 @@ TEST(TransitionDrawing, DrawsInOrderAndBorrowsLabels) {
 
 TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
   struct Case {
-    format::Transition transition;
+    SpelledTransition transition;
     std::string_view message;
   };
   const Case cases[] = {
@@ -164,17 +166,20 @@ TEST(TransitionDrawing, UnknownStatesStopTheDrawing) {
   };
   for (const Case& c : cases) {
     // The good transition before is drawn; the one after the failure is not looked at.
-    const std::vector<format::Transition> transitions{Straight{"a", "b", ""}, c.transition,
-                                                      SelfArc{"a", "", Position::Top}};
+    const format::StateMachine machine =
+        grid({Straight{"a", "b", ""}, c.transition, SelfArc{"a", "", Position::Top}});
     Svg svg;
-    EXPECT_EQ(draw_transitions(transitions, grid(), svg), c.message);
+    EXPECT_EQ(draw_transitions(machine, svg), c.message);
     EXPECT_EQ(svg.paths.size(), 5u);
     EXPECT_EQ(svg.texts.size(), 1u);
     EXPECT_EQ(svg.min_y, 0);
   }
+  format::testing::Spelled no_states;
+  no_states.start = "a";
+  no_states.transitions = {SelfArc{"a", "", Position::Top}};
+  const format::StateMachine empty = format::testing::build(no_states);
   Svg svg;
-  EXPECT_EQ(draw_transitions({SelfArc{"a", "", Position::Top}}, {}, svg),
-            "Unknown state 'a' (attempting to connect to itself)");
+  EXPECT_EQ(draw_transitions(empty, svg), "Unknown state 'a' (attempting to connect to itself)");
 }
 
 }  // namespace

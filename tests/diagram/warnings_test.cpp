@@ -202,27 +202,28 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
     at = close;
   }
 
+  const format::testing::Spelled spelled = format::testing::spell(machine);
   std::size_t run = 0;
-  for (std::uint64_t row = 0; row < machine.states.size(); ++row) {
-    for (std::uint64_t column = 0; column < machine.states[row].size(); ++column) {
-      if (!machine.states[row][column]) continue;
+  for (std::uint64_t row = 0; row < spelled.states.size(); ++row) {
+    for (std::uint64_t column = 0; column < spelled.states[row].size(); ++column) {
+      if (!spelled.states[row][column]) continue;
       MappedState state;
-      state.name = *machine.states[row][column];
+      state.name = *spelled.states[row][column];
       state.row = row;
       state.column = column;
       std::size_t n = runs[run].begin + 1;
       state.centre.x = number_after(sketch.d, n);
       state.centre.y = number_after(sketch.d, n) + 40;
       state.radius = 40;
-      state.accepting = machine.accept.contains(state.name);
-      state.start = state.name == machine.start;
+      state.accepting = spelled.accept.contains(state.name);
+      state.start = state.name == spelled.start;
       state.path = runs[run];
       state.texts = TextIndices{sketch.map.texts[run].index, 1};
       sketch.map.states.push_back(std::move(state));
       ++run;
     }
   }
-  sketch.map.start = MappedStart{machine.start, std::nullopt, runs[run], TextIndices{3 + run, 1}};
+  sketch.map.start = MappedStart{spelled.start, std::nullopt, runs[run], TextIndices{3 + run, 1}};
   // A name stands for its last cell, as in the drawing's table.
   std::map<std::string, std::size_t, std::less<>> last;
   for (std::size_t s = 0; s < sketch.map.states.size(); ++s) last[sketch.map.states[s].name] = s;
@@ -231,19 +232,19 @@ Sketch sketch(const format::StateMachine& machine, std::string_view svg) {
   }
   const auto state_named = [&](std::string_view name) { return last.find(name)->second; };
   ++run;
-  for (std::uint64_t t = 0; t < machine.transitions.size(); ++t, ++run) {
+  for (std::uint64_t t = 0; t < spelled.transitions.size(); ++t, ++run) {
     MappedTransition mapped;
     mapped.index = t;
-    if (const auto* straight = std::get_if<format::Straight>(&machine.transitions[t])) {
+    if (const auto* straight = std::get_if<format::testing::Straight>(&spelled.transitions[t])) {
       mapped.type = TransitionType::Straight;
       mapped.ends = ArrowEnds{std::string(straight->from), std::string(straight->to)};
       mapped.label = straight->label;
-    } else if (const auto* arc = std::get_if<format::Arc>(&machine.transitions[t])) {
+    } else if (const auto* arc = std::get_if<format::testing::Arc>(&spelled.transitions[t])) {
       mapped.type = TransitionType::Arc;
       mapped.ends = ArrowEnds{std::string(arc->from), std::string(arc->to)};
       mapped.label = arc->label;
     } else {
-      const auto& loop = std::get<format::SelfArc>(machine.transitions[t]);
+      const auto& loop = std::get<format::testing::SelfArc>(spelled.transitions[t]);
       mapped.type = TransitionType::SelfArc;
       mapped.ends = LoopState{std::string(loop.state)};
       mapped.label = loop.label;
@@ -594,7 +595,7 @@ constexpr std::string_view kExamples[] = {
 TEST(Warnings, EachMachineGivesWhatItShows) {
   for (const Case& c : cases()) {
     const std::string json = machine_text(c);
-    const format::StateMachine machine = format::testing::read_machine(json);
+    const format::StateMachine machine = format::testing::read_state_machine(json);
     const Sketch drawn = sketch(machine, document(json));
     expect_warnings(c, find_warnings(machine, drawn.map, drawn.facts), drawn.map, false);
   }
@@ -603,7 +604,7 @@ TEST(Warnings, EachMachineGivesWhatItShows) {
 TEST(Warnings, NoneOnTheExamples) {
   for (const std::string_view file : kExamples) {
     const std::string json = file_text(std::string(file));
-    const format::StateMachine machine = format::testing::read_machine(json);
+    const format::StateMachine machine = format::testing::read_state_machine(json);
     const Sketch drawn = sketch(machine, document(json));
     EXPECT_EQ(find_warnings(machine, drawn.map, drawn.facts).size(), 0u) << file;
   }
@@ -680,7 +681,7 @@ TEST(Warnings, TheDocsQuoteWhatTheirMachinesGive) {
   ASSERT_EQ(quotes.size(), 10u);
   for (const auto& [name, quoted] : quotes) {
     const std::string json = file_text("docs/warnings/" + name + ".json");
-    const format::StateMachine machine = format::testing::read_machine(json);
+    const format::StateMachine machine = format::testing::read_state_machine(json);
     const Sketch drawn = sketch(machine, document(json));
     std::vector<std::string> given;
     for (const Warning& w : find_warnings(machine, drawn.map, drawn.facts))

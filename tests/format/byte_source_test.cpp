@@ -13,6 +13,7 @@
 #include "platform/file_source.hpp"
 #include "platform/output.hpp"
 #include "platform/platform.hpp"
+#include "support/spelled_machine.hpp"
 
 namespace quillmap::format {
 namespace {
@@ -86,7 +87,7 @@ TEST(FileSource, KeepsNamesWholeAcrossBufferRefills) {
   const SpecificationResult result = read_specification(source);
   platform::close_file(opened.fd);
   ASSERT_EQ(error_text_of(result), "ok");
-  const Row& row = std::get<StateMachine>(result).states.at(0);
+  const testing::Row row = testing::spell(std::get<StateMachine>(result)).states.at(0);
   ASSERT_EQ(row.size(), 3000u);
   for (std::size_t i = 0; i < row.size(); ++i) ASSERT_EQ(row[i], std::to_string(100000 + i));
 }

@@ -12,9 +12,15 @@
 namespace quillmap::format {
 namespace {
 
+using testing::Arc;
 using testing::outcome;
 using testing::PieceSource;
 using testing::read_machine;
+using testing::Row;
+using testing::SelfArc;
+using testing::spell;
+using testing::Spelled;
+using testing::Straight;
 
 constexpr std::string_view kExample =
     "{\n"
@@ -32,7 +38,7 @@ constexpr std::string_view kExample =
     "}\n";
 
 TEST(WorkedExample, ReadsEveryMember) {
-  const StateMachine machine = read_machine(kExample);
+  const Spelled machine = read_machine(kExample);
   ASSERT_EQ(machine.start, "idle");
   const std::vector<Row> states = {{"idle", std::nullopt, "busy"}, {std::nullopt, "done"}};
   EXPECT_EQ(machine.states, states);
@@ -65,7 +71,7 @@ TEST(WorkedExample, ReadsTheSameWhereverTheBufferEnds) {
     PieceSource source(kExample, piece);
     const SpecificationResult result = read_specification(source);
     ASSERT_TRUE(std::holds_alternative<StateMachine>(result)) << piece;
-    const auto& transitions = std::get<StateMachine>(result).transitions;
+    const auto transitions = spell(std::get<StateMachine>(result)).transitions;
     ASSERT_EQ(transitions.size(), 4u) << piece;
     EXPECT_EQ(std::get<Arc>(transitions[1]).label, "stop") << piece;
     EXPECT_EQ(std::get<Arc>(transitions[1]).sweep, Sweep::Clockwise) << piece;
@@ -192,7 +198,7 @@ TEST(Document, DuplicateAndMissingMembers) {
 }
 
 TEST(Document, UnknownMembersAreSkippedAndMayRepeat) {
-  const StateMachine machine = read_machine(
+  const Spelled machine = read_machine(
       "{\"x\": {\"deep\": [1, {\"y\": null}]}, \"states\": [[\"a\"]], \"x\": 1e999,"
       " \"accept\": [], \"start\": \"a\", \"transitions\": [], \"x\": \"\\udc00\"}");
   EXPECT_EQ(machine.start, "a");
@@ -232,7 +238,7 @@ TEST(Document, MemberKinds) {
 }
 
 TEST(Document, CellsAcceptAndEmptyNames) {
-  const StateMachine machine = read_machine(
+  const Spelled machine = read_machine(
       "{\"states\":[[], [\"\", null], [\"a\"]], \"accept\":[\"done\", \"done\", \"x\"],"
       " \"start\":\"\", \"transitions\":[]}");
   const std::vector<Row> states = {{}, {std::string(), std::nullopt}, {"a"}};
@@ -242,7 +248,7 @@ TEST(Document, CellsAcceptAndEmptyNames) {
 }
 
 TEST(Document, ArrayForm) {
-  const StateMachine machine = read_machine("[[[\"idle\"]], [], \"idle\", []]");
+  const Spelled machine = read_machine("[[[\"idle\"]], [], \"idle\", []]");
   EXPECT_EQ(machine.states, (std::vector<Row>{{"idle"}}));
   EXPECT_TRUE(machine.accept.empty());
   EXPECT_EQ(machine.start, "idle");
@@ -263,7 +269,7 @@ TEST(Document, ArrayForm) {
 }
 
 TEST(Document, FormsMixFreely) {
-  const StateMachine machine = read_machine(
+  const Spelled machine = read_machine(
       "[[[\"a\", \"b\"]], [\"b\"], \"a\", [{\"type\": \"self-arc\", \"state\": \"a\", \"label\": "
       "\"\", \"position\": \"bottom\"}, [\"arc\", \"busy\", \"idle\", \"stop\", \"clockwise\"]]]");
   ASSERT_EQ(machine.transitions.size(), 2u);
@@ -288,7 +294,7 @@ TEST(Document, TransitionsDenserThanTheSizeGuessAreAllRead) {
                 std::to_string(i) + "\"]";
   }
   document += "]]";
-  const StateMachine machine = read_machine(document);
+  const Spelled machine = read_machine(document);
   ASSERT_EQ(machine.transitions.size(), std::size_t{kCount});
   for (int i = 0; i < kCount; ++i) {
     ASSERT_EQ(std::get<Straight>(machine.transitions[i]).label, std::to_string(i));
@@ -420,7 +426,7 @@ TEST(Transition, ConversionPositionFollowsTheArraysEndTest) {
 }
 
 TEST(Transition, UnusedMembersAreDropped) {
-  const StateMachine machine = read_machine(
+  const Spelled machine = read_machine(
       with_transition("{\"sweep\": \"left\", \"position\": [[{}]], \"type\": \"straight\", "
                       "\"from\": \"a\", \"to\": "
                       "\"b\", \"label\": \"x\", \"note\": 1, \"note\": 2, \"sweep\": 3}"));
@@ -463,13 +469,13 @@ TEST(Transition, SweepAndPositionValues) {
     if (const auto* error = std::get_if<SpecificationError>(&result)) {
       got = error->text();
     } else {
-      const Sweep sweep = std::get<Arc>(std::get<StateMachine>(result).transitions[0]).sweep;
+      const Sweep sweep = std::get<StateMachine>(result).transitions[0].sweep();
       got = sweep == Sweep::Clockwise ? "clockwise" : "anti-clockwise";
     }
     EXPECT_EQ(got, c.expected) << c.sweep;
   }
 
-  const StateMachine machine =
+  const Spelled machine =
       read_machine(with_transition("{\"type\": \"self-arc\", \"state\": \"a\", \"label\": \"x\", "
                                    "\"position\": {\"bottom\": {}}}"));
   ASSERT_EQ(machine.transitions.size(), 1u);

@@ -10,21 +10,26 @@
 #include <variant>
 #include <vector>
 
+#include "diagram/system.hpp"
 #include "format/byte_source.hpp"
 
 namespace quillmap::format {
 namespace {
 
-std::string shown(const Transition& transition) {
-  if (const auto* t = std::get_if<Straight>(&transition)) {
-    return "straight " + t->from + " " + t->to + " " + t->label;
+std::string shown(const StateMachine& machine, const Transition& t) {
+  const std::string from(machine.name(t.from));
+  const std::string to(machine.name(t.to));
+  const std::string label(t.label);
+  switch (t.variant) {
+    case Variant::Straight:
+      return "straight " + from + " " + to + " " + label;
+    case Variant::Arc:
+      return "arc " + from + " " + to + " " + label +
+             (t.sweep() == Sweep::Clockwise ? " clockwise" : " anti-clockwise");
+    case Variant::SelfArc:
+      break;
   }
-  if (const auto* t = std::get_if<Arc>(&transition)) {
-    return "arc " + t->from + " " + t->to + " " + t->label +
-           (t->sweep == Sweep::Clockwise ? " clockwise" : " anti-clockwise");
-  }
-  const auto& t = std::get<SelfArc>(transition);
-  return "self-arc " + t.state + " " + t.label + (t.position == Position::Top ? " top" : " bottom");
+  return "self-arc " + from + " " + label + (t.position() == Position::Top ? " top" : " bottom");
 }
 
 struct ScanCase {
@@ -77,12 +82,14 @@ TEST(PlainTransitionScan, TakesPlainObjectsWholeAndNothingOfTheRest) {
     JsonReader reader(source);
     ASSERT_EQ(reader.peek_value(), '{') << c.object;
     const std::uint64_t column = reader.column();
-    std::vector<Transition> transitions;
-    const bool scanned = scan_plain_transition(reader, transitions);
+    MachineBuilder builder(diagram::System{});
+    const bool scanned = scan_plain_transition(reader, builder);
+    const StateMachine machine = builder.finish();
+    const std::vector<Transition>& transitions = machine.transitions;
     ASSERT_EQ(scanned, !c.scanned.empty()) << c.object;
     if (scanned) {
       ASSERT_EQ(transitions.size(), 1u) << c.object;
-      EXPECT_EQ(shown(transitions[0]), c.scanned) << c.object;
+      EXPECT_EQ(shown(machine, transitions[0]), c.scanned) << c.object;
       EXPECT_EQ(reader.column(), c.object.size()) << c.object;
       EXPECT_EQ(reader.peek_value(), ']') << c.object;
     } else {

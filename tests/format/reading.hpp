@@ -9,6 +9,7 @@
 
 #include "format/byte_source.hpp"
 #include "format/machine_reader.hpp"
+#include "support/spelled_machine.hpp"
 
 namespace quillmap::format::testing {
 
@@ -20,15 +21,24 @@ inline std::string outcome(std::string_view document) {
   return "ok";
 }
 
-inline StateMachine read_machine(std::string_view document) {
+// The machine the document reads as, its names written out.
+inline Spelled read_machine(std::string_view document) {
   MemorySource source(document);
   SpecificationResult result = read_specification(source);
   if (const auto* error = std::get_if<SpecificationError>(&result)) {
-    StateMachine failed;
+    Spelled failed;
     failed.start = "unexpected error: " + error->text();
     return failed;
   }
-  return std::get<StateMachine>(std::move(result));
+  return spell(std::get<StateMachine>(result));
+}
+
+// The machine itself, for the parts that take it; an empty machine when the document fails.
+inline StateMachine read_state_machine(std::string_view document) {
+  MemorySource source(document);
+  SpecificationResult result = read_specification(source);
+  if (auto* machine = std::get_if<StateMachine>(&result)) return std::move(*machine);
+  return StateMachine{};
 }
 
 // Serves the document `piece` bytes at a time, so that tokens and transitions are cut wherever

@@ -1,0 +1,120 @@
+#include "format/state_machine.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "diagram/position_table.hpp"
+#include "diagram/system.hpp"
+
+namespace quillmap::format {
+
+namespace {
+
+// The first block is small, so that a machine of a few states takes a few pages at most; each
+// next one is as large as all before it, up to a bound, so a large machine takes few blocks.
+constexpr std::size_t kFirstBlock = 1024;
+constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
+
+// A view of an empty text that points somewhere, as the views of kept texts all do.
+constexpr char kNothing[1] = {};
+
+// About as many transitions as an input of this size could hold written plainly with short
+// names (some fifty bytes each), at most this many up front; beyond that the list grows.
+constexpr std::size_t kBytesPerSmallTransition = 50;
+constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 20;
+
+}  // namespace
+
+std::string_view TextStore::keep(std::string_view text) {
+  if (text.empty()) return std::string_view(kNothing, 0);
+  if (static_cast<std::size_t>(end_ - next_) < text.size()) {
+    const std::size_t size = std::max(text.size(), std::clamp(kept_, kFirstBlock, kLargestBlock));
+    blocks_.emplace_back(new char[size]);
+    next_ = blocks_.back().get();
+    end_ = next_ + size;
+  }
+  char* const at = next_;
+  std::memcpy(at, text.data(), text.size());
+  next_ += text.size();
+  kept_ += text.size();
+  return std::string_view(at, text.size());
+}
+
+void StateMachine::keep_only_text() {
+  std::vector<std::string_view>().swap(names);
+  std::vector<Place>().swap(places);
+  std::vector<std::uint8_t>().swap(accepting);
+  std::vector<NameIndex>().swap(cells);
+  std::vector<std::uint32_t>().swap(row_ends);
+  std::vector<NameIndex>().swap(accept);
+  std::vector<Transition>().swap(transitions);
+  start = kNoName;
+  named_cell_count = 0;
+}
+
+struct MachineBuilder::Names {
+  explicit Names(const diagram::System& system) : table(system) {}
+  diagram::PositionTable table;
+  diagram::PositionTable::RecentEntries recent;
+};
+
+MachineBuilder::MachineBuilder(const diagram::System& system)
+    : names_(std::make_unique<Names>(system)) {}
+
+MachineBuilder::~MachineBuilder() = default;
+
+NameIndex MachineBuilder::name(std::string_view name, bool near) {
+  diagram::PositionTable& table = names_->table;
+  const diagram::PositionTable::Lookup found =
+      table.look_up(name, near ? &names_->recent : nullptr);
+  if (found.entry != table.size()) return static_cast<NameIndex>(found.entry);
+  const std::string_view kept = machine_.text.keep(name);
+  const std::size_t entry = table.add(found, kept, {});
+  if (near) names_->recent.entries = {entry, names_->recent.entries[0]};
+  machine_.names.push_back(kept);
+  return static_cast<NameIndex>(entry);
+}
+
+void MachineBuilder::cell(NameIndex name) {
+  machine_.cells.push_back(name);
+  if (name == kNoName) return;
+  ++machine_.named_cell_count;
+  if (machine_.places.size() <= name) machine_.places.resize(machine_.names.size());
+  const std::size_t row = machine_.row_ends.size();
+  const std::size_t begin = row == 0 ? 0 : machine_.row_ends.back();
+  machine_.places[name] = Place{static_cast<std::uint32_t>(row),
+                                static_cast<std::uint32_t>(machine_.cells.size() - 1 - begin)};
+}
+
+void MachineBuilder::end_row() {
+  machine_.row_ends.push_back(static_cast<std::uint32_t>(machine_.cells.size()));
+}
+
+Transition& MachineBuilder::transition(Variant variant) {
+  Transition& added = machine_.transitions.emplace_back();
+  added.variant = variant;
+  return added;
+}
+
+void MachineBuilder::reserve_transitions(std::size_t input_size) {
+  const std::size_t guess =
+      std::min(input_size / kBytesPerSmallTransition, kMostTransitionsReserved);
+  if (guess <= machine_.transitions.capacity()) return;
+  try {
+    machine_.transitions.reserve(guess);
+  } catch (const std::bad_alloc&) {
+    // Growing as needed still works.
+  }
+}
+
+StateMachine MachineBuilder::finish() {
+  const std::size_t count = machine_.names.size();
+  machine_.places.resize(count);
+  machine_.accepting.assign(count, 0);
+  for (const NameIndex name : machine_.accept) machine_.accepting[name] = 1;
+  names_.reset();
+  return std::move(machine_);
+}
+
+}  // namespace quillmap::format
