@@ -82,10 +82,9 @@ void by_state(std::vector<std::pair<std::uint32_t, Edge>>& gathered, std::size_t
 
 std::vector<std::string_view> state_names(const format::StateMachine& machine) {
   std::vector<std::string_view> names;
-  for (const format::Row& row : machine.states) {
-    for (const format::Cell& cell : row) {
-      if (cell) names.emplace_back(*cell);
-    }
+  names.reserve(machine.named_cell_count);
+  for (const format::NameIndex cell : machine.cells) {
+    if (cell != format::kNoName) names.push_back(machine.name(cell));
   }
   return names;
 }
