@@ -318,6 +318,20 @@ TEST(Analysis, SaysWhereAMachineIsNotDeterministicOrNotComplete) {
           .analysis;
   EXPECT_TRUE(turnstile.deterministic);
   EXPECT_TRUE(turnstile.complete);
+
+  // Twenty symbols, of which `t` reads the eleventh only: the gaps on both sides of it are
+  // counted whole, and the names stop at sixteen in the second gap.
+  const Analysis wide =
+      inspected(R"({"states": [["s", "t"]], "accept": [], "start": "s", "transitions": [)"
+                R"(["straight", "s", "t", "a,b,c,d,e,f,g,h,i,j,k,l,m,n,o,p,q,r,x,y"],)"
+                R"(["straight", "t", "s", "k"]]})")
+          .analysis;
+  ASSERT_EQ(wide.missing.size(), 1U);
+  EXPECT_EQ(wide.missing[0].state, 1U);
+  EXPECT_EQ(wide.missing[0].count, 19U);
+  EXPECT_EQ(wide.missing[0].symbols,
+            (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "l", "m",
+                                      "n", "o", "p", "q"}));
 }
 
 TEST(MachineTests, RunsEachWordOfTheFileAndPlacesTheOnesThatFail) {

@@ -49,7 +49,9 @@ const std::string& result_text() {
 // parse than the drawing costs to make, while a Float64Array view is read in place. The texts
 // (names, labels, messages, kinds) go in a JSON array of strings, so that whatever bytes a name
 // holds reach the page as the decoder reads them. The package reads both in the order they are
-// written here; offsets and positions are below 2^53, so a double holds them exactly.
+// written here, an inspection's parts each from where the table of parts says it begins (a part's
+// texts are then the JSON array's elements in that stretch of its bytes); offsets and positions
+// are below 2^53, so a double holds them exactly.
 
 struct Details {
   std::vector<double> numbers;
@@ -98,24 +100,37 @@ struct Details {
     }
   }
 
+  // The bytes that need no escape go in as runs: a byte at a time costs the module more than the
+  // rest of writing the details.
   void text(std::string_view value) {
     static constexpr char kHex[] = "0123456789abcdef";
     if (texts.size() > 1) texts += ',';
     texts += '"';
-    for (const char c : value) {
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+      const char c = value[at];
       const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
+      if (c != '"' && c != '\\' && byte >= 0x20) continue;
+      texts.append(value.data() + plain, at - plain);
+      plain = at + 1;
+      if (byte >= 0x20) {
         texts += '\\';
         texts += c;
-      } else if (byte < 0x20) {
-        texts += "\\u00";
+      } else {
+        texts.append("\\u00");
         texts += kHex[byte >> 4];
         texts += kHex[byte & 0xf];
-      } else {
-        texts += c;
       }
     }
+    texts.append(value.data() + plain, value.size() - plain);
     texts += '"';
+  }
+
+  // Where the next part begins, among the numbers and in the texts' bytes, into its slots of the
+  // table of parts at `table`.
+  void begin_part(std::size_t table, std::size_t part) {
+    numbers[table + 2 * part] = static_cast<double>(numbers.size());
+    numbers[table + 2 * part + 1] = static_cast<double>(texts.size());
   }
 };
 
@@ -171,12 +186,32 @@ void write_analysis(Details& out, const quillmap::Analysis& analysis) {
   }
 }
 
+// An inspection's parts in the order they are written. A table of where each begins comes
+// first, so that the package decodes a part only when it is read; kEnd is where what follows the
+// inspection (a fix run's fixes) begins.
+enum InspectionPart : std::size_t {
+  kMap,
+  kStates,
+  kTransitions,
+  kTexts,
+  kWarnings,
+  kAnalysis,
+  kTests,
+  kTestProblems,
+  kEnd,
+  kParts
+};
+
 void write_inspection(Details& out, const quillmap::Inspection& inspection) {
   const quillmap::DrawingMap& map = inspection.map;
   out.number(static_cast<std::uint64_t>(map.states.size()));
   out.number(static_cast<std::uint64_t>(map.transitions.size()));
   out.number(static_cast<std::uint64_t>(map.texts.size()));
   out.number(static_cast<std::uint64_t>(inspection.warnings.size()));
+  const std::size_t table = out.numbers.size();
+  out.numbers.resize(table + 2 * kParts);
+
+  out.begin_part(table, kMap);
   out.number(map.view_box.x);
   out.number(map.view_box.y);
   out.number(map.view_box.width);
@@ -191,6 +226,7 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
   out.indices(map.start.texts);
   out.text(map.start.state);
 
+  out.begin_part(table, kStates);
   for (const quillmap::MappedState& state : map.states) {
     out.number(state.row);
     out.number(state.column);
@@ -203,6 +239,7 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
     out.indices(state.texts);
     out.text(state.name);
   }
+  out.begin_part(table, kTransitions);
   for (const quillmap::MappedTransition& transition : map.transitions) {
     out.number(transition.index);
     out.number(type_number(transition.type));
@@ -219,12 +256,14 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
     }
     out.text(transition.label);
   }
+  out.begin_part(table, kTexts);
   for (const quillmap::MappedText& text : map.texts) {
     out.number(text.index);
     out.point(text.anchor);
     out.number(text.rotation);
     out.box(text.box);
   }
+  out.begin_part(table, kWarnings);
   for (const quillmap::Warning& warning : inspection.warnings) {
     out.span(warning.span);
     out.indices(warning.states);
@@ -237,7 +276,9 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
       out.edits(fix.edits);
     }
   }
+  out.begin_part(table, kAnalysis);
   write_analysis(out, inspection.analysis);
+  out.begin_part(table, kTests);
   out.number(static_cast<std::uint64_t>(inspection.tests.size()));
   for (const quillmap::MachineTest& test : inspection.tests) {
     out.number(verdict_number(test.expected));
@@ -249,11 +290,13 @@ void write_inspection(Details& out, const quillmap::Inspection& inspection) {
     out.text(test.message);
     if (test.error) write_word_error(out, *test.error);
   }
+  out.begin_part(table, kTestProblems);
   out.number(static_cast<std::uint64_t>(inspection.test_problems.size()));
   for (const quillmap::TestProblem& problem : inspection.test_problems) {
     out.span(problem.span);
     out.text(problem.message);
   }
+  out.begin_part(table, kEnd);
 }
 
 // A run: its verdict and states, then each step's.
@@ -339,7 +382,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
   try {
     if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
       const quillmap::DrawingMap& map = inspection->map;
-      details.numbers.reserve(32 + 20 * map.states.size() + 24 * map.transitions.size() +
+      details.numbers.reserve(64 + 20 * map.states.size() + 24 * map.transitions.size() +
                               8 * map.texts.size() + 16 * inspection->warnings.size());
       write_inspection(details, *inspection);
       result = std::move(inspection->svg);

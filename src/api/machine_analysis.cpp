@@ -37,12 +37,13 @@ Analysis analyse(const Model& model) {
     MissingSymbols missing{state, {}, 0};
     std::uint32_t expected = 0;  // the next symbol a complete state has edges for
     auto note_missing_up_to = [&](std::uint32_t symbol) {
-      for (; expected < symbol; ++expected) {
-        if (missing.symbols.size() < kMostMissingNamed) {
-          missing.symbols.push_back(model.alphabet[expected]);
-        }
-        ++missing.count;
+      if (expected >= symbol) return;
+      missing.count += symbol - expected;
+      // Past the named ones the gap is only counted, not walked.
+      for (; expected < symbol && missing.symbols.size() < kMostMissingNamed; ++expected) {
+        missing.symbols.push_back(model.alphabet[expected]);
       }
+      expected = symbol;
     };
     const Edge* const last = model.edges.data() + model.edge_begin[state + 1];
     for (const Edge* group = model.edges.data() + model.edge_begin[state]; group != last;) {

@@ -245,31 +245,10 @@ function unitOffsets(text, byteOffsets) {
   return units;
 }
 
-// Every span of an inspection's result, to be counted afresh.
-function spansOf(result) {
-  const spans = [];
-  const add = (span) => { if (span) spans.push(span); };
-  if (result.error) {
-    add(result.error.span);
-    return spans;
-  }
-  for (const state of result.map.states) add(state.span);
-  for (const transition of result.map.transitions) add(transition.span);
-  add(result.map.start.span);
-  for (const warning of result.warnings) {
-    add(warning.span);
-    // An edit's begin and end are places of the text, counted as a span's are.
-    for (const fix of warning.fixes) fix.edits.forEach(add);
-  }
-  for (const test of result.tests) add(test.span);
-  for (const problem of result.testProblems) add(problem.span);
-  return spans;
-}
-
-// Makes the spans of a string's inspection count UTF-16 code units, as the string's indices do;
-// line and column stay the reader's.
+// Makes the span of a string's failure count UTF-16 code units, as the string's indices do; line
+// and column stay the reader's. (An inspection's parts count theirs as they are decoded.)
 function countUnits(result, text) {
-  countSpanUnits(spansOf(result), text);
+  if (result.error.span) countSpanUnits([result.error.span], text);
 }
 
 function countSpanUnits(spans, text) {
@@ -288,12 +267,14 @@ function countSpanUnits(spans, text) {
 
 const TRANSITION_TYPES = ['straight', 'arc', 'self-arc'];
 
-// Reads the module's details of an inspection in the order the module writes them: numbers
-// from a Float64Array over its memory, texts from one JSON array of strings.
-function detailsReader(numbers, texts) {
-  let at = 0;
+// Reads the module's details in the order the module writes them, from `start` on: numbers
+// from a Float64Array, texts from one JSON array of strings. A reader given a list of `spans`
+// adds each span and edit it makes to it.
+function detailsReader(numbers, texts, start = 0) {
+  let at = start;
   let text = 0;
   const reader = {
+    spans: null,
     number: () => numbers[at++],
     flag: () => numbers[at++] !== 0,
     text: () => texts[text++],
@@ -303,6 +284,7 @@ function detailsReader(numbers, texts) {
         ? { begin: numbers[at + 1], end: numbers[at + 2], line: numbers[at + 3], column: numbers[at + 4] }
         : null;
       at += 5;
+      if (present) reader.spans?.push(span);
       return span;
     },
     indices() {
@@ -325,22 +307,107 @@ function readEdits(read) {
     const end = read.number();
     edits[e] = { begin, end, text: read.text() };
   }
+  // An edit's begin and end are places of the text, counted as a span's are.
+  read.spans?.push(...edits);
   return edits;
 }
 
-function readInspection(read) {
-  const stateCount = read.number();
-  const transitionCount = read.number();
-  const textCount = read.number();
-  const warningCount = read.number();
+// The parts of an inspection as the module writes them, each from where the table after the four
+// counts says it begins among the numbers and in the texts' bytes; END is where what follows the
+// inspection (a fix run's fixes) begins.
+const [MAP, STATES, TRANSITIONS, TEXTS, WARNINGS, ANALYSIS, TESTS, TEST_PROBLEMS, END] =
+  [0, 1, 2, 3, 4, 5, 6, 7, 8];
+const PART_TABLE = 4;
+
+// An inspection's details copied out of the module, to be decoded a part at a time as the
+// result's members are first read. `units` is the text whose UTF-16 units the spans are to
+// count, or null when they count bytes as the module does.
+function inspectionSource(module, units) {
+  const numbersData = module._quillmap_details_numbers() >>> 0;
+  const count = module._quillmap_details_count() >>> 0;
+  const textsData = module._quillmap_details_texts() >>> 0;
+  const textsSize = module._quillmap_details_texts_size() >>> 0;
+  return {
+    numbers: new Float64Array(module.HEAPU8.buffer, numbersData, count).slice(),
+    bytes: module.HEAPU8.slice(textsData, textsData + textsSize),
+    units,
+  };
+}
+
+// A reader of one part: its texts are the JSON array's elements in its stretch of the bytes (the
+// last part's ends before the closing bracket). Where the spans are to count units, the reader
+// gathers the spans it makes.
+function partReader(source, part) {
+  const { numbers, bytes } = source;
+  const begin = numbers[PART_TABLE + 2 * part + 1];
+  const end = part < END ? numbers[PART_TABLE + 2 * part + 3] : bytes.length - 1;
+  let texts = [];
+  if (begin < end) {
+    const json = decoder.decode(bytes.subarray(begin, end));
+    texts = JSON.parse(`[${json.charCodeAt(0) === 0x2c ? json.slice(1) : json}]`);
+  }
+  const read = detailsReader(numbers, texts, numbers[PART_TABLE + 2 * part]);
+  if (source.units !== null) read.spans = [];
+  return read;
+}
+
+// Defines `name` on `target` as a member decoded when first read, a plain value from then on.
+function lazyMember(target, name, decode) {
+  const settle = (value) => Reflect.defineProperty(target, name,
+    { value, writable: true, enumerable: true, configurable: true });
+  let made = null;
+  Object.defineProperty(target, name, {
+    enumerable: true,
+    configurable: true,
+    get() {
+      made ??= { value: decode() };
+      settle(made.value);
+      return made.value;
+    },
+    set: settle,
+  });
+}
+
+// Adds an inspection's map, warnings, analysis, tests and test problems to `result`, in that
+// order: the map's lists and the members after it are decoded when first read, each from its own
+// part, and the copied details are let go once every one has been.
+function addInspection(result, source) {
+  const counts = [...source.numbers.subarray(0, PART_TABLE)];
+  let pending = 7;
+  const part = (index, decode) => () => {
+    const read = partReader(source, index);
+    const made = decode(read);
+    if (read.spans) countSpanUnits(read.spans, source.units);
+    if (--pending === 0) source.numbers = source.bytes = null;
+    return made;
+  };
+  const read = partReader(source, MAP);
   const viewBox = { x: read.number(), y: read.number(), width: read.number(), height: read.number() };
   const extent = read.box();
   const grid = { origin: read.point(), pitch: read.number(), radius: read.number() };
   const startSpan = read.span();
   const startPath = read.path();
   const start = { state: read.text(), span: startSpan, path: startPath, texts: read.indices() };
-  const states = new Array(stateCount);
-  for (let i = 0; i < stateCount; i++) {
+  if (read.spans) countSpanUnits(read.spans, source.units);
+  const map = {};
+  lazyMember(map, 'states', part(STATES, (states) => readStates(states, counts[0])));
+  lazyMember(map, 'transitions', part(TRANSITIONS, (transitions) => readTransitions(transitions, counts[1])));
+  map.start = start;
+  lazyMember(map, 'texts', part(TEXTS, (texts) => readTexts(texts, counts[2])));
+  map.viewBox = viewBox;
+  map.extent = extent;
+  map.grid = grid;
+  result.map = map;
+  lazyMember(result, 'warnings', part(WARNINGS, (warnings) => readWarnings(warnings, counts[3])));
+  lazyMember(result, 'analysis', part(ANALYSIS, readAnalysis));
+  lazyMember(result, 'tests', part(TESTS, readTests));
+  lazyMember(result, 'testProblems', part(TEST_PROBLEMS, readTestProblems));
+  return result;
+}
+
+function readStates(read, count) {
+  const states = new Array(count);
+  for (let i = 0; i < count; i++) {
     const row = read.number();
     const column = read.number();
     const centre = read.point();
@@ -352,35 +419,49 @@ function readInspection(read) {
     const texts = read.indices();
     states[i] = { name: read.text(), row, column, centre, radius, accepting, start: isStart, span, path, texts };
   }
-  const transitions = new Array(transitionCount);
-  for (let i = 0; i < transitionCount; i++) {
+  return states;
+}
+
+function readTransitions(read, count) {
+  const transitions = new Array(count);
+  for (let i = 0; i < count; i++) {
     const index = read.number();
     const type = TRANSITION_TYPES[read.number()];
     const span = read.span();
     const path = read.path();
-    const transitionExtent = read.box();
+    const extent = read.box();
     const texts = read.indices();
     transitions[i] = type === 'self-arc'
-      ? { index, type, state: read.text(), label: read.text(), span, path, texts, extent: transitionExtent }
-      : { index, type, from: read.text(), to: read.text(), label: read.text(), span, path, texts,
-          extent: transitionExtent };
+      ? { index, type, state: read.text(), label: read.text(), span, path, texts, extent }
+      : { index, type, from: read.text(), to: read.text(), label: read.text(), span, path, texts, extent };
   }
-  const texts = new Array(textCount);
-  for (let i = 0; i < textCount; i++) {
+  return transitions;
+}
+
+function readTexts(read, count) {
+  const texts = new Array(count);
+  for (let i = 0; i < count; i++) {
     texts[i] = { index: read.number(), anchor: read.point(), rotation: read.number(), box: read.box() };
   }
-  const warnings = new Array(warningCount);
-  for (let i = 0; i < warningCount; i++) {
+  return texts;
+}
+
+function readWarnings(read, count) {
+  const warnings = new Array(count);
+  for (let i = 0; i < count; i++) {
     const span = read.span();
-    const warningStates = read.indices();
-    const warningTransitions = read.indices();
+    const states = read.indices();
+    const transitions = read.indices();
     const kind = read.text();
     const message = read.text();
     const fixes = new Array(read.number());
     for (let f = 0; f < fixes.length; f++) fixes[f] = { title: read.text(), edits: readEdits(read) };
-    warnings[i] = { kind, message, span, states: warningStates, transitions: warningTransitions, fixes };
+    warnings[i] = { kind, message, span, states, transitions, fixes };
   }
-  const analysis = readAnalysis(read);
+  return warnings;
+}
+
+function readTests(read) {
   const tests = new Array(read.number());
   for (let i = 0; i < tests.length; i++) {
     const expected = VERDICTS[read.number()];
@@ -392,12 +473,16 @@ function readInspection(read) {
     const message = read.text();
     tests[i] = { word, expected, verdict, passed, message, span, error: failed ? readWordError(read, word) : null };
   }
+  return tests;
+}
+
+function readTestProblems(read) {
   const testProblems = new Array(read.number());
   for (let i = 0; i < testProblems.length; i++) {
     const span = read.span();
     testProblems[i] = { message: read.text(), span };
   }
-  return { map: { states, transitions, start, texts, viewBox, extent, grid }, warnings, analysis, tests, testProblems };
+  return testProblems;
 }
 
 const VERDICTS = ['accepted', 'rejected', 'stuck'];
@@ -469,24 +554,19 @@ function inspectIn(module, text, fit) {
     const numbersData = module._quillmap_details_numbers() >>> 0;
     const count = module._quillmap_details_count() >>> 0;
     const numbers = new Float64Array(module.HEAPU8.buffer, numbersData, count);
+    // A string whose bytes are as many as its units is ASCII: its offsets already count units.
+    const units = typeof text === 'string' && input.size !== text.length ? text : null;
     let result;
     try {
       const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
-      if (outcome === 0) {
-        const textsData = module._quillmap_details_texts() >>> 0;
-        const textsSize = module._quillmap_details_texts_size() >>> 0;
-        const texts = JSON.parse(decoder.decode(module.HEAPU8.subarray(textsData, textsData + textsSize)));
-        result = { svg: shown, ...readInspection(detailsReader(numbers, texts)) };
-      } else {
-        const span = count === 0 ? null : detailsReader(numbers, []).span();
-        result = { error: { ...failureIn(module, outcome, shown, data), span } };
-      }
+      if (outcome === 0) return addInspection({ svg: shown }, inspectionSource(module, units));
+      const span = count === 0 ? null : detailsReader(numbers, []).span();
+      result = { error: { ...failureIn(module, outcome, shown, data), span } };
     } catch {
       // Longer than a JavaScript string can be, or no memory for it.
       return INSPECTION_OUT_OF_MEMORY;
     }
-    // A string whose bytes are as many as its units is ASCII: its offsets already count units.
-    if (typeof text === 'string' && input.size !== text.length) countUnits(result, text);
+    if (units !== null) countUnits(result, units);
     return result;
   } finally {
     module._quillmap_release();
@@ -559,30 +639,26 @@ function fixIn(module, text, fit) {
   try {
     const data = module._quillmap_result_data() >>> 0;
     const size = module._quillmap_result_size() >>> 0;
-    let result;
-    let ascii = true;
     try {
       const shown = decoder.decode(module.HEAPU8.subarray(data, data + size));
       if (outcome !== 0) return failureOf(module, outcome, shown, moduleDetails(module));
-      const { numbers, texts } = moduleDetails(module);
-      const read = detailsReader(numbers, texts);
-      result = { svg: shown, ...readInspection(read) };
+      const fixedData = module._quillmap_fixed_text_data() >>> 0;
+      const fixedBytes = module.HEAPU8.slice(fixedData, fixedData + (module._quillmap_fixed_text_size() >>> 0));
+      const fixedText = typeof text === 'string' ? decoder.decode(fixedBytes) : fixedBytes;
+      // The fixed machine's inspection counts its places in the fixed text.
+      const units = typeof text === 'string' && fixedText.length !== fixedBytes.length ? fixedText : null;
+      const source = inspectionSource(module, units);
+      const read = partReader(source, END);
       const fixed = new Array(read.number());
       for (let i = 0; i < fixed.length; i++) {
         const span = read.span();
         fixed[i] = { kind: read.text(), message: read.text(), title: read.text(),
                      line: span?.line ?? null, column: span?.column ?? null };
       }
-      const fixedData = module._quillmap_fixed_text_data() >>> 0;
-      const fixedBytes = module.HEAPU8.slice(fixedData, fixedData + (module._quillmap_fixed_text_size() >>> 0));
-      result = { text: typeof text === 'string' ? decoder.decode(fixedBytes) : fixedBytes, fixed, ...result };
-      ascii = result.text.length === fixedBytes.length;
+      return addInspection({ text: fixedText, fixed, svg: shown }, source);
     } catch {
       return INSPECTION_OUT_OF_MEMORY;
     }
-    // The fixed machine's inspection counts its places in the fixed text.
-    if (typeof text === 'string' && !ascii) countUnits(result, result.text);
-    return result;
   } finally {
     module._quillmap_release();
   }

@@ -127,6 +127,40 @@ test('the map\'s spans select each name and transition in the string', () => {
     }
   });
 
+// Names beyond ASCII before every span; a warning with a fix, tests and a test problem.
+const decodedLater = JSON.stringify({
+  states: [['é', 'ß', '\u{1f600}'], [null, 'ü']], accept: ['ß'], start: 'é',
+  transitions: [{ type: 'straight', from: 'é', to: '\u{1f600}', label: 'x' },
+    { type: 'straight', from: 'é', to: 'ß', label: 'ä' },
+    { type: 'self-arc', state: 'ü', label: 'a label much wider than its loop', position: 'top' }],
+  tests: { accepted: ['ä', 'q'], rejected: ['ö', 7] },
+}, null, 1);
+
+test('a result read later, member by member in any order, holds what it held when made', () => {
+  const cases = [
+    { name: 'inspect of a string', make: () => quillmap.inspect(decodedLater) },
+    { name: 'inspect of bytes', make: () => quillmap.inspect(encoder.encode(decodedLater)) },
+    { name: 'fix of a string', make: () => quillmap.fix(decodedLater) },
+  ];
+  const other = readFileSync(generatedMachine(400, 3, work), 'utf8');
+  for (const { name, make } of cases) {
+    const whole = JSON.parse(JSON.stringify(make()));
+    assert.ok(whole.warnings.some((warning) => warning.fixes.length > 0) || whole.fixed.length > 0, name);
+    const later = make();
+    // The module's memory is written again before the first member is read.
+    quillmap.fix(other);
+    const { map } = later;
+    for (const [part, key] of [[later, 'testProblems'], [later, 'tests'], [later, 'analysis'],
+      [later, 'warnings'], [map, 'texts'], [map, 'transitions'], [map, 'states']]) {
+      const expected = part === map ? whole.map[key] : whole[key];
+      assert.deepEqual(part[key], expected, `${name}: ${key}`);
+    }
+    assert.deepEqual(JSON.parse(JSON.stringify(later)), whole, name);
+    later.warnings = [];
+    assert.deepEqual(later.warnings, [], `${name}: a member takes what is given it`);
+  }
+});
+
 test('inspect takes only a string or a Uint8Array', () => {
   for (const input of [undefined, null, 42, {}, [123], new ArrayBuffer(2), new Uint16Array(2)]) {
     assert.throws(() => quillmap.inspect(input), TypeError);
