@@ -10,6 +10,8 @@ import { createQuillmap } from '../quillmap.js';
 import { inlineSvg } from '../markdown.js';
 import { examples } from './examples.js';
 import { attachPictureEditing } from './picture_editing.js';
+import { createModel } from './model.js';
+import { attachView } from './view.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
 import { showDocument } from './shown_document.js';
@@ -44,19 +46,30 @@ let drawnFrom = null;
 // The shown document as showDocument split it, to tell what the next one changes.
 let shownDocument = null;
 
-// What the page's parts share.
+// What the page's parts share. The text, its reading, the choice, the mode and the history are
+// the model's (model.js); `page` gives them to the page's parts.
+const model = createModel();
 const drawnListeners = [];
 const selectedListeners = [];
+// The chosen part's place in the map as last told to `onSelected`, to tell only of changes.
+let toldSelected = null;
+// The drag just ended: the click that ends it chooses nothing.
+let dragEnded = false;
 const page = {
   spec,
   diagram,
   quillmap,
+  model,
   // The inspection of the text last drawn: { text, svg, map, warnings }, or null before the
   // first drawing. It stays while the text fails to read (the diagram is then stale).
-  inspection: null,
+  get inspection() {
+    return model.inspection;
+  },
   // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
   // it, its span included), or null when it drew.
-  failure: null,
+  get failure() {
+    return model.failure;
+  },
   // `listener(page)` is called after each reading of a changed text, drawn or failed.
   onDrawn(listener) {
     drawnListeners.push(listener);
@@ -66,29 +79,26 @@ const page = {
     return diagram.querySelector(':scope > svg');
   },
   // Replaces the stretches [begin, end) of the editor's text (UTF-16 offsets into its current
-  // value, not overlapping) as one step of the editor's own undo, and draws again.
-  edit(edits, { selectAfter = null } = {}) {
+  // value, not overlapping) as one step of the text's history, and draws again; `choose` is the
+  // part to choose once drawn (by default the choice is found again).
+  edit(edits, { choose } = {}) {
     if (edits.length === 0) return;
     const sorted = [...edits].sort((a, b) => a.begin - b.begin);
     const text = spec.value;
-    const begin = sorted[0].begin;
-    const end = Math.max(...sorted.map((e) => e.end));
-    let replacement = '';
-    let at = begin;
+    let next = '';
+    let at = 0;
     for (const e of sorted) {
-      replacement += text.slice(at, e.begin) + e.text;
+      next += text.slice(at, e.begin) + e.text;
       at = e.end;
     }
-    replacement += text.slice(at, end);
-    spec.focus();
-    spec.setSelectionRange(begin, end);
-    // insertText keeps the change on the editor's undo stack, so Ctrl+Z brings the text back.
-    if (!document.execCommand('insertText', false, replacement)) {
-      spec.setRangeText(replacement, begin, end, 'end');
-      spec.dispatchEvent(new Event('input'));
-    }
-    if (selectAfter !== null) spec.setSelectionRange(selectAfter.begin, selectAfter.end);
+    next += text.slice(at);
+    model.edited(next, choose === undefined ? model.chosen : choose);
+    showText(next);
   },
+  // Undo and redo of the text: the text and the choice of the step before or after, or a word
+  // in the status line when there is none.
+  undo: () => goBack(model.undo(), 'Nothing to undo.'),
+  redo: () => goBack(model.redo(), 'Nothing to redo.'),
   // Selects a span of the text (as inspect gives spans) and scrolls it into view; the editor
   // takes the focus unless `focus` is false (a part chosen in the picture keeps the keys there,
   // so that Delete acts on the part and not on the selected text).
@@ -104,25 +114,42 @@ const page = {
   // Says why an edit asked of the picture or of a warning's fix was not made, for a text that
   // draws but that the page's reading of it for edits does not follow.
   cannotEdit: () => say(CANNOT_EDIT),
-  // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
-  // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
-  selected: null,
+  // The part chosen in the picture or the text, as its place in the map ({ kind: 'state' |
+  // 'transition', index } or { kind: 'start' }), or null; the model keeps it by identity.
+  // `listener(page)` hears of each change.
+  get selected() {
+    return model.found;
+  },
   setSelected(item) {
-    const same = item === this.selected || (item !== null && this.selected !== null
-      && item.kind === this.selected.kind && item.index === this.selected.index);
-    if (same) return;
-    this.selected = item;
-    for (const listener of selectedListeners) listener(page);
+    const now = model.found;
+    const same = item === now || (item !== null && now !== null && item.kind === now.kind && item.index === now.index);
+    if (!same) model.chooseAt(item);
   },
   onSelected(listener) {
     selectedListeners.push(listener);
   },
   // True while a run of the machine is shown: a click in the picture then takes a transition
-  // instead of choosing a part.
-  simulating: false,
-  // True while the pointer drags something in the picture; the click that ends a drag chooses
-  // nothing.
-  dragging: false,
+  // instead of choosing a part. The run sets it, which takes the model into its running mode
+  // and out of it again.
+  get simulating() {
+    return model.mode === 'running';
+  },
+  set simulating(on) {
+    if (on && model.mode !== 'idle' && model.mode !== 'running') model.fire('cancel');
+    model.fire(on ? 'run' : 'stop');
+  },
+  // True while the pointer drags something in the picture, and until the click that ends it,
+  // which chooses nothing.
+  get dragging() {
+    return model.mode === 'dragging' || model.mode === 'drawing' || dragEnded;
+  },
+  // Called as a drag ends, so that its click is not taken for a choice.
+  dragDone() {
+    dragEnded = true;
+    setTimeout(() => {
+      dragEnded = false;
+    });
+  },
   // The one element drawn over the shown document, the last child of its root so that the
   // map's text indices still count the document's own children: each part of the page puts its
   // highlights there (paths built from the map's runs of the path data) with classes of its own.
@@ -252,10 +279,9 @@ function draw() {
       error.textContent = '';
       excerpt.textContent = '';
       markLine(null);
-      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings };
-      page.failure = null;
+      model.read({ inspection: { text, svg: result.svg, map: result.map, warnings: result.warnings } });
     } else {
-      page.failure = { text, error: result.error };
+      model.read({ failure: { text, error: result.error } });
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed. The fault's span may stand a line before the place the reader
       // stopped at: the heading, the excerpt and the marked line show the span.
@@ -268,6 +294,7 @@ function draw() {
     }
     saveToFragment(text);
     for (const listener of drawnListeners) listener(page);
+    tellSelected();
     diagram.dispatchEvent(new CustomEvent('quillmap:drawn', {
       detail: { ok: result.svg !== undefined, ms: performance.now() - started },
     }));
@@ -284,7 +311,61 @@ function requestDraw() {
   requestAnimationFrame(draw);
 }
 
-spec.addEventListener('input', requestDraw);
+// ---------------------------------------------------------------------------------------------
+// The text's history: typing in the editor, the picture's edits, undo and redo are steps of the
+// model's; the editor's own undo is not used, so that one undo takes back one action wherever
+// it was made.
+// ---------------------------------------------------------------------------------------------
+
+// Puts `text` in the editor, replacing only the stretch that differs, and draws it.
+function showText(text) {
+  const old = spec.value;
+  let begin = 0;
+  const most = Math.min(old.length, text.length);
+  while (begin < most && old.charCodeAt(begin) === text.charCodeAt(begin)) ++begin;
+  let end = 0;
+  while (end < most - begin && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) ++end;
+  spec.setRangeText(text.slice(begin, text.length - end), begin, old.length - end, 'end');
+  requestDraw();
+}
+
+function goBack(step, nothing) {
+  if (step === null) {
+    say(nothing);
+    return false;
+  }
+  showText(step.text);
+  tellSelected();
+  return true;
+}
+
+// Tells the choice's listeners when the chosen part's place in the map changed.
+function tellSelected() {
+  const now = model.found;
+  const same = now === toldSelected || (now !== null && toldSelected !== null
+    && now.kind === toldSelected.kind && now.index === toldSelected.index);
+  toldSelected = now;
+  if (!same) for (const listener of selectedListeners) listener(page);
+}
+model.on('change', tellSelected);
+
+spec.addEventListener('input', () => {
+  if (spec.value !== model.text) model.typed(spec.value);
+  requestDraw();
+});
+const UNDO_KEYS = { z: 'undo', Z: 'redo', y: 'redo', Y: 'redo' };
+spec.addEventListener('keydown', (event) => {
+  const which = (event.ctrlKey || event.metaKey) && !event.altKey ? UNDO_KEYS[event.key] : undefined;
+  if (which === undefined) return;
+  event.preventDefault();
+  page[event.key === 'Z' || event.shiftKey ? 'redo' : which]();
+});
+// Undo from the editor's menu.
+spec.addEventListener('beforeinput', (event) => {
+  if (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo') return;
+  event.preventDefault();
+  page[event.inputType === 'historyUndo' ? 'undo' : 'redo']();
+});
 fitToggle.addEventListener('change', () => {
   drawnFrom = null;
   requestDraw();
@@ -419,7 +500,11 @@ window.addEventListener('hashchange', async () => {
 // ---------------------------------------------------------------------------------------------
 // Examples, downloads and the clipboard.
 // ---------------------------------------------------------------------------------------------
-function setText(text) {
+// A text of the page's own choosing: the first, or an example chosen (a step that undo takes
+// back), or a link's (the history starts from it).
+function setText(text, { step = false } = {}) {
+  if (step) model.edited(text, null);
+  else model.reset(text);
   spec.value = text;
   spec.scrollTop = 0;
   requestDraw();
@@ -431,7 +516,7 @@ for (const name of Object.keys(examples)) {
   option.textContent = name;
   picker.append(option);
 }
-picker.addEventListener('change', () => setText(examples[picker.value]));
+picker.addEventListener('change', () => setText(examples[picker.value], { step: true }));
 
 function offer(blob, filename) {
   const url = URL.createObjectURL(blob);
@@ -555,7 +640,7 @@ document.getElementById('copy-tikz').addEventListener('click', async () => {
   }
 });
 
-attachPictureEditing(page);
+attachPictureEditing(page, attachView(page));
 
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
