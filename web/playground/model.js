@@ -104,138 +104,156 @@ export function describe(map, chosen) {
 // The model.
 // ---------------------------------------------------------------------------------------------
 export function createModel({ now = () => Date.now() } = {}) {
-  const listeners = { change: [], mode: [] };
-  const tell = (kind) => {
-    for (const listener of listeners[kind]) listener(model);
-  };
-  // The text's steps, oldest first; `at` is the one the text is at. Each holds the text and the
-  // part chosen while it was the text, so that undo and redo bring both back.
-  let steps = [{ text: '', chosen: null, typing: false, at: 0 }];
-  let at = 0;
+  return new Model(now);
+}
 
-  const model = {
-    text: '',
-    // The inspection of the text last drawn ({ text, svg, map, warnings, ... }), or null; it stays
-    // while the text fails to read.
-    inspection: null,
+class Model {
+  constructor(now) {
+    this.now = now;
+    this.listeners = { change: [], mode: [] };
+    // The text's steps, oldest first; `at` is the one the text is at. Each holds the text and
+    // the part chosen while it was the text, so that undo and redo bring both back.
+    this.steps = [{ text: '', chosen: null, typing: false, at: 0 }];
+    this.at = 0;
+    this.text = '';
+    // The inspection of the text last drawn ({ text, svg, map, warnings, ... }), or null; it
+    // stays while the text fails to read.
+    this.inspection = null;
     // Why the text last read gives no diagram ({ text, error }), or null when it drew.
-    failure: null,
-    chosen: null,
+    this.failure = null;
+    this.chosen = null;
     // What a change of the text lost of the choice (the identity), until the next choice.
-    dropped: null,
-    mode: 'idle',
+    this.dropped = null;
+    this.mode = 'idle';
+  }
 
-    on(kind, listener) {
-      listeners[kind].push(listener);
-    },
+  on(kind, listener) {
+    this.listeners[kind].push(listener);
+  }
 
-    // The map of the text as it stands, when that text drew; null while it fails or is not yet
-    // drawn.
-    get map() {
-      const inspection = model.inspection;
-      return inspection !== null && model.failure === null && inspection.text === model.text
-        ? inspection.map : null;
-    },
-    // The chosen part as the map's index ({ kind, index }), or null.
-    get found() {
-      return find(model.map, model.chosen);
-    },
+  tell(kind) {
+    for (const listener of this.listeners[kind]) listener(this);
+  }
 
-    fire(event) {
-      const next = nextMode(model.mode, event);
-      if (next === null) return false;
-      model.mode = next;
-      tell('mode');
-      return true;
-    },
+  // The map of the text as it stands, when that text drew; null while it fails or is not yet
+  // drawn.
+  get map() {
+    const inspection = this.inspection;
+    return inspection !== null && this.failure === null && inspection.text === this.text ? inspection.map : null;
+  }
 
-    choose(chosen) {
-      model.chosen = chosen;
-      model.dropped = null;
-      steps[at].chosen = chosen;
-      tell('change');
-    },
-    // Chooses the part at map index `item` of the map shown.
-    chooseAt(item) {
-      model.choose(identityOf(model.map, item));
-    },
+  // The chosen part as the map's index ({ kind, index }), or null.
+  get found() {
+    return find(this.map, this.chosen);
+  }
 
-    // The text changed by an action of the page: a step of its own, never joined to typing;
-    // `chosen` is what to choose once it is drawn (by default the choice is found again).
-    edited(text, chosen = model.chosen) {
-      steps[at].chosen = model.chosen;
-      steps = steps.slice(0, at + 1);
-      steps.push({ text, chosen, typing: false, at: now() });
-      at = steps.length - 1;
-      model.text = text;
-      model.chosen = chosen;
-    },
-    // The text changed by typing in the editor: the same step as the keystrokes just before it.
-    typed(text) {
-      const last = steps[at];
-      const time = now();
-      if (at === steps.length - 1 && last.typing && at > 0 && time - last.at < TYPING_PAUSE_MS) {
-        last.text = text;
-        last.at = time;
-      } else {
-        steps[at].chosen = model.chosen;
-        steps = steps.slice(0, at + 1);
-        steps.push({ text, chosen: model.chosen, typing: true, at: time });
-        at = steps.length - 1;
-      }
-      model.text = text;
-    },
-    // A text of its own (the first, an example, a link's): the history starts from it.
-    reset(text) {
-      steps = [{ text, chosen: null, typing: false, at: now() }];
-      at = 0;
-      model.text = text;
-      model.chosen = null;
-      model.dropped = null;
-    },
+  fire(event) {
+    const next = nextMode(this.mode, event);
+    if (next === null) return false;
+    this.mode = next;
+    this.tell('mode');
+    return true;
+  }
 
-    canUndo: () => at > 0,
-    canRedo: () => at < steps.length - 1,
-    // Goes a step back or forward: the text and the choice of that step, or null when there is
-    // none to go to.
-    undo: () => go(-1),
-    redo: () => go(1),
+  choose(chosen) {
+    this.chosen = chosen;
+    this.dropped = null;
+    this.steps[this.at].chosen = chosen;
+    this.tell('change');
+  }
 
-    // A new reading of the text: its inspection or its failure. The choice is found again in it.
-    read(result) {
-      if (result.failure) {
-        model.failure = result.failure;
-      } else {
-        model.inspection = result.inspection;
-        model.failure = null;
-        refind();
-      }
-      tell('change');
-    },
-  };
+  // Chooses the part at map index `item` of the map shown.
+  chooseAt(item) {
+    this.choose(identityOf(this.map, item));
+  }
 
-  function go(step) {
-    const to = at + step;
-    if (to < 0 || to >= steps.length) return null;
-    steps[at].chosen = model.chosen;
-    at = to;
+  // A new step after the one the text is at, whose steps ahead are dropped.
+  push(step) {
+    this.steps[this.at].chosen = this.chosen;
+    this.steps = this.steps.slice(0, this.at + 1);
+    this.steps.push(step);
+    this.at = this.steps.length - 1;
+  }
+
+  // The text changed by an action of the page: a step of its own, never joined to typing;
+  // `chosen` is what to choose once it is drawn (by default the choice is found again).
+  edited(text, chosen = this.chosen) {
+    this.push({ text, chosen, typing: false, at: this.now() });
+    this.text = text;
+    this.chosen = chosen;
+  }
+
+  // The text changed by typing in the editor: the same step as the keystrokes just before it.
+  typed(text) {
+    const last = this.steps[this.at];
+    const time = this.now();
+    if (this.at === this.steps.length - 1 && last.typing && this.at > 0 && time - last.at < TYPING_PAUSE_MS) {
+      last.text = text;
+      last.at = time;
+    } else {
+      this.push({ text, chosen: this.chosen, typing: true, at: time });
+    }
+    this.text = text;
+  }
+
+  // A text of its own (the first, a link's): the history starts from it.
+  reset(text) {
+    this.steps = [{ text, chosen: null, typing: false, at: this.now() }];
+    this.at = 0;
+    this.text = text;
+    this.chosen = null;
+    this.dropped = null;
+  }
+
+  canUndo() {
+    return this.at > 0;
+  }
+
+  canRedo() {
+    return this.at < this.steps.length - 1;
+  }
+
+  // Goes a step back or forward: the text and the choice of that step, or null when there is
+  // none to go to.
+  undo() {
+    return this.go(-1);
+  }
+
+  redo() {
+    return this.go(1);
+  }
+
+  go(step) {
+    const to = this.at + step;
+    if (to < 0 || to >= this.steps.length) return null;
+    this.steps[this.at].chosen = this.chosen;
+    this.at = to;
     // A step gone back to is never joined by the typing that follows.
-    steps[at].typing = false;
-    model.text = steps[at].text;
-    model.chosen = steps[at].chosen;
-    model.dropped = null;
-    return { text: model.text, chosen: model.chosen };
+    this.steps[to].typing = false;
+    this.text = this.steps[to].text;
+    this.chosen = this.steps[to].chosen;
+    this.dropped = null;
+    return { text: this.text, chosen: this.chosen };
   }
 
-  function refind() {
-    const map = model.map;
-    if (map === null || model.chosen === null) return;
-    const found = find(map, model.chosen);
-    const again = identityOf(map, found);
-    if (again === null) model.dropped = model.chosen;
-    model.chosen = again;
-    steps[at].chosen = again;
+  // A new reading of the text: its inspection or its failure. The choice is found again in it.
+  read(result) {
+    if (result.failure) {
+      this.failure = result.failure;
+    } else {
+      this.inspection = result.inspection;
+      this.failure = null;
+      this.refind();
+    }
+    this.tell('change');
   }
 
-  return model;
+  refind() {
+    const map = this.map;
+    if (map === null || this.chosen === null) return;
+    const again = identityOf(map, find(map, this.chosen));
+    if (again === null) this.dropped = this.chosen;
+    this.chosen = again;
+    this.steps[this.at].chosen = again;
+  }
 }

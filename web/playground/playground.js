@@ -378,6 +378,52 @@ new ResizeObserver(paintLineNumbers).observe(spec);
 // UTF-8 bytes, deflated and in base64url. Written a moment after the last edit.
 // ---------------------------------------------------------------------------------------------
 const FRAGMENT = '#m=';
+
+// After the text, the link keeps "Whole picture" (`&whole=0` when it is off) and the example the
+// text came from (`&example=NAME`).
+function linkSettings() {
+  return (fitToggle.checked ? '' : '&whole=0')
+    + (picker.value ? `&example=${encodeURIComponent(picker.value)}` : '');
+}
+
+let linkedExample = null;
+function readLinkSettings(settings) {
+  for (const setting of settings) {
+    const [name, value = ''] = setting.split('=');
+    if (name === 'whole') fitToggle.checked = value !== '0';
+    if (name === 'example') linkedExample = decodeURIComponent(value);
+  }
+}
+
+// The last text is kept in the browser, and offered when the page opens without a link.
+const KEPT = 'quillmap-playground-text';
+function keepText(text) {
+  try {
+    localStorage.setItem(KEPT, text);
+  } catch {
+    // Storage full or refused: the link keeps the text still.
+  }
+}
+
+function offerKeptText() {
+  let kept = null;
+  try {
+    kept = localStorage.getItem(KEPT);
+  } catch {
+    return;
+  }
+  if (kept === null || kept === spec.value || Object.values(examples).includes(kept)) return;
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.id = 'restore-kept';
+  button.textContent = 'Open the machine from last time';
+  button.addEventListener('click', () => {
+    picker.value = '';
+    setText(kept, { step: true });
+    button.remove();
+  });
+  status.replaceChildren(button);
+}
 let fragmentTimer = 0;
 
 // Chromium opens a link of up to 2 MiB (2,097,152 characters) and refuses a longer one, though
@@ -460,8 +506,9 @@ function saveToFragment(text) {
     const packed = overMachineBound(text) ? null : await packText(text);
     if (spec.value !== text) return;
     const page = location.href.split('#', 1)[0];
-    const link = packed === null ? null : page + FRAGMENT + packed;
+    const link = packed === null ? null : page + FRAGMENT + packed + linkSettings();
     fragmentText = text;
+    keepText(text);
     if (link !== null && link.length <= MAX_LINK_LENGTH) {
       history.replaceState(null, '', link);
       linkWarning.textContent = '';
@@ -483,7 +530,9 @@ function saveToFragment(text) {
 async function textFromFragment(instead) {
   if (!location.hash.startsWith(FRAGMENT)) return null;
   try {
-    return await unpackText(location.hash.slice(FRAGMENT.length));
+    const [packed, ...settings] = location.hash.slice(FRAGMENT.length).split('&');
+    readLinkSettings(settings);
+    return await unpackText(packed);
   } catch (failure) {
     status.textContent = failure instanceof LinkRefused
       ? `The link's machine is ${failure.message}; ${instead}.`
@@ -530,8 +579,9 @@ function offer(blob, filename) {
 }
 
 function fileName(extension) {
-  const base = picker.value && spec.value === examples[picker.value]
-      ? picker.value.replace(/\.json$/, '') : 'machine';
+  const first = page.inspection?.text === spec.value ? page.inspection.map.states[0]?.name : undefined;
+  const named = first?.replace(/[^\p{L}\p{N}_-]+/gu, '-').replace(/^-+|-+$/g, '');
+  const base = picker.value ? picker.value.replace(/\.json$/, '') : named || 'machine';
   return `${base}.${extension}`;
 }
 
@@ -649,6 +699,8 @@ attachSimulation(page);
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
+else if (linkedExample !== null && linkedExample in examples) picker.value = linkedExample;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
 setText(linked ?? examples[DEFAULT_EXAMPLE]);
+if (linked === null) offerKeptText();
 document.documentElement.dataset.ready = 'true';
