@@ -21,8 +21,7 @@ export function attachField(page, { say, commit }) {
   const arcLabel = document.getElementById('edit-arc-label');
   let field = null;
 
-  // The in-place field's typing is kept off the page's history: each change is made here, as
-  // the browser would make it, with the browser's own undo of the field left out.
+  // The field's own undo is left out: the history the page keeps is the text's.
   input.addEventListener('beforeinput', (event) => {
     if (event.inputType === 'historyUndo' || event.inputType === 'historyRedo') event.preventDefault();
   });
@@ -32,31 +31,7 @@ export function attachField(page, { say, commit }) {
     const map = model.map;
     if (map === null || at === null) return;
     field = { ...spec, text: model.text };
-    const kind = spec.kind;
-    inputName.textContent = kind === 'transition' ? `Label of the new transition from ${spec.from}` : NAMES[kind];
-    input.value = spec.value ?? '';
-    input.hidden = kind === 'end';
-    input.removeAttribute('aria-invalid');
-    const ends = kind === 'transition' || kind === 'end';
-    target.hidden = !ends;
-    arcLabel.hidden = kind !== 'transition';
-    if (ends) {
-      target.replaceChildren(...[...new Set(map.states.map((s) => s.name))].map((name) => {
-        const option = document.createElement('option');
-        option.value = name;
-        option.textContent = name;
-        return option;
-      }));
-      target.value = spec.to;
-      arc.checked = spec.arc === true;
-      arc.disabled = spec.to === spec.from;
-    }
-    form.style.left = `${at.x}px`;
-    form.style.top = `${at.y}px`;
-    form.hidden = false;
-    const focused = kind === 'end' ? target : input;
-    focused.focus();
-    if (focused === input) input.select();
+    fill({ form, input, inputName, target, arc, arcLabel }, spec, map, at);
   }
 
   function close({ refocus = false, event = 'cancel' } = {}) {
@@ -67,40 +42,13 @@ export function attachField(page, { say, commit }) {
     if (refocus) diagram.focus({ preventScroll: true });
   }
 
-  // What Enter in the field asks of the library, or a reason to stay open.
-  function actionOf(value) {
-    const { kind, cell, index, from } = field;
-    const taken = (name) => model.map.states.some((s) => s.name === name);
-    if (kind === 'state' || kind === 'rename') {
-      const same = kind === 'rename' && value === field.value;
-      if (value === '' || (taken(value) && !same)) {
-        return { reason: value === '' ? 'A state needs a name.' : `A state is named “${value}” already.` };
-      }
-      if (same) return { none: true };
-      const choose = { kind: 'state', name: value, cell };
-      return kind === 'state' ? { edit: { kind: 'add-state', cell, name: value }, choose }
-        : { edit: { kind: 'rename-state', cell, name: value }, choose };
-    }
-    if (kind === 'label') {
-      const t = model.map.transitions[index];
-      const ends = t.type === 'self-arc' ? { from: t.state, to: t.state } : { from: t.from, to: t.to };
-      return { edit: { kind: 'set-label', index, label: value }, choose: { kind: 'transition', index, ...ends } };
-    }
-    if (kind === 'end') return endAction(field, target.value);
-    const to = target.value;
-    return {
-      edit: { kind: 'add-transition', from, to, label: value, arc: arc.checked && to !== from },
-      choose: { kind: 'transition', index: model.map.transitions.length, from, to },
-    };
-  }
-
   function submit() {
     if (field === null) return;
     if (model.map === null || model.text !== field.text) {
       close({ refocus: true });
       return;
     }
-    const wanted = actionOf(input.value);
+    const wanted = actionOf(model, field, { value: input.value, to: target.value, arc: arc.checked });
     if (wanted.reason) {
       input.setAttribute('aria-invalid', 'true');
       say(wanted.reason);
@@ -148,4 +96,64 @@ function endAction({ index, from, to }, name) {
   const loop = from === to;
   return { edit: { kind: 'set-end', index, end: 'to', name },
            choose: { kind: 'transition', index, from: loop ? name : from, to: name } };
+}
+
+// What Enter in the field asks of the library, or a reason to stay open.
+function actionOf(model, field, { value, to, arc }) {
+  const { kind, cell, index, from } = field;
+  const taken = (name) => model.map.states.some((s) => s.name === name);
+  if (kind === 'state' || kind === 'rename') {
+    const same = kind === 'rename' && value === field.value;
+    if (value === '' || (taken(value) && !same)) {
+      return { reason: value === '' ? 'A state needs a name.' : `A state is named “${value}” already.` };
+    }
+    if (same) return { none: true };
+    const choose = { kind: 'state', name: value, cell };
+    return kind === 'state' ? { edit: { kind: 'add-state', cell, name: value }, choose }
+      : { edit: { kind: 'rename-state', cell, name: value }, choose };
+  }
+  if (kind === 'label') {
+    const t = model.map.transitions[index];
+    const ends = t.type === 'self-arc' ? { from: t.state, to: t.state } : { from: t.from, to: t.to };
+    return { edit: { kind: 'set-label', index, label: value }, choose: { kind: 'transition', index, ...ends } };
+  }
+  if (kind === 'end') return endAction(field, to);
+  return {
+    edit: { kind: 'add-transition', from, to, label: value, arc: arc && to !== from },
+    choose: { kind: 'transition', index: model.map.transitions.length, from, to },
+  };
+}
+
+// An option for each state's name, for the field's choice of an end.
+function stateOptions(map) {
+  return [...new Set(map.states.map((s) => s.name))].map((name) => {
+    const option = document.createElement('option');
+    option.value = name;
+    option.textContent = name;
+    return option;
+  });
+}
+
+// Shows the field for `spec` at the screen point `at`, focused.
+function fill({ form, input, inputName, target, arc, arcLabel }, spec, map, at) {
+  const kind = spec.kind;
+  inputName.textContent = kind === 'transition' ? `Label of the new transition from ${spec.from}` : NAMES[kind];
+  input.value = spec.value ?? '';
+  input.hidden = kind === 'end';
+  input.removeAttribute('aria-invalid');
+  const ends = kind === 'transition' || kind === 'end';
+  target.hidden = !ends;
+  arcLabel.hidden = kind !== 'transition';
+  if (ends) {
+    target.replaceChildren(...stateOptions(map));
+    target.value = spec.to;
+    arc.checked = spec.arc === true;
+    arc.disabled = spec.to === spec.from;
+  }
+  form.style.left = `${at.x}px`;
+  form.style.top = `${at.y}px`;
+  form.hidden = false;
+  const focused = kind === 'end' ? target : input;
+  focused.focus();
+  if (focused === input) input.select();
 }

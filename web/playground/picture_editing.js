@@ -23,123 +23,154 @@ const NOT_YET = 'This change cannot be made in the picture yet. Edit the text it
 export function attachPictureEditing(page, view) {
   const { diagram, model } = page;
   const status = document.getElementById('edit-status');
-  const chosenLine = document.getElementById('edit-chosen');
-  const say = (text) => {
-    status.textContent = text;
-  };
-
-  diagram.tabIndex = 0;
-  diagram.setAttribute('role', 'application');
-  diagram.setAttribute('aria-roledescription', 'diagram editor');
-  diagram.setAttribute('aria-keyshortcuts', [...new Set(ACTIONS.flatMap((a) => a.keys))].join(' '));
-  diagram.setAttribute('aria-describedby', 'diagram-desc edit-help');
-  document.getElementById('edit-help').textContent = HELP + ACTIONS.map((a) =>
-    `${shownKeys(a).join(' or ')}: ${a.name({ found: null })}`)
-    .join('; ') + '.';
-
-  // What the actions are taken on.
-  const at = () => ({ map: model.map, chosen: model.chosen, found: model.found, mode: model.mode,
-                      canUndo: model.canUndo(), canRedo: model.canRedo() });
-
-  // The edits of a library action in the text, or null (with the reason said) when there are none.
-  function editsOf(action) {
-    let edits;
-    try {
-      edits = page.quillmap.edit(model.text, action, { fit: document.getElementById('fit')?.checked === true });
-    } catch (failure) {
-      if (!(failure instanceof TypeError)) throw failure;
-      say(NOT_YET);
-      return null;
-    }
-    if (edits.length === 0) {
-      say(CANNOT);
-      return null;
-    }
-    return edits;
-  }
-
-  function commit({ edit, choose }) {
-    const edits = editsOf(edit);
-    if (edits === null) return false;
-    say('');
-    page.edit(edits, { choose });
-    diagram.focus({ preventScroll: true });
-    return true;
-  }
-
-  const field = attachField(page, { say, commit });
-
-  function openField(spec) {
-    const map = model.map;
-    let point;
-    if (spec.kind === 'state' || spec.kind === 'rename') point = cellCentre(map, spec.cell);
-    else if (spec.kind === 'transition') point = spec.at ?? map.states.find((s) => s.name === spec.from).centre;
-    else {
-      const t = map.transitions[spec.index];
-      point = map.texts.find((text) => text.index === t.texts[0])?.anchor ?? t.extent;
-    }
-    if (model.mode === 'idle') model.fire('edit');
-    field.open(spec, gestures.toScreen(point));
-  }
-
-  // Takes an action of the table: does it, or says why it cannot be done.
-  function take(action, ...args) {
-    const reason = action.enabled(at());
-    if (reason !== null) {
-      say(reason);
-      return false;
-    }
-    const result = action.run(at(), ...args);
-    if (result.edit) return commit(result);
-    if (result.field) openField(result.field);
-    else if (result.history) page[result.history]();
-    else if (result.view === 'pan') view.pan(result.dx, result.dy);
-    else if (result.view) view[{ 'zoom-in': 'zoomIn', 'zoom-out': 'zoomOut', fit: 'fit' }[result.view]]();
-    else if ('choose' in result) model.choose(result.choose);
-    say('');
-    return true;
-  }
-
-  const gestures = attachGestures(page, view, { say, take, commit, editsOf, openField });
-  const buttons = buildToolbar(take);
+  const ctx = { page, view, say: (text) => { status.textContent = text; } };
+  labelDiagram(diagram);
+  ctx.at = () => ({ map: model.map, chosen: model.chosen, found: model.found, mode: model.mode,
+                    canUndo: model.canUndo(), canRedo: model.canRedo() });
+  ctx.editsOf = (action) => editsOf(ctx, action);
+  ctx.commit = (wanted) => commit(ctx, wanted);
+  ctx.openField = (spec) => openField(ctx, spec);
+  ctx.take = (action) => take(ctx, action);
+  ctx.field = attachField(page, ctx);
+  ctx.gestures = attachGestures(page, view, ctx);
+  ctx.buttons = buildToolbar(ctx.take);
 
   diagram.addEventListener('keydown', (event) => {
     if (event.target !== diagram) return;
-    if (event.key === 'Escape' && gestures.cancel()) {
+    if (event.key === 'Escape' && ctx.gestures.cancel()) {
       event.preventDefault();
       return;
     }
     const action = actionOfKey(event);
     if (action === null) return;
     event.preventDefault();
-    take(action);
+    ctx.take(action);
   });
 
-  // Which actions can be taken, and what they are called for the part chosen.
-  function showTools() {
-    const now = at();
-    for (const [action, button] of buttons) {
-      const reason = action.enabled(now);
-      const name = action.name(now);
-      if (button.textContent !== name) button.textContent = name;
-      button.setAttribute('aria-disabled', String(reason !== null));
-      button.title = reason ?? '';
-      if (action.pressed) button.setAttribute('aria-pressed', String(action.pressed(now)));
-    }
-  }
+  const describer = describeDiagram(page);
+  page.onDrawn(() => {
+    ctx.field.drawn();
+    describer();
+    showTools(ctx);
+    announce(ctx);
+    revealChosen(ctx);
+  });
+  model.on('change', () => {
+    showTools(ctx);
+    announce(ctx);
+  });
+  model.on('mode', () => showTools(ctx));
+  showTools(ctx);
+  return { take: (id) => ctx.take(actionById.get(id)) };
+}
 
-  // The chosen part, announced; a choice that a change of the text took away, told.
-  let announced = '';
-  function announce() {
-    const text = model.chosen === null ? (model.dropped ? `The chosen ${describe(null, model.dropped)} is gone.` : 'Nothing chosen.')
-      : `Chosen: ${describe(model.map, model.chosen)}.`;
-    if (text !== announced) chosenLine.textContent = announced = text;
-    diagram.classList.toggle('qm-dropped', model.chosen === null && model.dropped !== null);
-  }
+// The diagram as a keyboard reaches it: its role, its keys and how to use it.
+function labelDiagram(diagram) {
+  diagram.tabIndex = 0;
+  diagram.setAttribute('role', 'application');
+  diagram.setAttribute('aria-roledescription', 'diagram editor');
+  diagram.setAttribute('aria-keyshortcuts', [...new Set(ACTIONS.flatMap(shownKeys))].join(' '));
+  diagram.setAttribute('aria-describedby', 'diagram-desc edit-help');
+  document.getElementById('edit-help').textContent = `${HELP}${ACTIONS.map((a) =>
+    `${shownKeys(a).join(' or ')}: ${a.name({ found: null })}`).join('; ')}.`;
+}
 
-  // The live diagram's name and description, the copied figure's, written when the page is idle.
+// The edits of a library action in the text, or null (with the reason said) when there are none.
+function editsOf({ page, say }, action) {
+  let edits;
+  try {
+    edits = page.quillmap.edit(page.model.text, action, { fit: document.getElementById('fit')?.checked === true });
+  } catch (failure) {
+    if (!(failure instanceof TypeError)) throw failure;
+    say(NOT_YET);
+    return null;
+  }
+  if (edits.length === 0) {
+    say(CANNOT);
+    return null;
+  }
+  return edits;
+}
+
+function commit(ctx, { edit, choose }) {
+  const edits = ctx.editsOf(edit);
+  if (edits === null) return false;
+  ctx.say('');
+  ctx.page.edit(edits, { choose });
+  ctx.page.diagram.focus({ preventScroll: true });
+  return true;
+}
+
+function openField({ page, field, gestures }, spec) {
+  const { model } = page;
+  const map = model.map;
+  let point;
+  if (spec.kind === 'state' || spec.kind === 'rename') point = cellCentre(map, spec.cell);
+  else if (spec.kind === 'transition') point = spec.at ?? map.states.find((s) => s.name === spec.from).centre;
+  else {
+    const t = map.transitions[spec.index];
+    point = map.texts.find((text) => text.index === t.texts[0])?.anchor ?? t.extent;
+  }
+  if (model.mode === 'idle') model.fire('edit');
+  field.open(spec, gestures.toScreen(point));
+}
+
+const VIEWS = { 'zoom-in': 'zoomIn', 'zoom-out': 'zoomOut', fit: 'fit' };
+
+// Takes an action of the table: does it, or says why it cannot be done.
+function take(ctx, action, ...args) {
+  const reason = action.enabled(ctx.at());
+  if (reason !== null) {
+    ctx.say(reason);
+    return false;
+  }
+  const result = action.run(ctx.at(), ...args);
+  if (result.edit) return ctx.commit(result);
+  if (result.field) ctx.openField(result.field);
+  else if (result.history) ctx.page[result.history]();
+  else if (result.view === 'pan') ctx.view.pan(result.dx, result.dy);
+  else if (result.view) ctx.view[VIEWS[result.view]]();
+  else if ('choose' in result) ctx.page.model.choose(result.choose);
+  ctx.say('');
+  return true;
+}
+
+// Which actions can be taken, and what they are called for the part chosen.
+function showTools({ at, buttons }) {
+  const now = at();
+  for (const [action, button] of buttons) {
+    const reason = action.enabled(now);
+    const name = action.name(now);
+    if (button.textContent !== name) button.textContent = name;
+    button.setAttribute('aria-disabled', String(reason !== null));
+    button.title = reason ?? '';
+    if (action.pressed) button.setAttribute('aria-pressed', String(action.pressed(now)));
+  }
+}
+
+// The chosen part, announced; a choice that a change of the text took away, told.
+function announce({ page }) {
+  const { model, diagram } = page;
+  const line = document.getElementById('edit-chosen');
+  const text = model.chosen !== null ? `Chosen: ${describe(model.map, model.chosen)}.`
+    : model.dropped ? `The chosen ${describe(null, model.dropped)} is gone.` : 'Nothing chosen.';
+  if (line.textContent !== text) line.textContent = text;
+  diagram.classList.toggle('qm-dropped', model.chosen === null && model.dropped !== null);
+}
+
+// A chosen state the text's change moved stays in view.
+function revealChosen({ page, view }) {
+  const found = page.model.found;
+  if (found?.kind !== 'state') return;
+  const state = page.model.map.states[found.index];
+  const r = state.radius;
+  view.reveal({ x: state.centre.x - r, y: state.centre.y - r, width: 2 * r, height: 2 * r });
+}
+
+// The live diagram's name and description, the copied figure's, written when the page is idle.
+function describeDiagram(page) {
   let describing = 0;
-  function describeDiagram() {
+  return () => {
     cancelIdleCallback(describing);
     describing = requestIdleCallback(() => {
       const map = page.failure === null ? page.inspection?.map : null;
@@ -148,27 +179,7 @@ export function attachPictureEditing(page, view) {
       document.getElementById('diagram-title').textContent = name;
       document.getElementById('diagram-desc').textContent = description;
     }, { timeout: 500 });
-  }
-
-  page.onDrawn(() => {
-    field.drawn();
-    describeDiagram();
-    showTools();
-    announce();
-    const found = model.found;
-    if (found?.kind === 'state' && model.map) {
-      const state = model.map.states[found.index];
-      const r = state.radius;
-      view.reveal({ x: state.centre.x - r, y: state.centre.y - r, width: 2 * r, height: 2 * r });
-    }
-  });
-  model.on('change', () => {
-    showTools();
-    announce();
-  });
-  model.on('mode', showTools);
-  showTools();
-  return { take: (id) => take(actionById.get(id)) };
+  };
 }
 
 // An action's keys as a reader is told them: "N", "Ctrl+Z", each once.

@@ -44,6 +44,28 @@ export function fitted(region, width, height, most = MAX_FIT) {
   };
 }
 
+// The pixels the view moves by to bring the units' box (x, y, width, height) into a panel of
+// `width` by `height` pixels, the least it can.
+export function revealing(view, { x, y, width, height }, panelWidth, panelHeight) {
+  const left = x * view.scale + view.x;
+  const top = y * view.scale + view.y;
+  const right = left + width * view.scale;
+  const bottom = top + height * view.scale;
+  return {
+    dx: left < 0 ? -left : right > panelWidth ? panelWidth - right : 0,
+    dy: top < 0 ? -top : bottom > panelHeight ? panelHeight - bottom : 0,
+  };
+}
+
+// The root's size and place are a rule of the page's own, not attributes of the shown document,
+// which stays as drawn.
+function rootRule() {
+  const sheet = new CSSStyleSheet();
+  sheet.insertRule('#diagram > svg {}');
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  return sheet.cssRules[0].style;
+}
+
 export function attachView(page) {
   const { diagram } = page;
   // Pixels = units * scale + (x, y), relative to the panel's top left.
@@ -51,12 +73,7 @@ export function attachView(page) {
   let following = true;
   let region = null;
 
-  // The root's size and place are a rule of the page's own, not attributes of the shown
-  // document, which stays as drawn.
-  const sheet = new CSSStyleSheet();
-  sheet.insertRule('#diagram > svg {}');
-  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
-  const rule = sheet.cssRules[0].style;
+  const rule = rootRule();
 
   function apply() {
     const box = page.inspection?.map.viewBox;
@@ -91,15 +108,9 @@ export function attachView(page) {
     apply();
   }
 
-  // Brings the units' box (x, y, width, height) into the panel, moving the view the least.
-  function reveal({ x, y, width, height }) {
+  function reveal(box) {
     if (view === null) return;
-    const left = x * view.scale + view.x;
-    const top = y * view.scale + view.y;
-    const right = left + width * view.scale;
-    const bottom = top + height * view.scale;
-    const dx = left < 0 ? -left : right > diagram.clientWidth ? diagram.clientWidth - right : 0;
-    const dy = top < 0 ? -top : bottom > diagram.clientHeight ? diagram.clientHeight - bottom : 0;
+    const { dx, dy } = revealing(view, box, diagram.clientWidth, diagram.clientHeight);
     if (dx !== 0 || dy !== 0) pan(dx, dy);
   }
 
