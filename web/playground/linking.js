@@ -12,6 +12,7 @@
 // its circle; a transition is its label's box or a stroke a few pixels wide along its run.
 
 import { fixOfButton, shownFixes } from './fixes.js';
+import { partAt as partUnder, pathDataOf, strokeTest } from './hit_test.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 // How near the pointer must come to a transition's line, in screen pixels.
@@ -32,30 +33,11 @@ export function attachLinking(page) {
   let hovered = { parts: [], span: null };
   // The shown elements this part has classed, to unclass them again.
   let classed = [];
-  // The document's path data, found once per inspection.
-  let pathData = { svg: null, d: '' };
   // The warnings the list shows, as a key to tell a changed list from the same one.
   let listed = null;
 
   const partOf = (map, { kind, index }) => (kind === 'state' ? map.states[index]
     : kind === 'transition' ? map.transitions[index] : kind === 'start' ? map.start : undefined);
-
-  // The boxes of the document's texts by their index among the root's children.
-  let textBoxes = { map: null, boxes: new Map() };
-  function boxesOf(inspection) {
-    if (textBoxes.map !== inspection.map) {
-      textBoxes = { map: inspection.map, boxes: new Map(inspection.map.texts.map((t) => [t.index, t.box])) };
-    }
-    return textBoxes.boxes;
-  }
-
-  function dataOf(inspection) {
-    if (pathData.svg !== inspection.svg) {
-      const at = inspection.svg.indexOf('<path d="') + '<path d="'.length;
-      pathData = { svg: inspection.svg, d: inspection.svg.slice(at, inspection.svg.indexOf('"', at)) };
-    }
-    return pathData.d;
-  }
 
   // ---------------------------------------------------------------------------------------------
   // Highlights in the picture.
@@ -72,7 +54,7 @@ export function attachLinking(page) {
     if (inspection === null || page.failure !== null || svg === null) return;
     if (page.selected === null && hovered.parts.length === 0) return;
     const layer = page.overlay();
-    const d = dataOf(inspection);
+    const d = pathDataOf(inspection);
     const draw = (item, name, path) => {
       const part = item && partOf(inspection.map, item);
       if (!part) return;
@@ -149,22 +131,7 @@ export function attachLinking(page) {
   // ---------------------------------------------------------------------------------------------
   // The picture: what the pointer is on.
   // ---------------------------------------------------------------------------------------------
-  let probe = null;
-  // Whether the document point p is on `run` of the path data, within `reach` units.
-  function onStroke(d, run, p, reach) {
-    const layer = page.overlay();
-    if (probe === null) {
-      probe = document.createElementNS(SVG, 'path');
-      probe.setAttribute('class', 'qm-link-probe');
-    }
-    if (probe.parentNode !== layer) layer.prepend(probe);
-    probe.setAttribute('d', d.slice(run.begin, run.end));
-    probe.setAttribute('stroke-width', String(2 * reach));
-    return probe.isPointInStroke(p);
-  }
-
-  const inside = (box, p, slack) => p.x >= box.minX - slack && p.x <= box.maxX + slack
-    && p.y >= box.minY - slack && p.y <= box.maxY + slack;
+  const onStroke = strokeTest(page);
 
   // The part under the client point (x, y), or null.
   function partAt(x, y) {
@@ -175,38 +142,7 @@ export function attachLinking(page) {
     if (screen === null) return null;
     const p = new DOMPoint(x, y).matrixTransform(screen.inverse());
     const reach = REACH / (Math.hypot(screen.a, screen.b) || 1);
-    const { map } = inspection;
-    // A state is everything inside its circle, where lines end.
-    let nearest = null;
-    let best = Infinity;
-    map.states.forEach((state, index) => {
-      const distance = Math.hypot(p.x - state.centre.x, p.y - state.centre.y);
-      if (distance <= state.radius && distance < best) {
-        best = distance;
-        nearest = { kind: 'state', index };
-      }
-    });
-    if (nearest !== null) return nearest;
-    // Then labels and lines, the last drawn first, as they lie over the earlier ones.
-    const boxes = boxesOf(inspection);
-    const labelled = (part) => part.texts.some((i) => {
-      const box = boxes.get(i);
-      return box !== undefined && box.maxX > box.minX && inside(box, p, 1);
-    });
-    for (let index = map.transitions.length - 1; index >= 0; --index) {
-      if (labelled(map.transitions[index])) return { kind: 'transition', index };
-    }
-    const d = dataOf(inspection);
-    for (let index = map.transitions.length - 1; index >= 0; --index) {
-      const transition = map.transitions[index];
-      if (inside(transition.extent, p, reach) && onStroke(d, transition.path, p, reach)) {
-        return { kind: 'transition', index };
-      }
-    }
-    if (map.start.path.end > map.start.path.begin && onStroke(d, map.start.path, p, reach)) {
-      return { kind: 'start' };
-    }
-    return null;
+    return partUnder(inspection.map, p, { reach, onStroke: onStroke(p) });
   }
 
   const spanOf = (item) => (item && page.inspection ? partOf(page.inspection.map, item)?.span ?? null : null);

@@ -10,6 +10,8 @@ import { createQuillmap } from '../quillmap.js';
 import { inlineSvg } from '../markdown.js';
 import { examples } from './examples.js';
 import { attachPictureEditing } from './picture_editing.js';
+import { createModel } from './model.js';
+import { attachView } from './view.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
 import { attachAnalysisLine } from './analysis_line.js';
@@ -45,19 +47,30 @@ let drawnFrom = null;
 // The shown document as showDocument split it, to tell what the next one changes.
 let shownDocument = null;
 
-// What the page's parts share.
+// What the page's parts share. The text, its reading, the choice, the mode and the history are
+// the model's (model.js); `page` gives them to the page's parts.
+const model = createModel();
 const drawnListeners = [];
 const selectedListeners = [];
+// The chosen part's place in the map as last told to `onSelected`, to tell only of changes.
+let toldSelected = null;
+// The drag just ended: the click that ends it chooses nothing.
+let dragEnded = false;
 const page = {
   spec,
   diagram,
   quillmap,
+  model,
   // The inspection of the text last drawn: { text, svg, map, warnings, analysis }, or null before the
   // first drawing. It stays while the text fails to read (the diagram is then stale).
-  inspection: null,
+  get inspection() {
+    return model.inspection;
+  },
   // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
   // it, its span included), or null when it drew.
-  failure: null,
+  get failure() {
+    return model.failure;
+  },
   // `listener(page)` is called after each reading of a changed text, drawn or failed.
   onDrawn(listener) {
     drawnListeners.push(listener);
@@ -67,29 +80,26 @@ const page = {
     return diagram.querySelector(':scope > svg');
   },
   // Replaces the stretches [begin, end) of the editor's text (UTF-16 offsets into its current
-  // value, not overlapping) as one step of the editor's own undo, and draws again.
-  edit(edits, { selectAfter = null } = {}) {
+  // value, not overlapping) as one step of the text's history, and draws again; `choose` is the
+  // part to choose once drawn (by default the choice is found again).
+  edit(edits, { choose } = {}) {
     if (edits.length === 0) return;
     const sorted = [...edits].sort((a, b) => a.begin - b.begin);
     const text = spec.value;
-    const begin = sorted[0].begin;
-    const end = Math.max(...sorted.map((e) => e.end));
-    let replacement = '';
-    let at = begin;
+    let next = '';
+    let at = 0;
     for (const e of sorted) {
-      replacement += text.slice(at, e.begin) + e.text;
+      next += text.slice(at, e.begin) + e.text;
       at = e.end;
     }
-    replacement += text.slice(at, end);
-    spec.focus();
-    spec.setSelectionRange(begin, end);
-    // insertText keeps the change on the editor's undo stack, so Ctrl+Z brings the text back.
-    if (!document.execCommand('insertText', false, replacement)) {
-      spec.setRangeText(replacement, begin, end, 'end');
-      spec.dispatchEvent(new Event('input'));
-    }
-    if (selectAfter !== null) spec.setSelectionRange(selectAfter.begin, selectAfter.end);
+    next += text.slice(at);
+    model.edited(next, choose === undefined ? model.chosen : choose);
+    showText(next);
   },
+  // Undo and redo of the text: the text and the choice of the step before or after, or a word
+  // in the status line when there is none.
+  undo: () => goBack(model.undo(), 'Nothing to undo.'),
+  redo: () => goBack(model.redo(), 'Nothing to redo.'),
   // Selects a span of the text (as inspect gives spans) and scrolls it into view; the editor
   // takes the focus unless `focus` is false (a part chosen in the picture keeps the keys there,
   // so that Delete acts on the part and not on the selected text).
@@ -105,25 +115,42 @@ const page = {
   // Says why an edit asked of the picture or of a warning's fix was not made, for a text that
   // draws but that the page's reading of it for edits does not follow.
   cannotEdit: () => say(CANNOT_EDIT),
-  // The part chosen in the picture or the text: { kind: 'state' | 'transition' | 'start',
-  // index } (an index into the map's lists), or null. `listener(page)` hears of each change.
-  selected: null,
+  // The part chosen in the picture or the text, as its place in the map ({ kind: 'state' |
+  // 'transition', index } or { kind: 'start' }), or null; the model keeps it by identity.
+  // `listener(page)` hears of each change.
+  get selected() {
+    return model.found;
+  },
   setSelected(item) {
-    const same = item === this.selected || (item !== null && this.selected !== null
-      && item.kind === this.selected.kind && item.index === this.selected.index);
-    if (same) return;
-    this.selected = item;
-    for (const listener of selectedListeners) listener(page);
+    const now = model.found;
+    const same = item === now || (item !== null && now !== null && item.kind === now.kind && item.index === now.index);
+    if (!same) model.chooseAt(item);
   },
   onSelected(listener) {
     selectedListeners.push(listener);
   },
   // True while a run of the machine is shown: a click in the picture then takes a transition
-  // instead of choosing a part.
-  simulating: false,
-  // True while the pointer drags something in the picture; the click that ends a drag chooses
-  // nothing.
-  dragging: false,
+  // instead of choosing a part. The run sets it, which takes the model into its running mode
+  // and out of it again.
+  get simulating() {
+    return model.mode === 'running';
+  },
+  set simulating(on) {
+    if (on && model.mode !== 'idle' && model.mode !== 'running') model.fire('cancel');
+    model.fire(on ? 'run' : 'stop');
+  },
+  // True while the pointer drags something in the picture, and until the click that ends it,
+  // which chooses nothing.
+  get dragging() {
+    return model.mode === 'dragging' || model.mode === 'drawing' || dragEnded;
+  },
+  // Called as a drag ends, so that its click is not taken for a choice.
+  dragDone() {
+    dragEnded = true;
+    setTimeout(() => {
+      dragEnded = false;
+    });
+  },
   // The one element drawn over the shown document, the last child of its root so that the
   // map's text indices still count the document's own children: each part of the page puts its
   // highlights there (paths built from the map's runs of the path data) with classes of its own.
@@ -253,11 +280,10 @@ function draw() {
       error.textContent = '';
       excerpt.textContent = '';
       markLine(null);
-      page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings,
-                          analysis: result.analysis };
-      page.failure = null;
+      model.read({ inspection: { text, svg: result.svg, map: result.map, warnings: result.warnings,
+                                 analysis: result.analysis } });
     } else {
-      page.failure = { text, error: result.error };
+      model.read({ failure: { text, error: result.error } });
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed. The fault's span may stand a line before the place the reader
       // stopped at: the heading, the excerpt and the marked line show the span.
@@ -270,6 +296,7 @@ function draw() {
     }
     saveToFragment(text);
     for (const listener of drawnListeners) listener(page);
+    tellSelected();
     diagram.dispatchEvent(new CustomEvent('quillmap:drawn', {
       detail: { ok: result.svg !== undefined, ms: performance.now() - started },
     }));
@@ -286,7 +313,61 @@ function requestDraw() {
   requestAnimationFrame(draw);
 }
 
-spec.addEventListener('input', requestDraw);
+// ---------------------------------------------------------------------------------------------
+// The text's history: typing in the editor, the picture's edits, undo and redo are steps of the
+// model's; the editor's own undo is not used, so that one undo takes back one action wherever
+// it was made.
+// ---------------------------------------------------------------------------------------------
+
+// Puts `text` in the editor, replacing only the stretch that differs, and draws it.
+function showText(text) {
+  const old = spec.value;
+  let begin = 0;
+  const most = Math.min(old.length, text.length);
+  while (begin < most && old.charCodeAt(begin) === text.charCodeAt(begin)) ++begin;
+  let end = 0;
+  while (end < most - begin && old.charCodeAt(old.length - 1 - end) === text.charCodeAt(text.length - 1 - end)) ++end;
+  spec.setRangeText(text.slice(begin, text.length - end), begin, old.length - end, 'end');
+  requestDraw();
+}
+
+function goBack(step, nothing) {
+  if (step === null) {
+    say(nothing);
+    return false;
+  }
+  showText(step.text);
+  tellSelected();
+  return true;
+}
+
+// Tells the choice's listeners when the chosen part's place in the map changed.
+function tellSelected() {
+  const now = model.found;
+  const same = now === toldSelected || (now !== null && toldSelected !== null
+    && now.kind === toldSelected.kind && now.index === toldSelected.index);
+  toldSelected = now;
+  if (!same) for (const listener of selectedListeners) listener(page);
+}
+model.on('change', tellSelected);
+
+spec.addEventListener('input', () => {
+  if (spec.value !== model.text) model.typed(spec.value);
+  requestDraw();
+});
+const UNDO_KEYS = { z: 'undo', Z: 'redo', y: 'redo', Y: 'redo' };
+spec.addEventListener('keydown', (event) => {
+  const which = (event.ctrlKey || event.metaKey) && !event.altKey ? UNDO_KEYS[event.key] : undefined;
+  if (which === undefined) return;
+  event.preventDefault();
+  page[event.key === 'Z' || event.shiftKey ? 'redo' : which]();
+});
+// Undo from the editor's menu.
+spec.addEventListener('beforeinput', (event) => {
+  if (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo') return;
+  event.preventDefault();
+  page[event.inputType === 'historyUndo' ? 'undo' : 'redo']();
+});
 fitToggle.addEventListener('change', () => {
   drawnFrom = null;
   requestDraw();
@@ -299,6 +380,52 @@ new ResizeObserver(paintLineNumbers).observe(spec);
 // UTF-8 bytes, deflated and in base64url. Written a moment after the last edit.
 // ---------------------------------------------------------------------------------------------
 const FRAGMENT = '#m=';
+
+// After the text, the link keeps "Whole picture" (`&whole=0` when it is off) and the example the
+// text came from (`&example=NAME`).
+function linkSettings() {
+  return (fitToggle.checked ? '' : '&whole=0')
+    + (picker.value ? `&example=${encodeURIComponent(picker.value)}` : '');
+}
+
+let linkedExample = null;
+function readLinkSettings(settings) {
+  for (const setting of settings) {
+    const [name, value = ''] = setting.split('=');
+    if (name === 'whole') fitToggle.checked = value !== '0';
+    if (name === 'example') linkedExample = decodeURIComponent(value);
+  }
+}
+
+// The last text is kept in the browser, and offered when the page opens without a link.
+const KEPT = 'quillmap-playground-text';
+function keepText(text) {
+  try {
+    localStorage.setItem(KEPT, text);
+  } catch {
+    // Storage full or refused: the link keeps the text still.
+  }
+}
+
+function offerKeptText() {
+  let kept = null;
+  try {
+    kept = localStorage.getItem(KEPT);
+  } catch {
+    return;
+  }
+  if (kept === null || kept === spec.value || Object.values(examples).includes(kept)) return;
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.id = 'restore-kept';
+  button.textContent = 'Open the machine from last time';
+  button.addEventListener('click', () => {
+    picker.value = '';
+    setText(kept, { step: true });
+    button.remove();
+  });
+  status.replaceChildren(button);
+}
 let fragmentTimer = 0;
 
 // Chromium opens a link of up to 2 MiB (2,097,152 characters) and refuses a longer one, though
@@ -381,8 +508,9 @@ function saveToFragment(text) {
     const packed = overMachineBound(text) ? null : await packText(text);
     if (spec.value !== text) return;
     const page = location.href.split('#', 1)[0];
-    const link = packed === null ? null : page + FRAGMENT + packed;
+    const link = packed === null ? null : page + FRAGMENT + packed + linkSettings();
     fragmentText = text;
+    keepText(text);
     if (link !== null && link.length <= MAX_LINK_LENGTH) {
       history.replaceState(null, '', link);
       linkWarning.textContent = '';
@@ -404,7 +532,9 @@ function saveToFragment(text) {
 async function textFromFragment(instead) {
   if (!location.hash.startsWith(FRAGMENT)) return null;
   try {
-    return await unpackText(location.hash.slice(FRAGMENT.length));
+    const [packed, ...settings] = location.hash.slice(FRAGMENT.length).split('&');
+    readLinkSettings(settings);
+    return await unpackText(packed);
   } catch (failure) {
     status.textContent = failure instanceof LinkRefused
       ? `The link's machine is ${failure.message}; ${instead}.`
@@ -421,7 +551,11 @@ window.addEventListener('hashchange', async () => {
 // ---------------------------------------------------------------------------------------------
 // Examples, downloads and the clipboard.
 // ---------------------------------------------------------------------------------------------
-function setText(text) {
+// A text of the page's own choosing: the first, or an example chosen (a step that undo takes
+// back), or a link's (the history starts from it).
+function setText(text, { step = false } = {}) {
+  if (step) model.edited(text, null);
+  else model.reset(text);
   spec.value = text;
   spec.scrollTop = 0;
   requestDraw();
@@ -433,7 +567,7 @@ for (const name of Object.keys(examples)) {
   option.textContent = name;
   picker.append(option);
 }
-picker.addEventListener('change', () => setText(examples[picker.value]));
+picker.addEventListener('change', () => setText(examples[picker.value], { step: true }));
 
 function offer(blob, filename) {
   const url = URL.createObjectURL(blob);
@@ -447,8 +581,9 @@ function offer(blob, filename) {
 }
 
 function fileName(extension) {
-  const base = picker.value && spec.value === examples[picker.value]
-      ? picker.value.replace(/\.json$/, '') : 'machine';
+  const first = page.inspection?.text === spec.value ? page.inspection.map.states[0]?.name : undefined;
+  const named = first?.replace(/[^\p{L}\p{N}_-]+/gu, '-').replace(/^-+|-+$/g, '');
+  const base = picker.value ? picker.value.replace(/\.json$/, '') : named || 'machine';
   return `${base}.${extension}`;
 }
 
@@ -557,7 +692,7 @@ document.getElementById('copy-tikz').addEventListener('click', async () => {
   }
 });
 
-attachPictureEditing(page);
+attachPictureEditing(page, attachView(page));
 
 // ---------------------------------------------------------------------------------------------
 // The first text: the link's, else the worked example.
@@ -567,6 +702,8 @@ attachAnalysisLine(page);
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
+else if (linkedExample !== null && linkedExample in examples) picker.value = linkedExample;
 else picker.value = Object.keys(examples).find((name) => examples[name] === linked) ?? '';
 setText(linked ?? examples[DEFAULT_EXAMPLE]);
+if (linked === null) offerKeptText();
 document.documentElement.dataset.ready = 'true';

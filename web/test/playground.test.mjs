@@ -257,6 +257,31 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(page.consoleErrors, []);
   });
 
+  test('the link keeps "Whole picture" and the example; the last text is offered afresh; downloads are named after the machine', async () => {
+    const page = await open();
+    await afterDrawing(page, () => page.selectOption('#examples', 'turnstile.json'));
+    await afterDrawing(page, () => page.click('#fit'));
+    await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+    const again = await open(page.url());
+    assert.equal(await again.inputValue('#examples'), 'turnstile.json');
+    assert.equal(await again.isChecked('#fit'), false);
+    // A machine of no example, then the page opened without a link in the same browser: it is
+    // offered, and named after its first state.
+    const own = '{"states": [["first state", "b"]], "accept": [], "start": "b", "transitions": []}';
+    const linked = await open(linkTo(own));
+    await linked.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
+    const fresh = linked;
+    await fresh.goto(`${origin}/playground/`);
+    await fresh.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+    assert.equal(await fresh.inputValue('#spec'), exampleText('worker.json'));
+    await fresh.click('#restore-kept');
+    await fresh.waitForFunction((own) => document.getElementById('spec').value === own, own);
+    await fresh.waitForSelector('#diagram svg text');
+    const [download] = await Promise.all([fresh.waitForEvent('download'), fresh.click('#download-svg')]);
+    assert.equal(download.suggestedFilename(), 'first-state.svg');
+    for (const p of [page, again, linked]) assert.deepEqual(p.consoleErrors, []);
+  });
+
   test('#download-svg gives a file that opens on its own as an image, #download-png a 2x picture', async () => {
     const page = await open();
     const [svgDownload] = await Promise.all([page.waitForEvent('download'), page.click('#download-svg')]);
@@ -306,7 +331,7 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
     const text = await page.inputValue('#spec');
     const link = page.url();
-    assert.match(link, /#m=[\w-]+$/);
+    assert.match(link, /#m=[\w-]+(&[\w.=%-]+)*$/);
     const again = await open(link);
     assert.equal(await again.inputValue('#spec'), text);
     assert.equal(await shownDocument(again), await shownDocument(page));
@@ -498,7 +523,7 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
     await page.waitForFunction(() => document.documentElement.dataset.fragment === 'saved');
     assert.equal(await page.textContent('#link-warning'), '');
     assert.equal(await page.isVisible('#link-warning'), false);
-    assert.match(page.url(), /#m=[\w-]+$/);
+    assert.match(page.url(), /#m=[\w-]+(&[\w.=%-]+)*$/);
     assert.deepEqual(page.consoleErrors, []);
   });
 

@@ -242,7 +242,8 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
   test('every action has a key and a named button', async () => {
     const page = await open();
     const names = await page.$$eval('#edit-tools button', (buttons) => buttons.map((b) => b.textContent));
-    assert.deepEqual(names, ['Add state', 'Delete state', 'Accepting', 'Make start', 'Add transition', 'Edit label']);
+    assert.deepEqual(names, ['Add state', 'Delete state', 'Accepting', 'Make start', 'Add transition', 'Edit label',
+                             'Change end', 'Flip arc', 'Make arc', 'Undo', 'Redo', 'Zoom in', 'Zoom out', 'Fit']);
     assert.equal(await page.getAttribute('#diagram', 'tabindex'), '0');
     assert.ok(await page.getAttribute('#diagram', 'aria-describedby'));
 

@@ -135,6 +135,8 @@ describe('the playground\'s linking', { skip, timeout: 300_000 }, () => {
     assert.deepEqual(await selection(page), { begin: 0, end: 0 });
     assert.equal(await page.$$eval('#diagram text.qm-selected', (texts) => texts.length), 0);
     await page.click('#simulate');
+    // The view fits the panel again in the frame after the run's controls go.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await page.mouse.click(busy.x, busy.y);
     assert.deepEqual(await selection(page), stretch(worker, '"busy"'));
     assert.deepEqual(page.consoleErrors, []);
