@@ -13,6 +13,7 @@ import { attachPictureEditing } from './picture_editing.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
 import { attachAnalysisLine } from './analysis_line.js';
+import { attachTestTable } from './test_table.js';
 import { showDocument } from './shown_document.js';
 import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
@@ -52,8 +53,9 @@ const page = {
   spec,
   diagram,
   quillmap,
-  // The inspection of the text last drawn: { text, svg, map, warnings, analysis }, or null before the
-  // first drawing. It stays while the text fails to read (the diagram is then stale).
+  // The inspection of the text last drawn: { text, svg, map, warnings, analysis, tests,
+  // testProblems }, or null before the first drawing. It stays while the text fails to read
+  // (the diagram is then stale).
   inspection: null,
   // Why the text last read gives no diagram ({ text, error } with the error as inspect gives
   // it, its span included), or null when it drew.
@@ -254,7 +256,7 @@ function draw() {
       excerpt.textContent = '';
       markLine(null);
       page.inspection = { text, svg: result.svg, map: result.map, warnings: result.warnings,
-                          analysis: result.analysis };
+                          analysis: result.analysis, tests: result.tests, testProblems: result.testProblems };
       page.failure = null;
     } else {
       page.failure = { text, error: result.error };
@@ -564,6 +566,7 @@ attachPictureEditing(page);
 // ---------------------------------------------------------------------------------------------
 attachSimulation(page);
 attachAnalysisLine(page);
+attachTestTable(page, document.getElementById('test-table'));
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;

@@ -1,0 +1,263 @@
+// The machine's tests as a table: a row a word of the file's `tests` member, in the file's
+// order, with its expected verdict and whether the machine gives it (from the inspection of
+// each drawing, so it follows every change of the machine). Rows are added, changed, removed
+// and pasted in the table, each change the library's edit of the text (quillmap.edit's
+// add-test, set-test and remove-test) made through page.edit, one step of the editor's undo;
+// the table copies as CSV. The words stay as the file holds them, the empty word shown as ε.
+
+import { csvOf, editBetween, isWordList, pastedWords, withEdits } from './test_csv.js';
+
+const EMPTY_WORD = 'ε';
+const VERDICTS = ['accepted', 'rejected'];
+
+function element(tag, properties = {}, ...children) {
+  const made = Object.assign(document.createElement(tag), properties);
+  made.append(...children);
+  return made;
+}
+
+function verdictPicker(label) {
+  const select = element('select', { className: 'qm-test-verdict' });
+  select.setAttribute('aria-label', label);
+  for (const verdict of VERDICTS) select.append(element('option', { value: verdict, textContent: verdict }));
+  return select;
+}
+
+function wordBox(label) {
+  const input = element('input', { type: 'text', className: 'qm-test-word', placeholder: EMPTY_WORD,
+                                   spellcheck: false, autocomplete: 'off' });
+  input.setAttribute('aria-label', label);
+  return input;
+}
+
+// The table's parts, made in the container: the rows' body, the new word's row, the summary,
+// the copy button and the list of the member's problems.
+function build(container) {
+  const summary = element('span', { className: 'qm-tests-summary' });
+  summary.setAttribute('role', 'status');
+  const copy = element('button', { type: 'button', className: 'qm-tests-copy', textContent: 'Copy CSV' });
+  const head = element('thead', {}, element('tr', {},
+    ...['Word', 'Expected', 'Run gives', ''].map((name) => element('th', { scope: 'col', textContent: name }))));
+  const rows = element('tbody');
+  const newWord = wordBox('New word');
+  newWord.setAttribute('aria-describedby', 'qm-tests-help');
+  const newVerdict = verdictPicker('Verdict of new and pasted words');
+  const add = element('button', { type: 'button', className: 'qm-tests-add', textContent: 'Add' });
+  const foot = element('tfoot', {}, element('tr', { className: 'qm-test-new' },
+    element('td', {}, newWord), element('td', {}, newVerdict), element('td'), element('td', {}, add)));
+  const table = element('table', {}, head, rows, foot);
+  const help = element('p', { id: 'qm-tests-help', className: 'qm-tests-help',
+    textContent: 'Words are read as the run reads them; leave one empty for the empty word. '
+      + 'Paste words here, one a line, or CSV lines word,verdict: a word without a verdict '
+      + 'takes the one chosen beside it.' });
+  const problems = element('ul', { className: 'qm-tests-problems' });
+  const fields = element('fieldset', {},
+    element('legend', { textContent: 'Tests' }), element('div', { className: 'controls' }, summary, copy),
+    table, help, problems);
+  container.replaceChildren(fields);
+  return { fields, summary, copy, rows, newWord, newVerdict, add, problems };
+}
+
+// A row of the table, its controls found through it.
+function makeRow() {
+  const word = wordBox('');
+  const expected = verdictPicker('');
+  const result = element('td', { className: 'qm-test-result' });
+  const remove = element('button', { type: 'button', className: 'qm-test-remove', textContent: '×' });
+  const row = element('tr', {}, element('td', {}, word), element('td', {}, expected), result,
+                      element('td', {}, remove));
+  Object.assign(row, { word, expected, result, remove, shownWord: null });
+  return row;
+}
+
+// Fills `row` with `test`, the word it shows left alone while it is being typed over.
+function fillRow(row, test, number) {
+  const shown = test.word === '' ? EMPTY_WORD : test.word;
+  if (row.shownWord !== test.word || document.activeElement !== row.word) row.word.value = test.word;
+  row.shownWord = test.word;
+  row.expected.value = test.expected;
+  row.word.setAttribute('aria-label', `Word ${number}`);
+  row.expected.setAttribute('aria-label', `Expected verdict of ${shown}`);
+  row.remove.setAttribute('aria-label', `Remove ${shown}`);
+  row.dataset.passed = String(test.passed);
+  const outcome = test.error?.message ?? test.verdict;
+  const text = `${test.passed ? 'pass' : 'fail'}: ${outcome}`;
+  if (row.result.textContent !== text) {
+    row.result.replaceChildren(element('span', { className: 'qm-test-mark', textContent: test.passed ? 'pass' : 'fail' }),
+                               `: ${outcome}`);
+  }
+  row.title = test.passed ? '' : test.message;
+}
+
+// Where each test stands in its own list, as the edits count: the words of that verdict before it.
+function listIndices(tests) {
+  const counts = { accepted: 0, rejected: 0 };
+  return tests.map((test) => counts[test.expected]++);
+}
+
+export function attachTestTable(page, container) {
+  const { spec } = page;
+  const parts = build(container);
+  let tests = [];
+  let indices = [];
+
+  // The text to edit: the one drawn, when the editor still holds it and it reads.
+  function current() {
+    const inspection = page.inspection;
+    if (inspection === null || page.failure !== null || inspection.text !== spec.value) return null;
+    return inspection;
+  }
+
+  const editsOf = (text, action) => page.quillmap.edit(text, action);
+
+  // The test's place in its list as the edits count it. A word of the list that is no string
+  // counts there but is no test, so the count is checked against the word's own span.
+  function indexOf(inspection, k) {
+    const { expected, span } = tests[k];
+    const covers = (index) => editsOf(inspection.text, { kind: 'remove-test', verdict: expected, index })
+      .some((edit) => edit.begin <= span.begin && edit.end >= span.end);
+    for (let index = indices[k]; index <= indices[k] + inspection.testProblems.length; ++index) {
+      if (covers(index)) return index;
+    }
+    return null;
+  }
+
+  // While the page makes an edit, the focus passes through the editor: the change events that
+  // fires in the table are not the reader's.
+  let applying = false;
+
+  // Makes `edits` of the text as one undo step, keeping the keys on `focus`.
+  function apply(edits, focus) {
+    if (edits.length === 0) return false;
+    applying = true;
+    try {
+      page.edit(edits);
+      focus?.focus({ preventScroll: true });
+    } finally {
+      applying = false;
+    }
+    return true;
+  }
+
+  function changeRow(row, change) {
+    if (applying) return;
+    const k = [...parts.rows.children].indexOf(row);
+    const test = tests[k];
+    if (test === undefined) return;
+    if (change === 'set' && row.word.value === test.word && row.expected.value === test.expected) return;
+    // A drawing is on its way: the row is filled again from it.
+    if (page.failure === null && page.inspection?.text !== spec.value) return;
+    const inspection = current();
+    const index = inspection === null ? null : indexOf(inspection, k);
+    if (index === null) return page.cannotEdit();
+    const action = change === 'remove' ? { kind: 'remove-test', verdict: test.expected, index }
+      : { kind: 'set-test', verdict: test.expected, index, word: row.word.value, to: row.expected.value };
+    // The rows keep their places: after a removal, the row's button is the next word's.
+    const focus = change === 'set' ? document.activeElement
+      : k + 1 < tests.length ? row.remove : parts.newWord;
+    if (!apply(editsOf(inspection.text, action), focus)) {
+      fillRow(row, test, k + 1);
+      page.cannotEdit();
+    }
+  }
+
+  // Adds the words ({ word, verdict }) at the ends of their lists, all in one edit.
+  function addWords(words) {
+    const inspection = current();
+    if (inspection === null) return page.cannotEdit();
+    let text = inspection.text;
+    for (const { word, verdict } of words) {
+      const edits = editsOf(text, { kind: 'add-test', word, verdict });
+      if (edits.length === 0) return page.cannotEdit();
+      text = withEdits(text, edits);
+    }
+    if (text === inspection.text) return;
+    apply([editBetween(inspection.text, text)], parts.newWord);
+    parts.newWord.value = '';
+    if (words.length > 1) page.say(`Added ${words.length.toLocaleString('en-US')} words to the tests.`);
+  }
+
+  function show() {
+    const inspection = page.inspection;
+    tests = inspection?.tests ?? [];
+    indices = listIndices(tests);
+    const rows = parts.rows;
+    while (rows.childElementCount > tests.length) rows.lastElementChild.remove();
+    while (rows.childElementCount < tests.length) rows.append(makeRow());
+    tests.forEach((test, k) => fillRow(rows.children[k], test, k + 1));
+    const passed = tests.filter((test) => test.passed).length;
+    parts.summary.textContent = tests.length === 0 ? 'No tests: add words and the verdict they should get.'
+      : `${passed} of ${tests.length} ${tests.length === 1 ? 'word passes' : 'words pass'}`;
+    showProblems(inspection?.testProblems ?? []);
+    parts.fields.disabled = page.failure !== null || inspection === null;
+    container.classList.toggle('stale', page.failure !== null);
+  }
+
+  function showProblems(problems) {
+    parts.problems.replaceChildren(...problems.map((problem) => {
+      const button = element('button', { type: 'button', className: 'qm-place', textContent: problem.message });
+      button.addEventListener('click', () => page.select(problem.span));
+      return element('li', {}, button);
+    }));
+  }
+
+  attachEvents(page, parts, { changeRow, addWords });
+  page.onDrawn(show);
+}
+
+function attachEvents(page, parts, { changeRow, addWords }) {
+  const rowOf = (target) => target.closest('tr');
+  parts.rows.addEventListener('change', (event) => {
+    const row = rowOf(event.target);
+    if (row !== null) changeRow(row, 'set');
+  });
+  parts.rows.addEventListener('click', (event) => {
+    if (event.target.classList.contains('qm-test-remove')) changeRow(rowOf(event.target), 'remove');
+  });
+  parts.rows.addEventListener('keydown', (event) => {
+    const row = rowOf(event.target);
+    if (event.target !== row?.word) return;
+    // Enter takes the word typed (as a change), Escape gives it up.
+    if (event.key === 'Escape') event.target.value = row.shownWord;
+  });
+  const addTyped = () => addWords([{ word: parts.newWord.value, verdict: parts.newVerdict.value }]);
+  parts.add.addEventListener('click', addTyped);
+  parts.newWord.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') addTyped();
+  });
+  parts.newWord.addEventListener('paste', (event) => {
+    const text = event.clipboardData?.getData('text/plain') ?? '';
+    if (!isWordList(text)) return;
+    event.preventDefault();
+    const words = pastedWords(text, parts.newVerdict.value);
+    if (words.length > 0) addWords(words);
+  });
+  parts.copy.addEventListener('click', () => copyTable(page));
+  parts.fields.addEventListener('keydown', (event) => undoKeys(page, event));
+}
+
+async function copyTable(page) {
+  const tests = page.inspection?.tests ?? [];
+  try {
+    await navigator.clipboard.writeText(csvOf(tests));
+    page.say(`Copied the tests as CSV: ${tests.length.toLocaleString('en-US')} ${tests.length === 1 ? 'word' : 'words'}.`);
+  } catch (failure) {
+    page.say(`Could not copy: ${failure?.message ?? failure}`);
+  }
+}
+
+// Ctrl+Z and Ctrl+Y in the table are the editor's, but in a word being typed over, whose own
+// typing they take back.
+function undoKeys(page, event) {
+  const key = event.key;
+  if (!(event.ctrlKey || event.metaKey) || event.altKey || !['z', 'Z', 'y'].includes(key)) return;
+  const target = event.target;
+  const row = target.closest('tbody tr');
+  const typing = target.classList.contains('qm-test-word')
+    && target.value !== (row === null ? '' : row.shownWord);
+  if (typing) return;
+  event.preventDefault();
+  page.spec.focus({ preventScroll: true });
+  document.execCommand(key === 'y' || event.shiftKey ? 'redo' : 'undo');
+  target.focus({ preventScroll: true });
+}
