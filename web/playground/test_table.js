@@ -66,24 +66,25 @@ function makeRow() {
   const remove = element('button', { type: 'button', className: 'qm-test-remove', textContent: '×' });
   const row = element('tr', {}, element('td', {}, word), element('td', {}, expected), result,
                       element('td', {}, remove));
-  Object.assign(row, { word, expected, result, remove, shownWord: null });
+  // Its controls, kept beside the element's own members.
+  row.qm = { word, expected, result, remove, shownWord: null };
   return row;
 }
 
 // Fills `row` with `test`, the word it shows left alone while it is being typed over.
 function fillRow(row, test, number) {
   const shown = test.word === '' ? EMPTY_WORD : test.word;
-  if (row.shownWord !== test.word || document.activeElement !== row.word) row.word.value = test.word;
-  row.shownWord = test.word;
-  row.expected.value = test.expected;
-  row.word.setAttribute('aria-label', `Word ${number}`);
-  row.expected.setAttribute('aria-label', `Expected verdict of ${shown}`);
-  row.remove.setAttribute('aria-label', `Remove ${shown}`);
+  if (row.qm.shownWord !== test.word || document.activeElement !== row.qm.word) row.qm.word.value = test.word;
+  row.qm.shownWord = test.word;
+  row.qm.expected.value = test.expected;
+  row.qm.word.setAttribute('aria-label', `Word ${number}`);
+  row.qm.expected.setAttribute('aria-label', `Expected verdict of ${shown}`);
+  row.qm.remove.setAttribute('aria-label', `Remove ${shown}`);
   row.dataset.passed = String(test.passed);
   const outcome = test.error?.message ?? test.verdict;
   const text = `${test.passed ? 'pass' : 'fail'}: ${outcome}`;
-  if (row.result.textContent !== text) {
-    row.result.replaceChildren(element('span', { className: 'qm-test-mark', textContent: test.passed ? 'pass' : 'fail' }),
+  if (row.qm.result.textContent !== text) {
+    row.qm.result.replaceChildren(element('span', { className: 'qm-test-mark', textContent: test.passed ? 'pass' : 'fail' }),
                                `: ${outcome}`);
   }
   row.title = test.passed ? '' : test.message;
@@ -144,19 +145,20 @@ export function attachTestTable(page, container) {
     const k = [...parts.rows.children].indexOf(row);
     const test = tests[k];
     if (test === undefined) return;
-    if (change === 'set' && row.word.value === test.word && row.expected.value === test.expected) return;
+    if (change === 'set' && row.qm.word.value === test.word && row.qm.expected.value === test.expected) return;
     // A drawing is on its way: the row is filled again from it.
     if (page.failure === null && page.inspection?.text !== spec.value) return;
     const inspection = current();
     const index = inspection === null ? null : indexOf(inspection, k);
     if (index === null) return page.cannotEdit();
     const action = change === 'remove' ? { kind: 'remove-test', verdict: test.expected, index }
-      : { kind: 'set-test', verdict: test.expected, index, word: row.word.value, to: row.expected.value };
+      : { kind: 'set-test', verdict: test.expected, index, word: row.qm.word.value, to: row.qm.expected.value };
     // The rows keep their places: after a removal, the row's button is the next word's.
     const focus = change === 'set' ? document.activeElement
-      : k + 1 < tests.length ? row.remove : parts.newWord;
+      : k + 1 < tests.length ? row.qm.remove : parts.newWord;
     if (!apply(editsOf(inspection.text, action), focus)) {
-      fillRow(row, test, k + 1);
+      row.qm.word.value = test.word;
+      row.qm.expected.value = test.expected;
       page.cannotEdit();
     }
   }
@@ -218,7 +220,7 @@ function attachEvents(page, parts, { changeRow, addWords }) {
     const row = rowOf(event.target);
     if (event.target !== row?.word) return;
     // Enter takes the word typed (as a change), Escape gives it up.
-    if (event.key === 'Escape') event.target.value = row.shownWord;
+    if (event.key === 'Escape') event.target.value = row.qm.shownWord;
   });
   const addTyped = () => addWords([{ word: parts.newWord.value, verdict: parts.newVerdict.value }]);
   parts.add.addEventListener('click', addTyped);
@@ -254,7 +256,7 @@ function undoKeys(page, event) {
   const target = event.target;
   const row = target.closest('tbody tr');
   const typing = target.classList.contains('qm-test-word')
-    && target.value !== (row === null ? '' : row.shownWord);
+    && target.value !== (row === null ? '' : row.qm.shownWord);
   if (typing) return;
   event.preventDefault();
   page.spec.focus({ preventScroll: true });
