@@ -90,41 +90,36 @@ function fillRow(row, test, number) {
   row.title = test.passed ? '' : test.message;
 }
 
-// Where each test stands in its own list, as the edits count: the words of that verdict before it.
+// Where each test stands in its own list, as the edits count it: the words of that verdict
+// before it.
 function listIndices(tests) {
   const counts = { accepted: 0, rejected: 0 };
   return tests.map((test) => counts[test.expected]++);
 }
 
-export function attachTestTable(page, container) {
+// The `k`th test's place in its list as the edits count it. A word of the list that is no
+// string counts there but is no test, so the count is checked against the word's own span.
+function indexInList(page, inspection, shown, k) {
+  const { expected, span } = shown.tests[k];
+  const covers = (index) => page.quillmap.edit(inspection.text, { kind: 'remove-test', verdict: expected, index })
+    .some((edit) => edit.begin <= span.begin && edit.end >= span.end);
+  const first = shown.indices[k];
+  for (let index = first; index <= first + inspection.testProblems.length; ++index) {
+    if (covers(index)) return index;
+  }
+  return null;
+}
+
+// The table's changes made as edits of the text, `shown` the tests the rows show.
+function tableEdits(page, parts, shown) {
   const { spec } = page;
-  const parts = build(container);
-  let tests = [];
-  let indices = [];
-
   // The text to edit: the one drawn, when the editor still holds it and it reads.
-  function current() {
+  const current = () => {
     const inspection = page.inspection;
-    if (inspection === null || page.failure !== null || inspection.text !== spec.value) return null;
-    return inspection;
-  }
-
-  const editsOf = (text, action) => page.quillmap.edit(text, action);
-
-  // The test's place in its list as the edits count it. A word of the list that is no string
-  // counts there but is no test, so the count is checked against the word's own span.
-  function indexOf(inspection, k) {
-    const { expected, span } = tests[k];
-    const covers = (index) => editsOf(inspection.text, { kind: 'remove-test', verdict: expected, index })
-      .some((edit) => edit.begin <= span.begin && edit.end >= span.end);
-    for (let index = indices[k]; index <= indices[k] + inspection.testProblems.length; ++index) {
-      if (covers(index)) return index;
-    }
-    return null;
-  }
-
-  // While the page makes an edit, the focus passes through the editor: the change events that
-  // fires in the table are not the reader's.
+    return inspection === null || page.failure !== null || inspection.text !== spec.value ? null : inspection;
+  };
+  // While the page makes an edit, the focus passes through the editor: the change events
+  // fired in the table meanwhile are not the reader's.
   let applying = false;
 
   // Makes `edits` of the text as one undo step, keeping the keys on `focus`.
@@ -141,24 +136,23 @@ export function attachTestTable(page, container) {
   }
 
   function changeRow(row, change) {
-    if (applying) return;
     const k = [...parts.rows.children].indexOf(row);
-    const test = tests[k];
-    if (test === undefined) return;
-    if (change === 'set' && row.qm.word.value === test.word && row.qm.expected.value === test.expected) return;
+    const test = shown.tests[k];
+    if (applying || test === undefined) return;
+    const { word, expected, remove } = row.qm;
+    if (change === 'set' && word.value === test.word && expected.value === test.expected) return;
     // A drawing is on its way: the row is filled again from it.
     if (page.failure === null && page.inspection?.text !== spec.value) return;
     const inspection = current();
-    const index = inspection === null ? null : indexOf(inspection, k);
-    if (index === null) return page.cannotEdit();
+    const index = inspection === null ? null : indexInList(page, inspection, shown, k);
     const action = change === 'remove' ? { kind: 'remove-test', verdict: test.expected, index }
-      : { kind: 'set-test', verdict: test.expected, index, word: row.qm.word.value, to: row.qm.expected.value };
+      : { kind: 'set-test', verdict: test.expected, index, word: word.value, to: expected.value };
     // The rows keep their places: after a removal, the row's button is the next word's.
     const focus = change === 'set' ? document.activeElement
-      : k + 1 < tests.length ? row.qm.remove : parts.newWord;
-    if (!apply(editsOf(inspection.text, action), focus)) {
-      row.qm.word.value = test.word;
-      row.qm.expected.value = test.expected;
+      : k + 1 < shown.tests.length ? remove : parts.newWord;
+    if (index === null || !apply(page.quillmap.edit(inspection.text, action), focus)) {
+      word.value = test.word;
+      expected.value = test.expected;
       page.cannotEdit();
     }
   }
@@ -169,7 +163,7 @@ export function attachTestTable(page, container) {
     if (inspection === null) return page.cannotEdit();
     let text = inspection.text;
     for (const { word, verdict } of words) {
-      const edits = editsOf(text, { kind: 'add-test', word, verdict });
+      const edits = page.quillmap.edit(text, { kind: 'add-test', word, verdict });
       if (edits.length === 0) return page.cannotEdit();
       text = withEdits(text, edits);
     }
@@ -179,32 +173,38 @@ export function attachTestTable(page, container) {
     if (words.length > 1) page.say(`Added ${words.length.toLocaleString('en-US')} words to the tests.`);
   }
 
-  function show() {
-    const inspection = page.inspection;
-    tests = inspection?.tests ?? [];
-    indices = listIndices(tests);
-    const rows = parts.rows;
-    while (rows.childElementCount > tests.length) rows.lastElementChild.remove();
-    while (rows.childElementCount < tests.length) rows.append(makeRow());
-    tests.forEach((test, k) => fillRow(rows.children[k], test, k + 1));
-    const passed = tests.filter((test) => test.passed).length;
-    parts.summary.textContent = tests.length === 0 ? 'No tests: add words and the verdict they should get.'
-      : `${passed} of ${tests.length} ${tests.length === 1 ? 'word passes' : 'words pass'}`;
-    showProblems(inspection?.testProblems ?? []);
-    parts.fields.disabled = page.failure !== null || inspection === null;
-    container.classList.toggle('stale', page.failure !== null);
-  }
+  return { changeRow, addWords };
+}
 
-  function showProblems(problems) {
-    parts.problems.replaceChildren(...problems.map((problem) => {
-      const button = element('button', { type: 'button', className: 'qm-place', textContent: problem.message });
-      button.addEventListener('click', () => page.select(problem.span));
-      return element('li', {}, button);
-    }));
-  }
+// Fills the table from the last inspection; while the text does not read, its rows stay and
+// take no change.
+function showTests(page, parts, shown) {
+  const inspection = page.inspection;
+  shown.tests = inspection?.tests ?? [];
+  shown.indices = listIndices(shown.tests);
+  const { rows } = parts;
+  const count = shown.tests.length;
+  while (rows.childElementCount > count) rows.lastElementChild.remove();
+  while (rows.childElementCount < count) rows.append(makeRow());
+  shown.tests.forEach((test, k) => fillRow(rows.children[k], test, k + 1));
+  const passed = shown.tests.filter((test) => test.passed).length;
+  parts.summary.textContent = count === 0 ? 'No tests: add words and the verdict they should get.'
+    : `${passed} of ${count} ${count === 1 ? 'word passes' : 'words pass'}`;
+  parts.problems.replaceChildren(...(inspection?.testProblems ?? []).map((problem) => {
+    const button = element('button', { type: 'button', className: 'qm-place', textContent: problem.message });
+    button.addEventListener('click', () => page.select(problem.span));
+    return element('li', {}, button);
+  }));
+  parts.fields.disabled = page.failure !== null || inspection === null;
+  parts.fields.classList.toggle('stale', page.failure !== null);
+}
 
-  attachEvents(page, parts, { changeRow, addWords });
-  page.onDrawn(show);
+// Shows the machine's tests in `container` and makes the changes asked of it.
+export function attachTestTable(page, container) {
+  const parts = build(container);
+  const shown = { tests: [], indices: [] };
+  attachEvents(page, parts, tableEdits(page, parts, shown));
+  page.onDrawn(() => showTests(page, parts, shown));
 }
 
 function attachEvents(page, parts, { changeRow, addWords }) {
