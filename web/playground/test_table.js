@@ -67,25 +67,29 @@ function makeRow() {
   const row = element('tr', {}, element('td', {}, word), element('td', {}, expected), result,
                       element('td', {}, remove));
   // Its controls, kept beside the element's own members.
-  row.qm = { word, expected, result, remove, shownWord: null };
+  row.qm = { word, expected, result, remove, shownWord: null, shownValue: null };
   return row;
 }
 
-// Fills `row` with `test`, the word it shows left alone while it is being typed over.
+// Fills `row` with `test`, the word it shows left alone while it is being typed over. The box
+// holds no line break: `shownValue` is the word as the box shows it, which stands for the word.
 function fillRow(row, test, number) {
-  const shown = test.word === '' ? EMPTY_WORD : test.word;
-  if (row.qm.shownWord !== test.word || document.activeElement !== row.qm.word) row.qm.word.value = test.word;
+  const { word, expected, remove, result } = row.qm;
+  const label = test.word === '' ? EMPTY_WORD : test.word;
+  if (row.qm.shownWord !== test.word || document.activeElement !== word) {
+    if (word.value !== test.word) word.value = test.word;
+    row.qm.shownValue = word.value;
+  }
   row.qm.shownWord = test.word;
-  row.qm.expected.value = test.expected;
-  row.qm.word.setAttribute('aria-label', `Word ${number}`);
-  row.qm.expected.setAttribute('aria-label', `Expected verdict of ${shown}`);
-  row.qm.remove.setAttribute('aria-label', `Remove ${shown}`);
+  expected.value = test.expected;
+  word.setAttribute('aria-label', `Word ${number}`);
+  expected.setAttribute('aria-label', `Expected verdict of ${label}`);
+  remove.setAttribute('aria-label', `Remove ${label}`);
   row.dataset.passed = String(test.passed);
+  const mark = test.passed ? 'pass' : 'fail';
   const outcome = test.error?.message ?? test.verdict;
-  const text = `${test.passed ? 'pass' : 'fail'}: ${outcome}`;
-  if (row.qm.result.textContent !== text) {
-    row.qm.result.replaceChildren(element('span', { className: 'qm-test-mark', textContent: test.passed ? 'pass' : 'fail' }),
-                               `: ${outcome}`);
+  if (result.textContent !== `${mark}: ${outcome}`) {
+    result.replaceChildren(element('span', { className: 'qm-test-mark', textContent: mark }), `: ${outcome}`);
   }
   row.title = test.passed ? '' : test.message;
 }
@@ -139,19 +143,20 @@ function tableEdits(page, parts, shown) {
     const k = [...parts.rows.children].indexOf(row);
     const test = shown.tests[k];
     if (applying || test === undefined) return;
-    const { word, expected, remove } = row.qm;
-    if (change === 'set' && word.value === test.word && expected.value === test.expected) return;
+    const { word, expected, remove, shownValue } = row.qm;
+    const typed = word.value === shownValue ? test.word : word.value;
+    if (change === 'set' && typed === test.word && expected.value === test.expected) return;
     // A drawing is on its way: the row is filled again from it.
     if (page.failure === null && page.inspection?.text !== spec.value) return;
     const inspection = current();
     const index = inspection === null ? null : indexInList(page, inspection, shown, k);
     const action = change === 'remove' ? { kind: 'remove-test', verdict: test.expected, index }
-      : { kind: 'set-test', verdict: test.expected, index, word: word.value, to: expected.value };
+      : { kind: 'set-test', verdict: test.expected, index, word: typed, to: expected.value };
     // The rows keep their places: after a removal, the row's button is the next word's.
     const focus = change === 'set' ? document.activeElement
       : k + 1 < shown.tests.length ? remove : parts.newWord;
     if (index === null || !apply(page.quillmap.edit(inspection.text, action), focus)) {
-      word.value = test.word;
+      word.value = shownValue;
       expected.value = test.expected;
       page.cannotEdit();
     }
@@ -220,7 +225,7 @@ function attachEvents(page, parts, { changeRow, addWords }) {
     const row = rowOf(event.target);
     if (event.target !== row?.word) return;
     // Enter takes the word typed (as a change), Escape gives it up.
-    if (event.key === 'Escape') event.target.value = row.qm.shownWord;
+    if (event.key === 'Escape') event.target.value = row.qm.shownValue;
   });
   const addTyped = () => addWords([{ word: parts.newWord.value, verdict: parts.newVerdict.value }]);
   parts.add.addEventListener('click', addTyped);
@@ -256,7 +261,7 @@ function undoKeys(page, event) {
   const target = event.target;
   const row = target.closest('tbody tr');
   const typing = target.classList.contains('qm-test-word')
-    && target.value !== (row === null ? '' : row.qm.shownWord);
+    && target.value !== (row === null ? '' : row.qm.shownValue);
   if (typing) return;
   event.preventDefault();
   page.spec.focus({ preventScroll: true });

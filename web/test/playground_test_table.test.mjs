@@ -134,6 +134,12 @@ describe('the test table in the playground', { skip, timeout: 300_000 }, () => {
     await drawn(page, () => page.fill('#spec', looped.slice(0, -2)));
     assert.equal(await page.isDisabled(newWord), true);
 
+    // A word whose box cannot hold it (a line break) keeps its own text when its verdict changes.
+    const broken = machine.replace('"rejected": ["a"]', '"rejected": ["a\\na"]');
+    await drawn(page, () => page.fill('#spec', broken));
+    assert.equal(await drawn(page, () => row(page, 3).locator('select').selectOption('accepted')),
+                 edited(broken, { kind: 'set-test', verdict: 'rejected', index: 0, word: 'a\na', to: 'accepted' }));
+
     await drawn(page, () => page.fill('#spec', machine));
     await page.click('#test-table .qm-tests-copy');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
