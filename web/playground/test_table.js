@@ -8,6 +8,10 @@
 import { csvOf, editBetween, isWordList, pastedWords, withEdits } from './test_csv.js';
 
 const EMPTY_WORD = 'ε';
+// The most words a paste adds. Each is the library's edit of the text as the last left it, so a
+// paste costs the square of its words: 1,000 take some 0.3 s in Chromium, 2,000 some 0.7 s and
+// 5,000 some 3 s (bench/README.md).
+const MAX_PASTED = 2000;
 const VERDICTS = ['accepted', 'rejected'];
 
 function element(tag, properties = {}, ...children) {
@@ -67,7 +71,7 @@ function makeRow() {
   const row = element('tr', {}, element('td', {}, word), element('td', {}, expected), result,
                       element('td', {}, remove));
   // Its controls, kept beside the element's own members.
-  row.qm = { word, expected, result, remove, shownWord: null, shownValue: null };
+  row.qm = { word, expected, result, remove, shownWord: null, shownValue: null, key: null };
   return row;
 }
 
@@ -81,6 +85,11 @@ function fillRow(row, test, number) {
     row.qm.shownValue = word.value;
   }
   row.qm.shownWord = test.word;
+  // A row that shows the same is left as it is, so that a drawing costs little more than the
+  // rows that changed.
+  const key = [number, test.word, test.expected, test.verdict, test.passed, test.message].join('\n');
+  if (row.qm.key === key && expected.value === test.expected) return;
+  row.qm.key = key;
   expected.value = test.expected;
   word.setAttribute('aria-label', `Word ${number}`);
   expected.setAttribute('aria-label', `Expected verdict of ${label}`);
@@ -237,7 +246,10 @@ function attachEvents(page, parts, { changeRow, addWords }) {
     if (!isWordList(text)) return;
     event.preventDefault();
     const words = pastedWords(text, parts.newVerdict.value);
-    if (words.length > 0) addWords(words);
+    if (words.length > MAX_PASTED) {
+      page.say(`The paste holds ${words.length.toLocaleString('en-US')} words; the table adds at most `
+        + `${MAX_PASTED.toLocaleString('en-US')} at a time.`);
+    } else if (words.length > 0) addWords(words);
   });
   parts.copy.addEventListener('click', () => copyTable(page));
   parts.fields.addEventListener('keydown', (event) => undoKeys(page, event));
