@@ -103,6 +103,9 @@ function fillRow(row, test, number) {
   row.title = test.passed ? '' : test.message;
 }
 
+// Why a change asked of the table was not made: the library found no edit to make it.
+const cannotEdit = (page) => page.say('The table cannot make this change to the text as it stands. Edit the text itself.');
+
 // Where each test stands in its own list, as the edits count it: the words of that verdict
 // before it.
 function listIndices(tests) {
@@ -115,7 +118,7 @@ function listIndices(tests) {
 function indexInList(page, inspection, shown, k) {
   const { expected, span } = shown.tests[k];
   const covers = (index) => page.quillmap.edit(inspection.text, { kind: 'remove-test', verdict: expected, index })
-    .some((edit) => edit.begin <= span.begin && edit.end >= span.end);
+    .some((edit) => span === null || (edit.begin <= span.begin && edit.end >= span.end));
   const first = shown.indices[k];
   for (let index = first; index <= first + inspection.testProblems.length; ++index) {
     if (covers(index)) return index;
@@ -167,18 +170,18 @@ function tableEdits(page, parts, shown) {
     if (index === null || !apply(page.quillmap.edit(inspection.text, action), focus)) {
       word.value = shownValue;
       expected.value = test.expected;
-      page.cannotEdit();
+      cannotEdit(page);
     }
   }
 
   // Adds the words ({ word, verdict }) at the ends of their lists, all in one edit.
   function addWords(words) {
     const inspection = current();
-    if (inspection === null) return page.cannotEdit();
+    if (inspection === null) return cannotEdit(page);
     let text = inspection.text;
     for (const { word, verdict } of words) {
       const edits = page.quillmap.edit(text, { kind: 'add-test', word, verdict });
-      if (edits.length === 0) return page.cannotEdit();
+      if (edits.length === 0) return cannotEdit(page);
       text = withEdits(text, edits);
     }
     if (text === inspection.text) return;
