@@ -15,6 +15,7 @@ import { attachView } from './view.js';
 import { attachLinking } from './linking.js';
 import { attachSimulation } from './simulation.js';
 import { attachAnalysisLine } from './analysis_line.js';
+import { attachTestTable } from './test_table.js';
 import { showDocument } from './shown_document.js';
 import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
@@ -61,8 +62,9 @@ const page = {
   diagram,
   quillmap,
   model,
-  // The inspection of the text last drawn: { text, svg, map, warnings, analysis }, or null before the
-  // first drawing. It stays while the text fails to read (the diagram is then stale).
+  // The inspection of the text last drawn: { text, svg, map, warnings, analysis, tests,
+  // testProblems }, or null before the first drawing. It stays while the text fails to read
+  // (the diagram is then stale).
   get inspection() {
     return model.inspection;
   },
@@ -281,7 +283,8 @@ function draw() {
       excerpt.textContent = '';
       markLine(null);
       model.read({ inspection: { text, svg: result.svg, map: result.map, warnings: result.warnings,
-                                 analysis: result.analysis } });
+                                 analysis: result.analysis, tests: result.tests,
+                                 testProblems: result.testProblems } });
     } else {
       model.read({ failure: { text, error: result.error } });
       // The message quotes names from the input, so it goes in as text only. The last good
@@ -699,6 +702,7 @@ attachPictureEditing(page, attachView(page));
 // ---------------------------------------------------------------------------------------------
 attachSimulation(page);
 attachAnalysisLine(page);
+attachTestTable(page, document.getElementById('test-table'));
 attachLinking(page);
 const linked = await textFromFragment('showing the example instead');
 if (linked === null) picker.value = DEFAULT_EXAMPLE;
