@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <fstream>
 #include <quillmap/quillmap.hpp>
 #include <random>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "api/fix_run.hpp"
+#include "api/inspecting.hpp"
 #include "api/text_edits.hpp"
 
 namespace quillmap {
@@ -411,6 +414,103 @@ TEST(Fixes, FixingAMachineLeavesNoWarningWithAFix) {
     }
   }
   EXPECT_GT(made, 500u);
+}
+
+// Everything of a map but where its parts lie in the document and the input, every number by its
+// bits.
+std::string drawn_parts(const DrawingMap& map) {
+  std::string out;
+  const auto number = [&](double value) {
+    out += std::to_string(std::bit_cast<std::uint64_t>(value));
+    out += ' ';
+  };
+  const auto box = [&](const MapBox& b) {
+    for (const double value : {b.min_x, b.min_y, b.max_x, b.max_y}) number(value);
+  };
+  for (const MappedState& s : map.states) {
+    out += s.name + " " + std::to_string(s.row) + "," + std::to_string(s.column) + " ";
+    for (const double value : {s.centre.x, s.centre.y, s.radius}) number(value);
+    out += std::to_string(s.accepting) + std::to_string(s.start) + " " +
+           std::to_string(s.texts.first) + "+" + std::to_string(s.texts.count) + "\n";
+  }
+  for (const MappedTransition& t : map.transitions) {
+    out += std::to_string(t.index) + " " + std::to_string(static_cast<int>(t.type)) + " " +
+           t.label + " " + std::to_string(t.texts.first) + "+" + std::to_string(t.texts.count);
+    if (const auto* ends = std::get_if<ArrowEnds>(&t.ends))
+      out += " " + ends->from + ">" + ends->to;
+    if (const auto* loop = std::get_if<LoopState>(&t.ends)) out += " @" + loop->state;
+    box(t.extent);
+    out += "\n";
+  }
+  out += map.start.state + "\n";
+  for (const MappedText& text : map.texts) {
+    out += std::to_string(text.index) + " ";
+    for (const double value : {text.anchor.x, text.anchor.y, text.rotation}) number(value);
+    box(text.box);
+    out += "\n";
+  }
+  for (const double value :
+       {map.view_box.x, map.view_box.y, map.view_box.width, map.view_box.height, map.grid.origin.x,
+        map.grid.origin.y, map.grid.pitch, map.grid.radius}) {
+    number(value);
+  }
+  box(map.extent);
+  return out;
+}
+
+std::vector<WarningIdentity> identities(const Inspection& inspection) {
+  std::vector<WarningIdentity> out;
+  for (const Warning& w : inspection.warnings) out.push_back(identity_of(w, inspection.map));
+  return out;
+}
+
+// The inspection that verifies a fix writes no document, and must see what the inspection handed
+// out sees: each warning (in order) and each part of the map where it is drawn.
+TEST(Fixes, AreVerifiedByTheWarningsOfTheWholeInspection) {
+  std::vector<std::string> texts{file_text("examples/turnstile.json")};
+  for (const Case& c : cases()) texts.push_back(c.text);
+  // A grid whose arcs are cut off at the top and the bottom, straight arrows through states and
+  // loops that widen the view on both sides.
+  std::string rows = "[";
+  std::string transitions;
+  for (int r = 0; r < 4; ++r) {
+    rows += r > 0 ? ", [" : "[";
+    for (int c = 0; c < 5; ++c) {
+      const std::string name = "\"s" + std::to_string(r) + std::to_string(c) + "\"";
+      rows += (c > 0 ? ", " : "") + name;
+      const std::string next = "\"s" + std::to_string(r) + std::to_string((c + 2) % 5) + "\"";
+      transitions += std::string(transitions.empty() ? "" : ",\n") + "  [\"" +
+                     ((r + c) % 3 == 0 ? "straight" : "arc") + "\", " + name + ", " + next +
+                     ", \"ab\"" +
+                     ((r + c) % 3 == 0 ? ""
+                      : c % 2          ? ", \"clockwise\""
+                                       : ", \"anti-clockwise\"") +
+                     "]";
+      if (c == 0 || c == 4) {
+        transitions += ",\n  [\"self-arc\", " + name + ", \"a long label\", \"" +
+                       (r % 2 ? "top" : "bottom") + "\"]";
+      }
+    }
+    rows += "]";
+  }
+  texts.push_back(machine(rows + "]", transitions));
+  for (const std::string& text : texts) {
+    for (const bool fit : {false, true}) {
+      SCOPED_TRACE(text + (fit ? " with fit" : ""));
+      const InspectionResult whole = inspect(text, Options{.fit = fit}, Warnings::Fixed);
+      const InspectionResult measured = inspect(text, Options{.fit = fit}, Warnings::Measured);
+      ASSERT_TRUE(std::holds_alternative<Inspection>(whole));
+      ASSERT_TRUE(std::holds_alternative<Inspection>(measured));
+      const Inspection& a = std::get<Inspection>(whole);
+      const Inspection& b = std::get<Inspection>(measured);
+      EXPECT_TRUE(b.svg.empty());
+      EXPECT_EQ(identities(a), identities(b));
+      // Fit widens the document's view, which the measured inspection has not written.
+      if (!fit) {
+        EXPECT_EQ(drawn_parts(a.map), drawn_parts(b.map));
+      }
+    }
+  }
 }
 
 TEST(Fixes, ALargeMachineVerifiesOnlyAFewCandidates) {

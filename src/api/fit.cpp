@@ -52,12 +52,17 @@ std::int64_t in_hundredths(double value) {
 
 }  // namespace
 
+void fit_warnings(Inspection& inspection) {
+  if (!finite(inspection.map.extent)) return;
+  std::erase_if(inspection.warnings,
+                [](const Warning& warning) { return warning.kind == WarningKind::Clipped; });
+}
+
 void fit(Inspection& inspection) {
   const std::size_t opening = opening_length(inspection.svg);
   const MapBox& extent = inspection.map.extent;
   if (opening == 0 || !finite(extent)) return;
-  std::erase_if(inspection.warnings,
-                [](const Warning& warning) { return warning.kind == WarningKind::Clipped; });
+  fit_warnings(inspection);
 
   // The view box as the document writes it, which the map read back from it.
   const ViewBox& view = inspection.map.view_box;

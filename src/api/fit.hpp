@@ -12,4 +12,7 @@ namespace quillmap {
 // `clipped` warnings go: the widened view holds every part.
 void fit(Inspection& inspection);
 
+// What fit does to the warnings alone, for an inspection that has no document.
+void fit_warnings(Inspection& inspection);
+
 }  // namespace quillmap

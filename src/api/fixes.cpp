@@ -206,7 +206,7 @@ class Fixer {
     if (budget_ == 0) return nullptr;
     --budget_;
     const std::string text = apply_edits(json_, edits);
-    const InspectionResult result = inspect(text, options_, Warnings::Found);
+    const InspectionResult result = inspect(text, options_, Warnings::Measured);
     std::optional<std::vector<WarningIdentity>> identities;
     if (const auto* drawn = std::get_if<Inspection>(&result)) {
       identities.emplace();

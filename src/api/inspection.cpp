@@ -1,5 +1,6 @@
 #include <iterator>
 #include <new>
+#include <optional>
 #include <quillmap/quillmap.hpp>
 #include <utility>
 #include <vector>
@@ -74,38 +75,57 @@ void run_the_machine(std::string_view json, const format::StateMachine& machine,
   }
 }
 
+// Draws and maps the machine of `json` into `inspection`, with the warnings that are wanted and,
+// for the inspection handed out, the analysis and the tests' runs: a failure if it cannot be
+// drawn. The machine and its spans are let go on return, before any fix is tried.
+std::optional<Failure> draw_and_map(std::string_view json, Warnings warnings,
+                                    Inspection& inspection) {
+  format::MemorySource source(json);
+  format::StateMachine machine;
+  diagram::Svg canvas(platform_system());
+  format::SourceSpans spans;
+  diagram::DrawingRanges ranges;
+  // The names of the transitions' ends are placed only for a failure, by reading again.
+  spans.record_ends = false;
+  if (auto failure = draw_machine(source, machine, canvas, spans, &ranges)) return failure;
+  diagram::DrawingFacts facts;
+  if (warnings == Warnings::Measured) {
+    diagram::measure_mapped(std::move(canvas), machine, ranges, spans, kDocumentScale, kScaleCentre,
+                            inspection.map, facts);
+  } else {
+    // Written as render_machine writes it, using the canvas up on the way.
+    inspection.svg = diagram::render_mapped(std::move(canvas), machine, ranges, spans,
+                                            kDocumentScale, kScaleCentre, inspection.map, facts);
+  }
+  if (warnings != Warnings::Left) {
+    inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
+    // The kinds about the input's own words come last.
+    std::vector<Warning> input = diagram::find_input_warnings(machine, spans);
+    inspection.warnings.insert(inspection.warnings.end(), std::make_move_iterator(input.begin()),
+                               std::make_move_iterator(input.end()));
+  }
+  // Only the inspection handed out runs the machine; the inspections made while choosing a
+  // fix or an edit look at the warnings alone.
+  if (warnings == Warnings::Fixed) run_the_machine(json, machine, spans, inspection);
+  return std::nullopt;
+}
+
 }  // namespace
 
 InspectionResult inspect(std::string_view json, const Options& options,
                          Warnings warnings) noexcept {
   try {
-    format::MemorySource source(json);
-    format::StateMachine machine;
-    diagram::Svg canvas(platform_system());
-    format::SourceSpans spans;
-    diagram::DrawingRanges ranges;
-    // The names of the transitions' ends are placed only for a failure, by reading again.
-    spans.record_ends = false;
-    if (auto failure = draw_machine(source, machine, canvas, spans, &ranges)) {
+    Inspection inspection;
+    if (auto failure = draw_and_map(json, warnings, inspection)) {
+      if (warnings == Warnings::Measured) return std::move(*failure);
       place_unknown_state(*failure, json);
       count_as_editors(json, *failure);
       return std::move(*failure);
     }
-    Inspection inspection;
-    diagram::DrawingFacts facts;
-    // Written as render_machine writes it, using the canvas up on the way.
-    inspection.svg = diagram::render_mapped(std::move(canvas), machine, ranges, spans,
-                                            kDocumentScale, kScaleCentre, inspection.map, facts);
-    if (warnings != Warnings::Left) {
-      inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);
-      // The kinds about the input's own words come last.
-      std::vector<Warning> input = diagram::find_input_warnings(machine, spans);
-      inspection.warnings.insert(inspection.warnings.end(), std::make_move_iterator(input.begin()),
-                                 std::make_move_iterator(input.end()));
+    if (warnings == Warnings::Measured) {
+      if (options.fit) fit_warnings(inspection);
+      return inspection;
     }
-    // Only the inspection handed out runs the machine; the inspections made while choosing a
-    // fix or an edit look at the warnings alone.
-    if (warnings == Warnings::Fixed) run_the_machine(json, machine, spans, inspection);
     if (options.fit) fit(inspection);
     if (warnings == Warnings::Fixed) add_fixes(json, options, inspection);
     count_as_editors(json, inspection);

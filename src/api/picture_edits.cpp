@@ -19,7 +19,7 @@ namespace {
 // The warnings of the machine drawn from `text`, or nothing when it cannot be drawn.
 std::optional<std::vector<WarningIdentity>> warnings_of(std::string_view text,
                                                         const Options& options) {
-  const InspectionResult result = inspect(text, options, Warnings::Found);
+  const InspectionResult result = inspect(text, options, Warnings::Measured);
   const auto* inspection = std::get_if<Inspection>(&result);
   if (inspection == nullptr) return std::nullopt;
   std::vector<WarningIdentity> identities;

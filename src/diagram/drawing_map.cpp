@@ -8,6 +8,7 @@
 #include "geometry/path_extent.hpp"
 #include "geometry/transforms.hpp"
 #include "text/char_conversion.hpp"
+#include "text/number_text.hpp"
 
 namespace quillmap::diagram {
 
@@ -297,6 +298,33 @@ std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
   map.grid =
       MapGrid{MapPoint{scaling.px(kPitch), scaling.py(0)}, kPitch * factor, kStateRadius * factor};
   return document;
+}
+
+void measure_mapped(Svg&& canvas, const format::StateMachine& machine, const DrawingRanges& ranges,
+                    const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
+                    DrawingFacts& facts) {
+  Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
+  const geometry::Scaling scaling = geometry::make_scaling(factor, factor, centre, centre);
+  // The view box as the document's opening writes it, 8 units outside the scaled bounds, and as
+  // the map reads it back from there: to two decimals.
+  const double min_x = scaling.px(canvas.min_x);
+  const double max_x = scaling.px(canvas.max_x);
+  const double min_y = scaling.py(canvas.min_y);
+  const double max_y = scaling.py(canvas.max_y);
+  std::string opening = "viewBox=\"";
+  for (const double value : {min_x - 8, min_y - 8, (max_x - min_x) + 16, (max_y - min_y) + 16}) {
+    text::append_two_decimals(opening, value);
+    opening += ' ';
+  }
+  // Each instruction is told at its place in the list, not in a text that is never written.
+  std::size_t at = 0;
+  canvas.paths.consume([&](const auto& instruction) {
+    mapper.instruction(geometry::PathInstruction(scaling(instruction)), at++);
+  });
+  mapper.path_end(at);
+  map.view_box = view_box_of(opening);
+  map.grid =
+      MapGrid{MapPoint{scaling.px(kPitch), scaling.py(0)}, kPitch * factor, kStateRadius * factor};
 }
 
 }  // namespace quillmap::diagram

@@ -25,4 +25,11 @@ std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
                           const DrawingRanges& ranges, const format::SourceSpans& spans,
                           double factor, double centre, DrawingMap& map, DrawingFacts& facts);
 
+// The map and facts of render_mapped without the document: the same numbers, and the view box
+// as the document would give it, but the path ranges count instructions, not bytes, and no text
+// is written. For looking at a drawing's warnings alone.
+void measure_mapped(Svg&& canvas, const format::StateMachine& machine, const DrawingRanges& ranges,
+                    const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
+                    DrawingFacts& facts);
+
 }  // namespace quillmap::diagram
