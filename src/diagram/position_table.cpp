@@ -155,8 +155,12 @@ std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
 }
 
 void PositionTable::reserve(std::size_t count) {
+  reserve(count, count);
+}
+
+void PositionTable::reserve(std::size_t count, std::size_t indexed) {
   entries_.reserve(count);
-  if (slots_for(count) > slots_.size()) build_index(slots_for(count), false);
+  if (slots_for(indexed) > slots_.size()) build_index(slots_for(indexed), false);
 }
 
 bool PositionTable::place_entries() {

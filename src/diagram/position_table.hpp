@@ -65,6 +65,9 @@ class PositionTable {
   explicit PositionTable(const System& system);
 
   void reserve(std::size_t count);
+  // Room for `count` entries, with an index built for `indexed` of them: the entries' room is
+  // touched only as entries come, the index's slots all at once.
+  void reserve(std::size_t count, std::size_t indexed);
   // Adds the name, or gives it the new position when it is already there; gives the index of
   // its entry.
   std::size_t insert_or_assign(std::string_view name, geometry::Point position);

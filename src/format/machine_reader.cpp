@@ -375,6 +375,7 @@ struct TransitionReader {
 void read_states(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   std::string name;
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& rows) {
+    machine.reserve_names(reader.source_size_hint());
     while (rows.next()) {
       auto* row_spans = spans != nullptr ? &spans->cells.emplace_back() : nullptr;
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {

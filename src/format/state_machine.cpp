@@ -24,6 +24,18 @@ constexpr char kNothing[1] = {};
 constexpr std::size_t kBytesPerSmallTransition = 50;
 constexpr std::size_t kMostTransitionsReserved = std::size_t{1} << 20;
 
+// A state of a drawn machine takes a few hundred bytes of input with its transitions; one
+// named in a grid alone takes about ten. The index is made for the first, and the lists for a
+// name in every sixty-four bytes where reserved pages cost nothing until touched; a
+// WebAssembly module's memory is all there once reserved, so there they are made as the index.
+constexpr std::size_t kBytesPerIndexedName = 256;
+#ifdef __EMSCRIPTEN__
+constexpr std::size_t kBytesPerListedName = kBytesPerIndexedName;
+#else
+constexpr std::size_t kBytesPerListedName = 64;
+#endif
+constexpr std::size_t kMostNamesReserved = std::size_t{1} << 22;
+
 }  // namespace
 
 std::string_view TextStore::keep(std::string_view text) {
@@ -103,6 +115,19 @@ void MachineBuilder::reserve_transitions(std::size_t input_size) {
   if (guess <= machine_.transitions.capacity()) return;
   try {
     machine_.transitions.reserve(guess);
+  } catch (const std::bad_alloc&) {
+    // Growing as needed still works.
+  }
+}
+
+void MachineBuilder::reserve_names(std::size_t input_size) {
+  const std::size_t listed = std::min(input_size / kBytesPerListedName, kMostNamesReserved);
+  if (listed <= machine_.names.capacity()) return;
+  try {
+    names_->table.reserve(listed, input_size / kBytesPerIndexedName);
+    machine_.names.reserve(listed);
+    machine_.places.reserve(listed);
+    machine_.cells.reserve(listed);
   } catch (const std::bad_alloc&) {
     // Growing as needed still works.
   }

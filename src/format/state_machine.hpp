@@ -114,6 +114,10 @@ class MachineBuilder {
   // Room for about as many transitions as an input of `input_size` bytes holds when they are
   // written plainly with short names, when it can be had; room left unused is never touched.
   void reserve_transitions(std::size_t input_size);
+  // Room for about as many names as an input of `input_size` bytes is likely to hold, so that
+  // the lists of names and the index do not grow and move name by name: a guess on the low
+  // side for the index, whose every page is touched.
+  void reserve_names(std::size_t input_size);
 
   StateMachine finish();
 
