@@ -12,9 +12,12 @@ namespace quillmap::format {
 namespace {
 
 // The first block is small, so that a machine of a few states takes a few pages at most; each
-// next one is as large as all before it, up to a bound, so a large machine takes few blocks.
+// next one is as large as all before it, up to a bound, and from there on each is a huge page
+// of 2 MiB (large requests are served whole pages at a time), so a large machine takes few
+// blocks and no page of one that is half used.
 constexpr std::size_t kFirstBlock = 1024;
-constexpr std::size_t kLargestBlock = std::size_t{256} << 10;
+constexpr std::size_t kLargestSmallBlock = std::size_t{128} << 10;
+constexpr std::size_t kLargeBlock = std::size_t{2} << 20;
 
 // A view of an empty text that points somewhere, as the views of kept texts all do.
 constexpr char kNothing[1] = {};
@@ -41,7 +44,9 @@ constexpr std::size_t kMostNamesReserved = std::size_t{1} << 22;
 std::string_view TextStore::keep(std::string_view text) {
   if (text.empty()) return std::string_view(kNothing, 0);
   if (static_cast<std::size_t>(end_ - next_) < text.size()) {
-    const std::size_t size = std::max(text.size(), std::clamp(kept_, kFirstBlock, kLargestBlock));
+    const std::size_t grown =
+        kept_ < kLargestSmallBlock ? std::max(kept_, kFirstBlock) : kLargeBlock;
+    const std::size_t size = std::max(text.size(), grown);
     blocks_.emplace_back(new char[size]);
     next_ = blocks_.back().get();
     end_ = next_ + size;
