@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +68,8 @@ bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnd
     ++p;
     return true;
   };
-  auto plain_string = [&](std::string_view& text) {
-    if (!take('"')) return false;
+  // The rest of a plain string, after its opening quote.
+  auto plain_string_rest = [&](std::string_view& text) {
     const char* const start = p;
     p = plain_ascii_end(p, end);
     if (p == end || *p != '"') return false;
@@ -76,13 +77,25 @@ bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnd
     ++p;
     return true;
   };
-  auto member = [&](std::string_view& key, std::string_view& value) {
-    return plain_string(key) && take(':') && plain_string(value);
+  auto plain_string = [&](std::string_view& text) { return take('"') && plain_string_rest(text); };
+  // Whether the key after its opening quote is `expected` and its closing quote, which it is
+  // passed over if so. Keys mostly come in the order the forms list them, so the key looked
+  // for is compared in place before any scan for its end.
+  auto known_key = [&](std::string_view expected) {
+    const std::size_t size = expected.size();
+    if (static_cast<std::size_t>(end - p) <= size || p[size] != '"' ||
+        std::memcmp(p, expected.data(), size) != 0) {
+      return false;
+    }
+    p += size + 1;
+    return true;
   };
 
   std::string_view key;
   std::string_view value;
-  if (!member(key, value) || key != "type"sv) return false;
+  if (!take('"')) return false;
+  if (!known_key("type"sv) && !(plain_string_rest(key) && key == "type"sv)) return false;
+  if (!take(':') || !plain_string(value)) return false;
   const std::optional<Variant> variant = variant_named(value);
   if (!variant) return false;
   const VariantForm& form = form_of(*variant);
@@ -91,8 +104,15 @@ bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnd
   std::size_t members = 0;
   // A comma follows a member more often than the closing brace does.
   while (take(',')) {
-    if (!member(key, value)) return false;
-    const std::size_t field = field_index(*variant, key);
+    if (!take('"')) return false;
+    std::size_t field = form.field_count;
+    if (members < form.field_count && known_key(form.fields[members].name)) {
+      field = members;
+    } else {
+      if (!plain_string_rest(key)) return false;
+      field = field_index(*variant, key);
+    }
+    if (!take(':') || !plain_string(value)) return false;
     if (field == form.field_count || set[field]) return false;
     set[field] = true;
     values[field] = value;
