@@ -78,9 +78,9 @@ bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnd
     return true;
   };
   auto plain_string = [&](std::string_view& text) { return take('"') && plain_string_rest(text); };
-  // Whether the key after its opening quote is `expected` and its closing quote, which it is
-  // passed over if so. Keys mostly come in the order the forms list them, so the key looked
-  // for is compared in place before any scan for its end.
+  // Whether the string after its opening quote is `expected` and its closing quote, which it
+  // is passed over if so. Keys mostly come in the order the forms list them, so the key looked
+  // for is compared in place before any scan for its end, and so is each name of a variant.
   auto known_key = [&](std::string_view expected) {
     const std::size_t size = expected.size();
     if (static_cast<std::size_t>(end - p) <= size || p[size] != '"' ||
@@ -95,8 +95,15 @@ bool scan_plain_transition(JsonReader& reader, MachineBuilder& machine, PlainEnd
   std::string_view value;
   if (!take('"')) return false;
   if (!known_key("type"sv) && !(plain_string_rest(key) && key == "type"sv)) return false;
-  if (!take(':') || !plain_string(value)) return false;
-  const std::optional<Variant> variant = variant_named(value);
+  if (!take(':') || !take('"')) return false;
+  std::optional<Variant> variant;
+  for (std::size_t v = 0; v < kVariantForms.size() && !variant; ++v) {
+    if (known_key(kVariantForms[v].name)) variant = static_cast<Variant>(v);
+  }
+  if (!variant) {
+    if (!plain_string_rest(value)) return false;
+    variant = variant_named(value);
+  }
   if (!variant) return false;
   const VariantForm& form = form_of(*variant);
   std::array<std::string_view, 4> values;
