@@ -381,8 +381,11 @@ void read_states(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {
         while (cells.next()) {
           if (row_spans == nullptr) {
-            machine.cell(reader.read_optional_string(name, kExpectedString) ? machine.name(name)
-                                                                            : kNoName);
+            if (reader.read_optional_string(name, kExpectedString)) {
+              machine.named_cell(name);
+            } else {
+              machine.empty_cell();
+            }
             continue;
           }
           const SourceSpan start = reader.value_start();

@@ -70,10 +70,29 @@ void StateMachine::keep_only_text() {
   named_cell_count = 0;
 }
 
+// Named cells waiting to be resolved, each name hashed as it comes and its slot fetched while
+// the ones before it wait, so that a large grid's names wait on memory together.
+struct PendingCells {
+  static constexpr std::size_t kCells = 16;
+  static constexpr std::size_t kMostNameBytes = 32;  // a longer name is resolved at once
+
+  struct Cell {
+    bool named;
+    std::uint8_t size;
+    diagram::PositionTable::Hashed hashed;
+  };
+  std::array<Cell, kCells> cells;
+  std::size_t count = 0;
+  char names[kCells][kMostNameBytes];
+
+  std::string_view name(std::size_t i) const { return std::string_view(names[i], cells[i].size); }
+};
+
 struct MachineBuilder::Names {
   explicit Names(const diagram::System& system) : table(system) {}
   diagram::PositionTable table;
   diagram::PositionTable::RecentEntries recent;
+  PendingCells pending;
 };
 
 MachineBuilder::MachineBuilder(const diagram::System& system)
@@ -82,6 +101,7 @@ MachineBuilder::MachineBuilder(const diagram::System& system)
 MachineBuilder::~MachineBuilder() = default;
 
 NameIndex MachineBuilder::name(std::string_view name, bool near) {
+  if (names_->pending.count != 0) resolve_pending_cells();
   diagram::PositionTable& table = names_->table;
   const diagram::PositionTable::Lookup found =
       table.look_up(name, near ? &names_->recent : nullptr);
@@ -104,7 +124,55 @@ void MachineBuilder::cell(NameIndex name) {
                                 static_cast<std::uint32_t>(machine_.cells.size() - 1 - begin)};
 }
 
+void MachineBuilder::named_cell(std::string_view name) {
+  PendingCells& pending = names_->pending;
+  if (name.size() > PendingCells::kMostNameBytes) {
+    cell(this->name(name));
+    return;
+  }
+  PendingCells::Cell& waiting = pending.cells[pending.count];
+  std::memcpy(pending.names[pending.count], name.data(), name.size());
+  waiting.named = true;
+  waiting.size = static_cast<std::uint8_t>(name.size());
+  waiting.hashed = names_->table.hash_ahead(name);
+  if (++pending.count == PendingCells::kCells) resolve_pending_cells();
+}
+
+void MachineBuilder::empty_cell() {
+  PendingCells& pending = names_->pending;
+  if (pending.count == 0) {
+    cell(kNoName);
+    return;
+  }
+  pending.cells[pending.count].named = false;
+  if (++pending.count == PendingCells::kCells) resolve_pending_cells();
+}
+
+// In the order the cells came, as cell(name(...)) would have resolved each.
+void MachineBuilder::resolve_pending_cells() {
+  PendingCells& pending = names_->pending;
+  diagram::PositionTable& table = names_->table;
+  const std::size_t count = pending.count;
+  pending.count = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!pending.cells[i].named) {
+      cell(kNoName);
+      continue;
+    }
+    const std::string_view name = pending.name(i);
+    const diagram::PositionTable::Lookup found = table.look_up(name, pending.cells[i].hashed);
+    std::size_t entry = found.entry;
+    if (entry == table.size()) {
+      const std::string_view kept = machine_.text.keep(name);
+      entry = table.add(found, kept, {});
+      machine_.names.push_back(kept);
+    }
+    cell(static_cast<NameIndex>(entry));
+  }
+}
+
 void MachineBuilder::end_row() {
+  if (names_->pending.count != 0) resolve_pending_cells();
   machine_.row_ends.push_back(static_cast<std::uint32_t>(machine_.cells.size()));
 }
 
@@ -139,6 +207,7 @@ void MachineBuilder::reserve_names(std::size_t input_size) {
 }
 
 StateMachine MachineBuilder::finish() {
+  if (names_->pending.count != 0) resolve_pending_cells();
   const std::size_t count = machine_.names.size();
   machine_.places.resize(count);
   machine_.accepting.assign(count, 0);
