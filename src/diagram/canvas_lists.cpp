@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <concepts>
+#include <cstdlib>
+#include <new>
 
 #include "geometry/bit_cast.hpp"
 
@@ -18,7 +20,7 @@ using packing::put_numbers;
 // A drawing of a few states fits the first block, and each small block is four times the one
 // before. Beyond them every block is one 2 MiB page of its own from the large-block source
 // (the system, which takes it back the moment the block is released, where the library hands
-// it in); small blocks come from operator new.
+// it in); small blocks come from calloc.
 // Blocks start zeroed (see ByteBlocks).
 constexpr std::size_t kFirstBlockBytes = std::size_t{4} << 10;
 constexpr std::size_t kLastSmallBlockBytes = std::size_t{256} << 10;
@@ -29,7 +31,11 @@ ByteBlocks::Block new_block(std::size_t capacity, const LargeBlockSource& source
     void* taken = source.take(capacity, kLargeBlockBytes);
     if (taken != nullptr) return {static_cast<std::byte*>(taken), 0, capacity, source.give_back};
   }
-  return {new std::byte[capacity](), 0, capacity, nullptr};
+  // calloc rather than a zeroed new: memory fresh from the system is zero already, and only
+  // the pages the records reach are then touched.
+  void* zeroed = std::calloc(capacity, 1);
+  if (zeroed == nullptr) throw std::bad_alloc();
+  return {static_cast<std::byte*>(zeroed), 0, capacity, nullptr};
 }
 
 void free_block(ByteBlocks::Block& block) {
@@ -37,7 +43,7 @@ void free_block(ByteBlocks::Block& block) {
   if (block.give_back != nullptr) {
     block.give_back(block.bytes, block.capacity, kLargeBlockBytes);
   } else {
-    delete[] block.bytes;
+    std::free(block.bytes);
   }
   block = {};
 }

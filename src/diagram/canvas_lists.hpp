@@ -61,7 +61,7 @@ class ByteBlocks {
     std::byte* bytes = nullptr;
     std::size_t used = 0;
     std::size_t capacity = 0;
-    // Where a block from a large-block source goes back; null for one from operator new.
+    // Where a block from a large-block source goes back; null for one from calloc.
     void (*give_back)(void* block, std::size_t size, std::size_t alignment) = nullptr;
   };
 

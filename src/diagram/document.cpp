@@ -364,10 +364,16 @@ class StepTexts {
     char text[kMostBytes];
   };
 
+  // Each number is multiplied by a constant of its own, all side by side, rather than one
+  // after another through one running hash: a slot is found for every step and every run.
   static std::size_t slot_of(const StepKey& key) {
-    std::uint64_t h = key.kind;
-    for (const std::uint64_t bits : key.bits) h = (h ^ bits) * 0x9e3779b97f4a7c15ULL;
-    return static_cast<std::size_t>(h >> (64 - std::countr_zero(kSlots)));
+    constexpr std::array<std::uint64_t, 6> kFactors = {
+        0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL,
+        0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL, 0xff51afd7ed558ccdULL};
+    std::uint64_t h = key.kind * 0x9e3779b97f4a7c15ULL;
+    for (std::size_t i = 0; i < kFactors.size(); ++i) h ^= key.bits[i] * kFactors[i];
+    h ^= h >> 29;
+    return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> (64 - std::countr_zero(kSlots)));
   }
 
   std::array<std::uint8_t, kSlots> sizes_{};  // 0: empty

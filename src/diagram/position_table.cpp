@@ -155,8 +155,12 @@ std::size_t PositionTable::slot_for(std::string_view name, std::uint64_t hash,
 }
 
 void PositionTable::reserve(std::size_t count) {
+  reserve(count, count);
+}
+
+void PositionTable::reserve(std::size_t count, std::size_t indexed) {
   entries_.reserve(count);
-  if (slots_for(count) > slots_.size()) build_index(slots_for(count), false);
+  if (slots_for(indexed) > slots_.size()) build_index(slots_for(indexed), false);
 }
 
 bool PositionTable::place_entries() {
@@ -259,6 +263,25 @@ PositionTable::Lookup PositionTable::look_up(std::string_view name, RecentEntrie
   if (slot.entry == 0) return Lookup{entries_.size(), i, hash, head};
   if (recent != nullptr) recent->entries = {slot.entry - 1, recent->entries[0]};
   return Lookup{slot.entry - 1, i, hash, head};
+}
+
+PositionTable::Hashed PositionTable::hash_ahead(std::string_view name) const {
+  const std::uint64_t head = head_of(name);
+  const std::uint64_t hash = hash_of(hash_start_, name, head);
+  if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  return Hashed{hash, head, rekeys_};
+}
+
+PositionTable::Lookup PositionTable::look_up(std::string_view name, const Hashed& hashed) {
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    build_index(slots_for(entries_.size() + 1), false);
+  }
+  const std::uint64_t hash =
+      hashed.rekeys == rekeys_ ? hashed.hash : hash_of(hash_start_, name, hashed.head);
+  const std::size_t i = slot_for(name, hash, hashed.head);
+  const Slot slot = slots_[i];
+  if (slot.entry == 0) return Lookup{entries_.size(), i, hash, hashed.head};
+  return Lookup{slot.entry - 1, i, hash, hashed.head};
 }
 
 std::size_t PositionTable::add(const Lookup& lookup, std::string_view kept,

@@ -65,6 +65,9 @@ class PositionTable {
   explicit PositionTable(const System& system);
 
   void reserve(std::size_t count);
+  // Room for `count` entries, with an index built for `indexed` of them: the entries' room is
+  // touched only as entries come, the index's slots all at once.
+  void reserve(std::size_t count, std::size_t indexed);
   // Adds the name, or gives it the new position when it is already there; gives the index of
   // its entry.
   std::size_t insert_or_assign(std::string_view name, geometry::Point position);
@@ -95,6 +98,18 @@ class PositionTable {
   // Adds the name that `lookup` did not find, borrowing `kept` (the same bytes, kept where
   // they last as long as the table); gives the index of its entry.
   std::size_t add(const Lookup& lookup, std::string_view kept, geometry::Point position);
+
+  // A name's hash taken ahead of its lookup, with the slot it starts at fetched into the cache
+  // meanwhile: a large index is far bigger than the cache, so a run of lookups, each hashed
+  // ahead of the ones before it, waits on memory for all of them at once rather than in turn.
+  struct Hashed {
+    std::uint64_t hash;
+    std::uint64_t head;
+    unsigned rekeys;  // the hash is under the key of this many changes of key
+  };
+  Hashed hash_ahead(std::string_view name) const;
+  // look_up(name, nullptr), with the hash taken ahead (taken again if the key has changed).
+  Lookup look_up(std::string_view name, const Hashed& hashed);
   const_iterator begin() const { return const_iterator(entries_.data()); }
   const_iterator end() const { return const_iterator(entries_.data() + entries_.size()); }
   // The position of a name that is in the table; std::out_of_range otherwise.

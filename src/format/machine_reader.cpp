@@ -375,13 +375,17 @@ struct TransitionReader {
 void read_states(JsonReader& reader, MachineBuilder& machine, SourceSpans* spans) {
   std::string name;
   reader.read_array(kExpectedSequence, [&](JsonReader::Elements& rows) {
+    machine.reserve_names(reader.source_size_hint());
     while (rows.next()) {
       auto* row_spans = spans != nullptr ? &spans->cells.emplace_back() : nullptr;
       reader.read_array(kExpectedSequence, [&](JsonReader::Elements& cells) {
         while (cells.next()) {
           if (row_spans == nullptr) {
-            machine.cell(reader.read_optional_string(name, kExpectedString) ? machine.name(name)
-                                                                            : kNoName);
+            if (reader.read_optional_string(name, kExpectedString)) {
+              machine.named_cell(name);
+            } else {
+              machine.empty_cell();
+            }
             continue;
           }
           const SourceSpan start = reader.value_start();

@@ -105,6 +105,11 @@ class MachineBuilder {
   std::string_view keep(std::string_view text) { return machine_.text.keep(text); }
 
   void cell(NameIndex name);  // kNoName for an empty cell
+  // The cell named `name`, as cell(name(name)), and an empty one, as cell(kNoName), in a row
+  // whose cells all come through these two: a named cell may be resolved a few cells later,
+  // before the row ends and before any other name is.
+  void named_cell(std::string_view name);
+  void empty_cell();
   void end_row();
   void accept(NameIndex name) { machine_.accept.push_back(name); }
   void start(NameIndex name) { machine_.start = name; }
@@ -114,11 +119,17 @@ class MachineBuilder {
   // Room for about as many transitions as an input of `input_size` bytes holds when they are
   // written plainly with short names, when it can be had; room left unused is never touched.
   void reserve_transitions(std::size_t input_size);
+  // Room for about as many names as an input of `input_size` bytes is likely to hold, so that
+  // the lists of names and the index do not grow and move name by name: a guess on the low
+  // side for the index, whose every page is touched.
+  void reserve_names(std::size_t input_size);
 
   StateMachine finish();
 
  private:
   struct Names;
+  void resolve_pending_cells();
+
   std::unique_ptr<Names> names_;
   StateMachine machine_;
 };

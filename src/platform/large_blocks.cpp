@@ -19,9 +19,11 @@
 
 namespace {
 
-// From half a huge page up, a huge page of its own is faster than faulting a block in 4 KiB at
-// a time; below that it only adds memory.
-constexpr std::size_t kLargeRequest = std::size_t{1} << 20;
+// A fault of a 4 KiB page costs about a fiftieth of one of a whole huge page, so from an
+// eighth of a huge page up (a document of a thousand states, the name lists of ten thousand),
+// a huge page of its own is faster than faulting the block in 4 KiB at a time; below that it
+// only adds memory.
+constexpr std::size_t kLargeRequest = std::size_t{256} << 10;
 constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
 
 struct LiveBlock {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -282,6 +284,62 @@ TEST(Document, FormsMixFreely) {
   EXPECT_EQ(arc.to, "idle");
   EXPECT_EQ(arc.label, "stop");
   EXPECT_EQ(arc.sweep, Sweep::Clockwise);
+}
+
+// A grid's names are resolved a few cells after they are read: empty cells, names met again
+// in the same row or an earlier one, and names too long to wait keep their places and their
+// order of first appearance, here in rows longer than the cells that wait.
+TEST(Document, GridNamesKeepTheirOrderAndPlaces) {
+  const std::string long_name(40, 'l');
+  std::vector<std::vector<std::optional<std::string>>> grid(3);
+  for (std::size_t row = 0; row < grid.size(); ++row) {
+    for (std::size_t column = 0; column < 45; ++column) {
+      std::optional<std::string> cell = "r" + std::to_string(row) + "c" + std::to_string(column);
+      if (column % 7 == 3) cell.reset();
+      if (column % 5 == 0) cell = "again" + std::to_string(column % 3);
+      if (column == 20 + row) cell = long_name;
+      grid[row].push_back(cell);
+    }
+  }
+  std::string document = "{\"states\":[";
+  for (std::size_t row = 0; row < grid.size(); ++row) {
+    document += row == 0 ? "[" : ",[";
+    for (std::size_t column = 0; column < grid[row].size(); ++column) {
+      if (column != 0) document += ',';
+      document += grid[row][column] ? "\"" + *grid[row][column] + "\"" : "null";
+    }
+    document += ']';
+  }
+  document += "],\"accept\":[],\"start\":\"again1\",\"transitions\":[]}";
+
+  const StateMachine machine = testing::read_state_machine(document);
+  std::vector<std::string> first_seen;
+  std::map<std::string, Place> last_place;
+  for (std::size_t row = 0; row < grid.size(); ++row) {
+    for (std::size_t column = 0; column < grid[row].size(); ++column) {
+      const std::optional<std::string>& cell = grid[row][column];
+      const NameIndex index = machine.row(row)[column];
+      if (!cell) {
+        EXPECT_EQ(index, kNoName) << row << ", " << column;
+        continue;
+      }
+      if (std::find(first_seen.begin(), first_seen.end(), *cell) == first_seen.end()) {
+        first_seen.push_back(*cell);
+      }
+      ASSERT_NE(index, kNoName) << row << ", " << column;
+      EXPECT_EQ(machine.name(index), *cell) << row << ", " << column;
+      last_place[*cell] =
+          Place{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
+    }
+  }
+  ASSERT_EQ(machine.names.size(), first_seen.size());
+  for (std::size_t i = 0; i < first_seen.size(); ++i) {
+    EXPECT_EQ(machine.name(static_cast<NameIndex>(i)), first_seen[i]);
+    const Place place = machine.places[i];
+    EXPECT_EQ(place.row, last_place[first_seen[i]].row) << first_seen[i];
+    EXPECT_EQ(place.column, last_place[first_seen[i]].column) << first_seen[i];
+  }
+  EXPECT_EQ(machine.name(machine.start), "again1");
 }
 
 // Room for the transitions is guessed from the input's size; written as arrays they are
