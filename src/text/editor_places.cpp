@@ -47,25 +47,27 @@ void advance_by_bytes(std::string_view text, std::size_t from, std::size_t to, E
 
 }  // namespace
 
+EditorPlaces::EditorPlaces(std::string_view text)
+    : text_(text),
+      line_feeds_only_(text.empty() || std::memchr(text.data(), '\r', text.size()) == nullptr) {}
+
+EditorPlace EditorPlaces::at(std::uint64_t offset) {
+  const auto to = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text_.size()));
+  if (to > reached_) {
+    if (line_feeds_only_) {
+      advance_by_line_feeds(text_, reached_, to, at_);
+    } else {
+      advance_by_bytes(text_, reached_, to, at_);
+    }
+    reached_ = to;
+  }
+  return at_;
+}
+
 void find_editor_places(std::string_view text, std::span<const std::uint64_t> offsets,
                         std::span<EditorPlace> places) {
-  const bool line_feeds_only =
-      text.empty() || std::memchr(text.data(), '\r', text.size()) == nullptr;
-  EditorPlace at;
-  std::size_t reached = 0;
-  for (std::size_t next = 0; next < offsets.size(); ++next) {
-    const std::size_t to =
-        static_cast<std::size_t>(std::min<std::uint64_t>(offsets[next], text.size()));
-    if (to > reached) {
-      if (line_feeds_only) {
-        advance_by_line_feeds(text, reached, to, at);
-      } else {
-        advance_by_bytes(text, reached, to, at);
-      }
-      reached = to;
-    }
-    places[next] = at;
-  }
+  EditorPlaces walk(text);
+  for (std::size_t next = 0; next < offsets.size(); ++next) places[next] = walk.at(offsets[next]);
 }
 
 }  // namespace quillmap::text
