@@ -11,16 +11,14 @@ namespace quillmap {
 namespace {
 
 void recount(std::string_view json, std::vector<Span*>& spans) {
-  std::stable_sort(spans.begin(), spans.end(),
-                   [](const Span* a, const Span* b) { return a->begin < b->begin; });
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(spans.size());
-  for (const Span* span : spans) offsets.push_back(span->begin);
-  std::vector<text::EditorPlace> places(spans.size());
-  text::find_editor_places(json, offsets, places);
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    spans[i]->line = places[i].line;
-    spans[i]->column = places[i].column;
+  // A place depends on its offset alone, so spans that begin together may go in any order.
+  std::sort(spans.begin(), spans.end(),
+            [](const Span* a, const Span* b) { return a->begin < b->begin; });
+  text::EditorPlaces places(json);
+  for (Span* span : spans) {
+    const text::EditorPlace place = places.at(span->begin);
+    span->line = place.line;
+    span->column = place.column;
   }
 }
 

@@ -68,6 +68,88 @@ bool is_new(const WarningIdentity& after, const std::vector<WarningIdentity>& be
 
 namespace {
 
+std::uint64_t mixed(std::uint64_t x) {
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
+}
+
+bool in_map(std::uint64_t s, const DrawingMap& map) {
+  return s < map.states.size();
+}
+
+// A hash of what identity_of gives, made without it: the states' names are summed, so that
+// their order does not count.
+std::uint64_t identity_hash(const Warning& warning, const DrawingMap& map) {
+  std::uint64_t hash = mixed(static_cast<std::uint64_t>(warning.kind) + 1);
+  for (const std::uint64_t t : warning.transitions) hash = mixed(hash ^ t) + 1;
+  std::uint64_t names = 0;
+  for (const std::uint64_t s : warning.states) {
+    if (in_map(s, map)) names += mixed(std::hash<std::string_view>{}(map.states[s].name) + 1);
+  }
+  return mixed(hash + names);
+}
+
+std::vector<std::string_view> sorted_names(const Warning& warning, const DrawingMap& map) {
+  std::vector<std::string_view> names;
+  names.reserve(warning.states.size());
+  for (const std::uint64_t s : warning.states) {
+    if (in_map(s, map)) names.emplace_back(map.states[s].name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether identity_of would give the two warnings, each of its own map, the same identity.
+bool same_identity(const Warning& a, const DrawingMap& of_a, const Warning& b,
+                   const DrawingMap& of_b) {
+  if (a.kind != b.kind || a.transitions != b.transitions) return false;
+  if (a.states.size() == 1 && b.states.size() == 1) {
+    const bool a_named = in_map(a.states[0], of_a);
+    if (a_named != in_map(b.states[0], of_b)) return false;
+    return !a_named || of_a.states[a.states[0]].name == of_b.states[b.states[0]].name;
+  }
+  return sorted_names(a, of_a) == sorted_names(b, of_b);
+}
+
+bool drawn_together(WarningKind kind) {
+  return kind == WarningKind::OverlappingTransitions || kind == WarningKind::LabelOverlap;
+}
+
+}  // namespace
+
+KnownWarnings::KnownWarnings(const std::vector<Warning>& warnings, const DrawingMap& map)
+    : warnings_(warnings), map_(map) {
+  hashes_.reserve(warnings.size());
+  for (std::size_t i = 0; i < warnings.size(); ++i) {
+    hashes_.emplace_back(identity_hash(warnings[i], map), i);
+    if (drawn_together(warnings[i].kind)) drawn_together_.push_back(identity_of(warnings[i], map));
+  }
+  std::sort(hashes_.begin(), hashes_.end());
+  std::sort(drawn_together_.begin(), drawn_together_.end());
+}
+
+std::optional<std::size_t> KnownWarnings::find(const Warning& warning,
+                                               const DrawingMap& map) const {
+  const std::uint64_t hash = identity_hash(warning, map);
+  auto it = std::lower_bound(hashes_.begin(), hashes_.end(), std::pair{hash, std::size_t{0}});
+  for (; it != hashes_.end() && it->first == hash; ++it) {
+    if (same_identity(warning, map, warnings_[it->second], map_)) return it->second;
+  }
+  return std::nullopt;
+}
+
+bool KnownWarnings::is_new(const Warning& warning, const DrawingMap& map, bool found) const {
+  if (found) return false;
+  if (!drawn_together(warning.kind)) return true;
+  return quillmap::is_new(identity_of(warning, map), drawn_together_);
+}
+
+namespace {
+
 // A fix to try: its title, the advice that names it in a message, and its edits.
 struct Candidate {
   std::string title;
@@ -128,12 +210,10 @@ class Fixer {
         inspection_(inspection),
         map_(inspection.map),
         root_(root),
-        machine_(machine) {
+        machine_(machine),
+        before_(inspection.warnings, inspection.map) {
     const std::size_t by_size = kVerifiedBytes / std::max<std::size_t>(json.size(), 1);
     budget_ = std::clamp(by_size, kLeastVerified, kMostVerified);
-    for (const Warning& warning : inspection.warnings)
-      before_.push_back(identity_of(warning, map_));
-    std::sort(before_.begin(), before_.end());
   }
 
   void run() {
@@ -146,7 +226,8 @@ class Fixer {
  private:
   void fix(Warning& warning) {
     first_advice_.clear();
-    const WarningIdentity target = identity_of(warning, map_);
+    // Every warning of the inspection is among those it knows.
+    const std::size_t target = *before_.find(warning, map_);
     for (Candidate& candidate : edits_for(warning)) {
       if (warning.fixes.size() == kMostFixes) break;
       keep_if_it_works(warning, target, candidate);
@@ -166,30 +247,28 @@ class Fixer {
     }
   }
 
-  void keep_if_it_works(Warning& warning, const WarningIdentity& target, Candidate& candidate) {
+  void keep_if_it_works(Warning& warning, std::size_t target, Candidate& candidate) {
     if (candidate.edits.empty()) return;
     sort_edits(candidate.edits);
     // One sweep of an arc is enough to offer: a second fix of the same title is not tried.
     for (const Fix& kept : warning.fixes) {
       if (kept.edits == candidate.edits || kept.title == candidate.title) return;
     }
-    const std::vector<WarningIdentity>* after = verified(candidate.edits);
+    const std::vector<std::size_t>* after = verified(candidate.edits);
     if (after == nullptr) return;
     if (std::find(after->begin(), after->end(), target) != after->end()) return;
-    for (const WarningIdentity& identity : *after) {
-      if (is_new(identity, before_)) return;
-    }
     if (warning.fixes.empty()) first_advice_ = candidate.advice;
     warning.fixes.push_back(Fix{std::move(candidate.title), std::move(candidate.edits)});
   }
 
-  // The warnings of the machine with the edits made, or null when it cannot be drawn or no
-  // inspection is left to make. The same edits tried for two warnings are drawn once.
+  // The warnings of the machine with the edits made, as the first of the inspection's own
+  // warnings each is, or null when it cannot be drawn, when it has a warning that is new, or
+  // when no inspection is left to make. The same edits tried for two warnings are drawn once.
   //
   // The edits themselves are the key, not the text they make: a warning about thousands of
   // transitions has thousands of candidates, and making the whole text for each one only to find
   // that no inspection is left would cost the square of the machine.
-  const std::vector<WarningIdentity>* verified(const std::vector<TextEdit>& edits) {
+  const std::vector<std::size_t>* verified(const std::vector<TextEdit>& edits) {
     std::string key;
     for (const TextEdit& edit : edits) {
       key += std::to_string(edit.begin);
@@ -207,12 +286,20 @@ class Fixer {
     --budget_;
     const std::string text = apply_edits(json_, edits);
     const InspectionResult result = inspect(text, options_, Warnings::Measured);
-    std::optional<std::vector<WarningIdentity>> identities;
+    std::optional<std::vector<std::size_t>> known;
     if (const auto* drawn = std::get_if<Inspection>(&result)) {
-      identities.emplace();
-      for (const Warning& w : drawn->warnings) identities->push_back(identity_of(w, drawn->map));
+      known.emplace();
+      known->reserve(drawn->warnings.size());
+      for (const Warning& w : drawn->warnings) {
+        const std::optional<std::size_t> found = before_.find(w, drawn->map);
+        if (before_.is_new(w, drawn->map, found.has_value())) {
+          known.reset();
+          break;
+        }
+        if (found) known->push_back(*found);
+      }
     }
-    const auto placed = drawn_.emplace(std::move(key), std::move(identities)).first;
+    const auto placed = drawn_.emplace(std::move(key), std::move(known)).first;
     return placed->second ? &*placed->second : nullptr;
   }
 
@@ -412,8 +499,8 @@ class Fixer {
   const TreeValue& root_;
   const MachineTree& machine_;
   std::size_t budget_ = 0;
-  std::vector<WarningIdentity> before_;
-  std::map<std::string, std::optional<std::vector<WarningIdentity>>> drawn_;
+  KnownWarnings before_;
+  std::map<std::string, std::optional<std::vector<std::size_t>>> drawn_;
   std::string first_advice_;
 };
 

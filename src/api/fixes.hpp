@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <quillmap/vocabulary.hpp>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quillmap {
 
@@ -42,5 +46,26 @@ WarningIdentity identity_of(const Warning& warning, const DrawingMap& map);
 // transitions still drawn on one path are what remains of the warning about the three. An
 // arrow that still passes through one of the two states it passed through is a new warning.
 bool is_new(const WarningIdentity& after, const std::vector<WarningIdentity>& before);
+
+// The warnings of one inspection, looked up by identity without copying a name: each is
+// found through a hash of its identity and confirmed against the names in its map. The
+// warnings and the map are borrowed, and their kinds, transitions and states must not change
+// while this is in use.
+class KnownWarnings {
+ public:
+  KnownWarnings(const std::vector<Warning>& warnings, const DrawingMap& map);
+
+  // The index of the first known warning with the identity of `warning` (of `map`), or none.
+  std::optional<std::size_t> find(const Warning& warning, const DrawingMap& map) const;
+  // As is_new above, for a warning found or not by find().
+  bool is_new(const Warning& warning, const DrawingMap& map, bool found) const;
+
+ private:
+  const std::vector<Warning>& warnings_;
+  const DrawingMap& map_;
+  std::vector<std::pair<std::uint64_t, std::size_t>> hashes_;  // (hash, index), sorted
+  // The identities of the kinds that a part of one of them may stand for, sorted.
+  std::vector<WarningIdentity> drawn_together_;
+};
 
 }  // namespace quillmap

@@ -6,6 +6,7 @@
 // alone, and counts a column as one character (a code point; a tab is one too).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -15,6 +16,21 @@ namespace quillmap::text {
 struct EditorPlace {
   std::uint64_t line = 1;    // from 1
   std::uint64_t column = 1;  // from 1, in characters
+};
+
+// The places of offsets asked for in increasing order, found in one walk over `text`.
+class EditorPlaces {
+ public:
+  explicit EditorPlaces(std::string_view text);
+  // The place of the character that starts at `offset`, no smaller than the offset asked
+  // before; an offset past the end is the place at the end.
+  EditorPlace at(std::uint64_t offset);
+
+ private:
+  std::string_view text_;
+  bool line_feeds_only_;
+  EditorPlace at_;
+  std::size_t reached_ = 0;
 };
 
 // Walks `text` once and gives places[i] the place of the character that starts at offsets[i];

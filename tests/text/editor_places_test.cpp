@@ -50,5 +50,21 @@ TEST(EditorPlaces, PlacesManyOffsetsInOnePass) {
   }
 }
 
+// A text without carriage returns is counted a line at a time, not a byte at a time.
+TEST(EditorPlaces, PlacesManyOffsetsInATextOfLineFeedsAlone) {
+  const std::string_view text =
+      "a\xc3\xa9\nb\n\n\xf0\x9f\x98\x80"
+      "c";
+  const std::vector<std::uint64_t> offsets = {0, 3, 4, 6, 7, 11, 11, 20};
+  std::vector<EditorPlace> places(offsets.size());
+  find_editor_places(text, offsets, places);
+  const std::vector<std::pair<std::uint64_t, std::uint64_t>> expected = {
+      {1, 1}, {1, 3}, {2, 1}, {3, 1}, {4, 1}, {4, 2}, {4, 2}, {4, 3}};
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_EQ(places[i].line, expected[i].first) << i;
+    EXPECT_EQ(places[i].column, expected[i].second) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quillmap::text
