@@ -57,14 +57,14 @@ function move(rows, columns) {
   };
 }
 
-// A move of the chosen state by the keys: not out of the grid's ring, not onto another state.
+// A move of the chosen state by the keys: not onto another state. Up from the first row or left
+// from the first column is into the grid's ring, a new row or column.
 function movable(rows, columns) {
   return (at) => {
     const reason = onChosen(at, ['state'], 'a state to move');
     if (reason !== null) return reason;
     const state = stateOf(at);
     const to = { row: state.row + rows, column: state.column + columns };
-    if (to.row < 0 || to.column < 0) return 'The grid has no cell there.';
     return stateIn(at.map, to) >= 0 ? 'That cell holds a state already.' : null;
   };
 }
