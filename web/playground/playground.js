@@ -180,27 +180,44 @@ function countLines(text) {
   return count;
 }
 
-function lineHeight() {
-  return parseFloat(getComputedStyle(spec).lineHeight) || 18;
+// The editor's line height and top padding, read again only when it is resized: reading them
+// from its style on every keystroke would have the browser work out the page's style anew.
+let editorMetrics = null;
+function metrics() {
+  if (editorMetrics === null) {
+    const style = getComputedStyle(spec);
+    editorMetrics = { height: parseFloat(style.lineHeight) || 18, padding: parseFloat(style.paddingTop) || 0 };
+  }
+  return editorMetrics;
 }
+
+const lineHeight = () => metrics().height;
+
+// What the numbers show: the first and last line in view, the marked line and the offset.
+let painted = null;
 
 // Numbers the lines in view, from the editor's scroll position: the editor does not wrap, so
 // line n starts (n - 1) line heights below its top padding, which the numbers' column shares.
+// The elements are touched only when what is in view changed, as it has not for most keys.
 function paintLineNumbers() {
-  const height = lineHeight();
-  const padding = parseFloat(getComputedStyle(spec).paddingTop) || 0;
-  const top = spec.scrollTop - padding;
+  const { height, padding } = metrics();
+  const scrollTop = spec.scrollTop;
+  const top = scrollTop - padding;
   const first = Math.max(1, Math.min(lineCount, Math.floor(top / height) + 1));
   const last = Math.max(first, Math.min(lineCount, Math.ceil((top + spec.clientHeight) / height)));
+  const now = { first, last, markedLine, offset: (first - 1) * height - scrollTop };
+  if (painted !== null && Object.keys(now).every((key) => now[key] === painted[key])) return;
+  painted = now;
   const shown = last - first + 1;
   while (numbers.childElementCount > shown) numbers.lastElementChild.remove();
   while (numbers.childElementCount < shown) numbers.append(document.createElement('span'));
   let number = numbers.firstElementChild;
   for (let n = first; n <= last; ++n, number = number.nextElementSibling) {
-    number.textContent = String(n);
+    const written = String(n);
+    if (number.textContent !== written) number.textContent = written;
     number.classList.toggle('error-line', n === markedLine);
   }
-  numbers.style.transform = `translateY(${(first - 1) * height - spec.scrollTop}px)`;
+  numbers.style.transform = `translateY(${now.offset}px)`;
 }
 
 function showLineNumbers(text) {
@@ -214,6 +231,7 @@ function showLineNumbers(text) {
 }
 
 function markLine(line) {
+  if (line === markedLine) return;
   markedLine = line;
   paintLineNumbers();
 }
@@ -373,7 +391,11 @@ fitToggle.addEventListener('change', () => {
   requestDraw();
 });
 spec.addEventListener('scroll', paintLineNumbers);
-new ResizeObserver(paintLineNumbers).observe(spec);
+new ResizeObserver(() => {
+  editorMetrics = null;
+  painted = null;
+  paintLineNumbers();
+}).observe(spec);
 
 // ---------------------------------------------------------------------------------------------
 // The text in the URL's fragment, so that a link draws the same diagram: #m= and the text's
