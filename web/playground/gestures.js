@@ -189,8 +189,9 @@ function dragPicture(map, on, point) {
     return `M ${state.centre.x} ${state.centre.y} L ${point.x} ${point.y}`
       + (end === null ? '' : ` ${circle(map.states[end.index].centre, radius + 6)}`);
   }
+  // The cell it would go to, in the grid or the row or column before it, which a drop inserts.
   const cell = cellAt(map, point);
-  return circle(point, radius) + (cell.row < 0 || cell.column < 0 ? '' : ` ${circle(cellCentre(map, cell), radius + 6)}`);
+  return circle(point, radius) + (cell.row < -1 || cell.column < -1 ? '' : ` ${circle(cellCentre(map, cell), radius + 6)}`);
 }
 
 function dropState({ say, commit }, map, ended, point) {

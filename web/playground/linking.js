@@ -326,6 +326,7 @@ function drawn(link) {
   if (page.failure !== null) link.hovered = { parts: [], span: null };
   paint(link);
   paintMarks(link);
-  link.selectFault.hidden = !page.failure?.error.span;
+  const hidden = !page.failure?.error.span;
+  if (link.selectFault.hidden !== hidden) link.selectFault.hidden = hidden;
   listWarnings(link);
 }

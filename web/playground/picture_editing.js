@@ -142,10 +142,16 @@ function showTools({ at, buttons }) {
     const reason = action.enabled(now);
     const name = action.name(now);
     if (button.textContent !== name) button.textContent = name;
-    button.setAttribute('aria-disabled', String(reason !== null));
-    button.title = reason ?? '';
-    if (action.pressed) button.setAttribute('aria-pressed', String(action.pressed(now)));
+    setIfChanged(button, 'aria-disabled', String(reason !== null));
+    setIfChanged(button, 'title', reason ?? '');
+    if (action.pressed) setIfChanged(button, 'aria-pressed', String(action.pressed(now)));
   }
+}
+
+// Most keys change none of the toolbar's states: an attribute set again to its value would still
+// have the browser work out the buttons' style anew.
+function setIfChanged(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }
 
 // The chosen part, announced; a choice that a change of the text took away, told.
@@ -176,8 +182,10 @@ function describeDiagram(page) {
       const map = page.failure === null ? page.inspection?.map : null;
       if (!map) return;
       const { name, description } = textAlternative(map);
-      document.getElementById('diagram-title').textContent = name;
-      document.getElementById('diagram-desc').textContent = description;
+      for (const [id, text] of [['diagram-title', name], ['diagram-desc', description]]) {
+        const element = document.getElementById(id);
+        if (element.textContent !== text) element.textContent = text;
+      }
     }, { timeout: 500 });
   };
 }

@@ -68,10 +68,15 @@ function rootRule() {
 
 // Sizes and places the shown root (through `rule`) for the view of `box`, the document's view box.
 function placeRoot(rule, diagram, box, view) {
-  rule.width = `${box.width * view.scale}px`;
-  rule.height = `${box.height * view.scale}px`;
-  rule.transform = `translate(${view.x + box.x * view.scale}px, ${view.y + box.y * view.scale}px)`;
-  diagram.dataset.scale = view.scale.toFixed(4);
+  const place = {
+    width: `${box.width * view.scale}px`,
+    height: `${box.height * view.scale}px`,
+    transform: `translate(${view.x + box.x * view.scale}px, ${view.y + box.y * view.scale}px)`,
+  };
+  // A new drawing mostly keeps the view as it was; the rule is left alone then.
+  for (const [name, value] of Object.entries(place)) if (rule[name] !== value) rule[name] = value;
+  const scale = view.scale.toFixed(4);
+  if (diagram.dataset.scale !== scale) diagram.dataset.scale = scale;
 }
 
 // The pixels a drag at the client point (x, y) scrolls the view by: some way towards the panel's
