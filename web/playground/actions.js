@@ -81,7 +81,13 @@ export const ACTIONS = [
   {
     id: 'delete', keys: ['Delete', 'Backspace'], button: 'edit-delete',
     name: (at) => ({ transition: 'Delete transition', start: 'Delete start' }[chosenKind(at)] ?? 'Delete state'),
-    enabled: (at) => onChosen(at, ['state', 'transition', 'start'], 'a part to delete'),
+    enabled(at) {
+      const reason = onChosen(at, ['state', 'transition', 'start'], 'a part to delete');
+      if (reason !== null || chosenKind(at) !== 'start') return reason;
+      // The start passes to another state; a machine of one state has none to pass it to.
+      return at.map.states.some((s) => s.name !== at.map.start.state) ? null
+        : 'The start has no other state to pass to: add one first.';
+    },
     run(at) {
       const kind = chosenKind(at);
       if (kind === 'state') return { edit: { kind: 'delete-state', cell: cellOf(stateOf(at)) }, choose: null };

@@ -279,6 +279,11 @@ function doubleClick({ page, toDocument, openField }, event) {
   const { model } = page;
   if (model.mode !== 'idle') return;
   const map = model.map;
+  // A machine with no state starts again in its first cell, wherever the picture shown is.
+  if (map?.states.length === 0) {
+    openField({ kind: 'state', cell: { row: 0, column: 0 } });
+    return;
+  }
   const point = map && toDocument(event);
   if (!point) return;
   const label = labelAt(map, point);

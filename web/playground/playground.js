@@ -277,6 +277,23 @@ function overMachineBound(text) {
   return bytes > MAX_MACHINE_BYTES;
 }
 
+// The grid of a machine with no state, which reads but does not draw, or null for any other
+// failure: the library adds a first state to it, and the machine so made draws with that one
+// state. Its grid is where the page's first state goes.
+function blankGrid(text) {
+  if (overMachineBound(text)) return null;
+  const edits = quillmap.edit(text, { kind: 'add-state', cell: { row: 0, column: 0 }, name: 'q' });
+  if (edits.length === 0) return null;
+  let made = '';
+  let at = 0;
+  for (const e of [...edits].sort((a, b) => a.begin - b.begin)) {
+    made += text.slice(at, e.begin) + e.text;
+    at = e.end;
+  }
+  const drawnOnce = quillmap.inspect(made + text.slice(at), { fit: fitToggle.checked });
+  return drawnOnce.map?.states.length === 1 ? drawnOnce.map.grid : null;
+}
+
 function draw() {
   frameRequested = false;
   if (rendering) return;
@@ -301,7 +318,7 @@ function draw() {
       model.read({ inspection: { text, svg: result.svg, map: result.map, warnings: result.warnings,
                                  analysis: result.analysis } });
     } else {
-      model.read({ failure: { text, error: result.error } });
+      model.read({ failure: { text, error: result.error }, blank: blankGrid(text) });
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed. The fault's span may stand a line before the place the reader
       // stopped at: the heading, the excerpt and the marked line show the span.
