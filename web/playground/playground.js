@@ -294,6 +294,14 @@ function blankGrid(text) {
   return drawnOnce.map?.states.length === 1 ? drawnOnce.map.grid : null;
 }
 
+// The diagram's panel is named and described for a reader as the copied figure is (its name and
+// description, written when the page is idle); the document's root inside it is hidden from
+// readers, which would otherwise read its texts one after another as the image's name.
+function hideShownRoot() {
+  const root = page.shownSvg();
+  if (root !== null && root.getAttribute('aria-hidden') !== 'true') root.setAttribute('aria-hidden', 'true');
+}
+
 function draw() {
   frameRequested = false;
   if (rendering) return;
@@ -311,6 +319,7 @@ function draw() {
     if (result.svg !== undefined) {
       drawn = result.svg;
       shownDocument = showDocument(diagram, result.svg, shownDocument);
+      hideShownRoot();
       diagram.classList.remove('stale');
       error.textContent = '';
       excerpt.textContent = '';

@@ -93,10 +93,8 @@ export function attachView(page) {
   let view = null;
   let following = true;
   let region = null;
-  // The panel's size in pixels, read again only when it is resized, so that a new drawing is
-  // fitted without the browser laying the page out first to tell it.
-  let panel = null;
-  const size = () => (panel ??= { width: diagram.clientWidth, height: diagram.clientHeight });
+  // The panel's size in pixels, as it is laid out now.
+  const size = () => ({ width: diagram.clientWidth, height: diagram.clientHeight });
 
   const rule = rootRule();
 
@@ -142,11 +140,7 @@ export function attachView(page) {
   }
 
   attachGestures(diagram, { zoom, pan });
-  new ResizeObserver(() => {
-    panel = null;
-    if (following) fit();
-    else apply();
-  }).observe(diagram);
+  new ResizeObserver(() => (following ? fit() : apply())).observe(diagram);
 
   page.onDrawn(() => {
     const map = page.failure === null ? page.inspection?.map : null;

@@ -249,6 +249,11 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
                              'Change end', 'Flip arc', 'Make arc', 'Undo', 'Redo', 'Zoom in', 'Zoom out', 'Fit']);
     assert.equal(await page.getAttribute('#diagram', 'tabindex'), '0');
     assert.ok(await page.getAttribute('#diagram', 'aria-describedby'));
+    // A reader hears the figure's name, not the document's texts one after another.
+    await page.waitForFunction(() => document.getElementById('diagram-title').textContent !== '');
+    const heard = await page.locator('#diagram').ariaSnapshot();
+    assert.match(heard, /application "State machine with 3 states; start: idle; accepting: done"/);
+    assert.doesNotMatch(heard, /img|idle busy/);
 
     // ] chooses the first state, idle; the arrow keys move it.
     await page.focus('#diagram');
