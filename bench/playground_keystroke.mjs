@@ -11,14 +11,19 @@
 // build/wasm/native/quillmap_generate, 21 keys per size after 4 to warm up. Needs
 // `npm ci --prefix tests/browser`.
 //
-// The key's time is its event's timeStamp (when the renderer received it). The page announces
-// each drawing with 'quillmap:drawn', from an animation frame's callbacks or, after a slow
-// draw, from a task of its own once the frame showing the key is painted. The frame that
-// shows the drawing is then that frame, or the next one; its style, layout, paint and commit
-// run on the page's thread before the frame after it starts. The time to that following
-// frame's callbacks is the "painted" time (the rasterising that follows on the compositor's
-// threads is not in it). Beside it: the time to the drawn event, and the draw itself (the
-// inspection and the update of the shown document, as the event's detail gives it).
+// The key's time is its event's timeStamp (when the renderer received it). Each key is sent a
+// random part of a frame after the last key's work was seen done, as a person's keys fall
+// anywhere in a frame: sent at once, every key would come just after a frame's start (the
+// harness sees the work done from a frame's callbacks) and wait most of a frame for the next.
+//
+// The page announces each drawing with 'quillmap:drawn', from an animation frame's callbacks
+// or from a task of its own. The frame that shows the drawing is then that frame, or the next
+// one; its style, layout, paint and commit run on the page's thread, and a message posted from
+// its callbacks is handled once they are done: that is the "painted" time (the rasterising
+// that follows on the compositor's threads is not in it). Beside it: the time to the callbacks
+// of the frame after that one (an upper bound, always a frame later), the editor's own first
+// frame after the key, the time to the drawn event, and the draw itself (the inspection and the
+// update of the shown document, as the event's detail gives it).
 
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -116,17 +121,26 @@ try {
         const key = pressed;
         pressed = null;
         const record = { render: event.detail.ms, drawn: performance.now() - key };
-        const painted = () => {
-          record.painted = performance.now() - key;
+        const next = () => {
+          record.next = performance.now() - key;
           record.echoed = echoed;
           window.keystrokes.push(record);
         };
-        requestAnimationFrame(inFrame ? painted : () => requestAnimationFrame(painted));
+        // Handled once the frame that shows the drawing is done on the page's thread.
+        const done = new MessageChannel();
+        done.port1.onmessage = () => {
+          record.painted = performance.now() - key;
+          requestAnimationFrame(next);
+        };
+        const shown = () => done.port2.postMessage(null);
+        if (inFrame) shown();
+        else requestAnimationFrame(shown);
       });
     }, text);
     const records = [];
     for (let i = 0; i < WARM_UP + keys; ++i) {
       const before = await page.evaluate(() => window.keystrokes.length);
+      await new Promise((done) => setTimeout(done, Math.random() * 17));
       await page.keyboard.press(i % 2 === 0 ? 'x' : 'Backspace');
       await page.waitForFunction((n) => window.keystrokes.length > n, before, { timeout: 60_000 });
       // The link is written a moment after the last edit; the next key waits for it.
@@ -139,6 +153,7 @@ try {
     if (errors.length > 0) throw new Error(`the page failed: ${errors.join('\n')}`);
     console.log(`\n${states} states (${text.length} characters of JSON)`);
     console.log(`  key to painted frame   ${summary(records.map((r) => r.painted))}`);
+    console.log(`  key to the frame after ${summary(records.map((r) => r.next))}`);
     console.log(`  key to the editor's    ${summary(records.map((r) => r.echoed))}`);
     console.log(`  key to drawn event     ${summary(records.map((r) => r.drawn))}`);
     console.log(`  draw (inspect, update) ${summary(records.map((r) => r.render))}`);

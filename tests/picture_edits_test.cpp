@@ -74,6 +74,16 @@ PictureEdit shape(std::uint64_t index, bool arc) {
 
 constexpr std::uint64_t kBefore = kBeforeFirst;
 
+PictureEdit moved(GridCell from, GridCell to) {
+  PictureEdit edit = at(K::MoveState, from);
+  edit.to = to;
+  return edit;
+}
+
+// A name written with an escape, which a move must keep as written.
+constexpr std::string_view kEscaped =
+    R"({"states": [["a"], ["\u0062"], ["c"]], "accept": [], "start": "a", "transitions": []})";
+
 // A name in two cells, accepted and the start, an end of an arrow, a loop and an arrow that also
 // carries a "state" member it does not read, which a rename must leave alone.
 constexpr std::string_view kShared =
@@ -178,12 +188,18 @@ TEST(PictureEdits, EachEditGivesExactlyTheTextExpectedAndTheMachineStillDraws) {
        "[[\n  [\"n\"],\n  [\"a\"],\n  [\"b\"]\n], [], \"a\", []]"},
       {"no cell far past the grid", kWorker, at(K::AddState, {std::uint64_t{1} << 20, 0}, "new"),
        std::string(kWorker)},
-      {"no move far past the grid", kWorker,
-       [] {
-         PictureEdit move = at(K::MoveState, {0, 0});
-         move.to = GridCell{kBefore, 0};
-         return move;
-       }(),
+      {"a move to a row above empties the old cell as the rows move down", kWorker,
+       moved({0, 2}, {kBefore, 0}),
+       changed(kWorker, {{R"([["idle", null, "busy"])", R"([["busy"], ["idle"])"}})},
+      {"a move to a column left keeps the name as written", kEscaped, moved({1, 0}, {0, kBefore}),
+       R"({"states": [["\u0062", "a"], [], [null, "c"]], "accept": [], "start": "a", )"
+       R"("transitions": []})"},
+      {"a move of a row's last state to the corner", kWorker, moved({1, 1}, {kBefore, kBefore}),
+       changed(kWorker, {{R"([["idle", null, "busy"], [null, "done"]])",
+                          R"([["done"], [null, "idle", null, "busy"]])"}})},
+      {"a lone state moved above stays where it is", R"([[["s"]], [], "s", []])",
+       moved({0, 0}, {kBefore, 0}), R"([[["s"]], [], "s", []])"},
+      {"no move far past the grid", kWorker, moved({0, 0}, {kBefore, std::uint64_t{1} << 20}),
        std::string(kWorker)},
   };
   for (const Case& c : cases) {
@@ -261,6 +277,10 @@ TEST(PictureEdits, EveryEditOfEveryPartKeepsAMachineThatDraws) {
     for (const MappedState& state : map.states) {
       edits.push_back(at(K::RenameState, {state.row, state.column}, "fresh \"name\""));
       edits.push_back(at(K::DeleteState, {state.row, state.column}));
+      for (const GridCell to : {GridCell{kBefore, state.column}, GridCell{state.row, kBefore},
+                                GridCell{kBefore, kBefore}}) {
+        edits.push_back(moved({state.row, state.column}, to));
+      }
     }
     for (const MappedTransition& transition : map.transitions) {
       for (const K kind : {K::DeleteTransition, K::FlipArc})

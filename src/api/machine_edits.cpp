@@ -172,17 +172,16 @@ std::vector<TextEdit> grid_edits(std::string_view text, const TreeValue& states,
   return edits;
 }
 
-// A new state in a new row above the grid, or a new column left of it, or both: the rows that
-// have cells take a null at their start, the row the state goes in takes the state instead, and
-// a new row goes before the first or after the last.
+// A new state (`named`, its name as the text writes it) in a new row above the grid, or a new
+// column left of it, or both: the rows that have cells take a null at their start, the row the
+// state goes in takes the state instead, and a new row goes before the first or after the last.
 bool insert_state(std::string_view text, const TreeValue& states, const Grid& grid, GridCell cell,
-                  std::string_view name, std::vector<TextEdit>& edits) {
+                  const std::string& named, std::vector<TextEdit>& edits) {
   const bool above = cell.row == kBeforeFirst;
   const bool left = cell.column == kBeforeFirst;
   const std::uint64_t row = above ? 0 : cell.row;
   const std::uint64_t column = left ? 0 : cell.column;
   if (above ? column > kFarthestReach : row > grid.size() + kFarthestReach) return false;
-  const std::string named = json_string(name);
   if (left) {
     for (std::size_t i = 0; i < states.items.size(); ++i) {
       const TreeValue& cells = states.items[i];
@@ -205,6 +204,27 @@ bool insert_state(std::string_view text, const TreeValue& states, const Grid& gr
     append_items(text, states, rows, edits);
   }
   return true;
+}
+
+// The state in `from` moved to a new row above the grid or a new column left of it: its name,
+// as written, goes in there first (every state moving one down or right), and then its old cell,
+// so moved, is emptied in that text. The two make one edit of the text.
+std::vector<TextEdit> move_before_first(std::string_view text, const MachineTree& machine,
+                                        const Grid& grid, GridCell from, GridCell to) {
+  std::vector<TextEdit> inserted;
+  const std::string written_name = (*cell_of(grid, from))->written;
+  if (!insert_state(text, *machine.states, grid, to, written_name, inserted)) return {};
+  const std::string once = apply_edits(text, inserted);
+  const std::optional<TreeValue> root = format::read_source_tree(once);
+  const std::optional<MachineTree> grown = root ? machine_tree(*root) : std::nullopt;
+  std::optional<Grid> cells = grown ? read_grid(once, *grown->states) : std::nullopt;
+  if (!cells) return {};
+  const GridCell left{from.row + (to.row == kBeforeFirst ? 1 : 0),
+                      from.column + (to.column == kBeforeFirst ? 1 : 0)};
+  if (cell_of(*cells, left) == nullptr) return {};
+  (*cells)[left.row][left.column].reset();
+  trim(*cells, left.row);
+  return composed_edits(text, std::move(inserted), grid_edits(once, *grown->states, *cells));
 }
 
 // The look of a transition object: what stands after its brace, around its colons, between its
@@ -354,7 +374,11 @@ std::vector<TextEdit> move_state(std::string_view text, const TreeValue& root, G
   std::optional<Grid> grid = machine ? read_grid(text, *machine->states) : std::nullopt;
   if (!grid) return {};
   const std::optional<Named>* moved = cell_of(*grid, from);
-  if (moved == nullptr || cell_of(*grid, to) != nullptr || !within_reach(*grid, to)) return {};
+  if (moved == nullptr) return {};
+  if (to.row == kBeforeFirst || to.column == kBeforeFirst) {
+    return move_before_first(text, *machine, *grid, from, to);
+  }
+  if (cell_of(*grid, to) != nullptr || !within_reach(*grid, to)) return {};
   Named named = **moved;
   (*grid)[from.row][from.column].reset();
   place(*grid, to, std::move(named));
@@ -370,7 +394,7 @@ std::vector<TextEdit> add_state(std::string_view text, const TreeValue& root, Gr
   const bool was_empty = first_state_but(*grid, std::nullopt) == nullptr;
   std::vector<TextEdit> edits;
   if (cell.row == kBeforeFirst || cell.column == kBeforeFirst) {
-    if (!insert_state(text, *machine->states, *grid, cell, name, edits)) return {};
+    if (!insert_state(text, *machine->states, *grid, cell, json_string(name), edits)) return {};
   } else {
     if (cell_of(*grid, cell) != nullptr || !within_reach(*grid, cell)) return {};
     place(*grid, cell, Named{std::string(name), json_string(name)});

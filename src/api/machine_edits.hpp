@@ -66,7 +66,8 @@ inline constexpr std::uint64_t kFarthestReach = std::uint64_t{1} << 16;
 
 // Moves the state in `from` to the empty cell `to`, growing the grid with nulls when `to` lies
 // past its last row or column; the nulls left at the end of `from`'s row go, and so do the empty
-// rows left at the grid's end.
+// rows left at the grid's end. A row or column of kBeforeFirst in `to` inserts a row above the
+// grid or a column left of it, as add_state does, for the state to move into.
 std::vector<TextEdit> move_state(std::string_view text, const format::TreeValue& root,
                                  GridCell from, GridCell to);
 // Puts a new state named `name` in the empty cell `cell`. A row of kBeforeFirst inserts a row

@@ -18,7 +18,8 @@ namespace quillmap {
 
 struct PictureEdit {
   enum class Kind {
-    MoveState,         // the state in `cell` to the empty cell `to`
+    MoveState,         // the state in `cell` to the empty cell `to`, which may be in a new row
+                       // above or column to the left, as for AddState
     AddState,          // `name` in the empty cell `cell`; a row or column of kBeforeFirst (-1)
                        // inserts a row above or a column to the left for it
     DeleteState,       // the state in `cell`

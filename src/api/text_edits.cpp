@@ -31,6 +31,104 @@ std::string apply_edits(std::string_view text, std::vector<TextEdit> edits) {
   return out;
 }
 
+namespace {
+
+// A stretch of a text made by edits: of the original text ([begin, end) in it) or of an edit's
+// new text (`added`).
+struct Piece {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::string_view added;
+  bool original = true;
+  std::size_t size() const { return original ? end - begin : added.size(); }
+};
+
+// `text` with `edits` made, as pieces of the text and of the edits' new texts.
+std::vector<Piece> pieces_of(std::size_t size, const std::vector<TextEdit>& edits) {
+  std::vector<Piece> pieces;
+  std::size_t at = 0;
+  for (const TextEdit& edit : edits) {
+    const auto begin = static_cast<std::size_t>(edit.begin);
+    if (begin > at) pieces.push_back(Piece{at, begin, {}, true});
+    if (!edit.text.empty()) pieces.push_back(Piece{0, 0, edit.text, false});
+    at = static_cast<std::size_t>(edit.end);
+  }
+  if (at < size) pieces.push_back(Piece{at, size, {}, true});
+  return pieces;
+}
+
+// The part [from, to) of the text that `pieces` make, appended to `out` as pieces.
+void cut(const std::vector<Piece>& pieces, std::size_t from, std::size_t to,
+         std::vector<Piece>& out) {
+  std::size_t at = 0;
+  for (const Piece& piece : pieces) {
+    const std::size_t next = at + piece.size();
+    const std::size_t low = std::max(at, from);
+    const std::size_t high = std::min(next, to);
+    if (low < high) {
+      out.push_back(piece.original
+                        ? Piece{piece.begin + (low - at), piece.begin + (high - at), {}, true}
+                        : Piece{0, 0, piece.added.substr(low - at, high - low), false});
+    }
+    at = next;
+    if (at >= to) break;
+  }
+}
+
+// The edit that replaces [begin, end) of `text` with `by`, less the ends it leaves as they are,
+// or nothing when it changes nothing.
+void push_changed(std::string_view text, std::size_t begin, std::size_t end, std::string by,
+                  std::vector<TextEdit>& edits) {
+  std::string_view was = text.substr(begin, end - begin);
+  std::size_t head = 0;
+  while (head < was.size() && head < by.size() && was[head] == by[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < was.size() - head && tail < by.size() - head &&
+         was[was.size() - 1 - tail] == by[by.size() - 1 - tail]) {
+    ++tail;
+  }
+  if (head == was.size() && head == by.size()) return;
+  edits.push_back(TextEdit{begin + head, end - tail, by.substr(head, by.size() - head - tail)});
+}
+
+}  // namespace
+
+std::vector<TextEdit> composed_edits(std::string_view text, std::vector<TextEdit> first,
+                                     std::vector<TextEdit> second) {
+  sort_edits(first);
+  sort_edits(second);
+  const std::vector<Piece> once = pieces_of(text.size(), first);
+  std::size_t once_size = 0;
+  for (const Piece& piece : once) once_size += piece.size();
+  std::vector<Piece> twice;
+  std::size_t at = 0;
+  for (const TextEdit& edit : second) {
+    cut(once, at, static_cast<std::size_t>(edit.begin), twice);
+    if (!edit.text.empty()) twice.push_back(Piece{0, 0, edit.text, false});
+    at = static_cast<std::size_t>(edit.end);
+  }
+  cut(once, at, once_size, twice);
+  // What stands between two stretches of the text kept is an edit of it.
+  std::vector<TextEdit> edits;
+  std::size_t kept = 0;
+  std::string between;
+  for (const Piece& piece : twice) {
+    if (!piece.original) {
+      between.append(piece.added);
+      continue;
+    }
+    if (piece.begin != kept || !between.empty()) {
+      push_changed(text, kept, piece.begin, std::move(between), edits);
+      between.clear();
+    }
+    kept = piece.end;
+  }
+  if (kept != text.size() || !between.empty()) {
+    push_changed(text, kept, text.size(), std::move(between), edits);
+  }
+  return edits;
+}
+
 std::string json_string(std::string_view value) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";

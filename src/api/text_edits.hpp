@@ -19,6 +19,12 @@ std::string apply_edits(std::string_view text, std::vector<TextEdit> edits);
 // Sorts edits into increasing order.
 void sort_edits(std::vector<TextEdit>& edits);
 
+// The edits of `text` that make in one step what `first` (edits of `text`) and then `second`
+// (edits of the text `first` gives) make in two: each a stretch of `text` that the two change,
+// without the ends they leave as they were.
+std::vector<TextEdit> composed_edits(std::string_view text, std::vector<TextEdit> first,
+                                     std::vector<TextEdit> second);
+
 // A string as JSON writes it: quoted, with the quote, the backslash and the control characters
 // escaped as a JSON writer escapes them, and every other byte as it is.
 std::string json_string(std::string_view value);

@@ -374,6 +374,7 @@ export interface Cell {
  * one that would not draw (a name another state has, an end on no state) is not made.
  */
 export type PictureAction =
+  /** `to` may lie in a new row above or column left of the grid, as for add-state. */
   | { kind: 'move-state'; from: Cell; to: Cell }
   /**
    * A row or column of -1 inserts a row above the grid or a column left of it (every state moves

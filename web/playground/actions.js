@@ -57,14 +57,14 @@ function move(rows, columns) {
   };
 }
 
-// A move of the chosen state by the keys: not out of the grid's ring, not onto another state.
+// A move of the chosen state by the keys: not onto another state. Up from the first row or left
+// from the first column is into the grid's ring, a new row or column.
 function movable(rows, columns) {
   return (at) => {
     const reason = onChosen(at, ['state'], 'a state to move');
     if (reason !== null) return reason;
     const state = stateOf(at);
     const to = { row: state.row + rows, column: state.column + columns };
-    if (to.row < 0 || to.column < 0) return 'The grid has no cell there.';
     return stateIn(at.map, to) >= 0 ? 'That cell holds a state already.' : null;
   };
 }
@@ -81,7 +81,13 @@ export const ACTIONS = [
   {
     id: 'delete', keys: ['Delete', 'Backspace'], button: 'edit-delete',
     name: (at) => ({ transition: 'Delete transition', start: 'Delete start' }[chosenKind(at)] ?? 'Delete state'),
-    enabled: (at) => onChosen(at, ['state', 'transition', 'start'], 'a part to delete'),
+    enabled(at) {
+      const reason = onChosen(at, ['state', 'transition', 'start'], 'a part to delete');
+      if (reason !== null || chosenKind(at) !== 'start') return reason;
+      // The start passes to another state; a machine of one state has none to pass it to.
+      return at.map.states.some((s) => s.name !== at.map.start.state) ? null
+        : 'The start has no other state to pass to: add one first.';
+    },
     run(at) {
       const kind = chosenKind(at);
       if (kind === 'state') return { edit: { kind: 'delete-state', cell: cellOf(stateOf(at)) }, choose: null };

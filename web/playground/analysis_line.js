@@ -53,9 +53,15 @@ export function attachAnalysisLine(page) {
     return button;
   }
 
+  // What the line shows, to leave it be when a new drawing says the same.
+  let shownKey = null;
+
   function show() {
     const inspection = page.inspection;
-    if (inspection === null) return line.replaceChildren();
+    if (inspection === null) {
+      shownKey = null;
+      return line.replaceChildren();
+    }
     const { deterministic, complete } = inspection.analysis;
     const places = placesOf(inspection);
     const parts = [deterministic ? 'Deterministic' : 'Nondeterministic', complete ? ', complete' : ', incomplete'];
@@ -67,7 +73,9 @@ export function attachAnalysisLine(page) {
       nodes.push(link(place));
     });
     if (places.length > shown.length) nodes.push(document.createTextNode(`; ${places.length - shown.length} more`));
-    line.replaceChildren(...nodes);
+    const key = JSON.stringify([parts, shown, places.length]);
+    if (key !== shownKey) line.replaceChildren(...nodes);
+    shownKey = key;
     mark(null);
   }
 

@@ -189,8 +189,9 @@ function dragPicture(map, on, point) {
     return `M ${state.centre.x} ${state.centre.y} L ${point.x} ${point.y}`
       + (end === null ? '' : ` ${circle(map.states[end.index].centre, radius + 6)}`);
   }
+  // The cell it would go to, in the grid or the row or column before it, which a drop inserts.
   const cell = cellAt(map, point);
-  return circle(point, radius) + (cell.row < 0 || cell.column < 0 ? '' : ` ${circle(cellCentre(map, cell), radius + 6)}`);
+  return circle(point, radius) + (cell.row < -1 || cell.column < -1 ? '' : ` ${circle(cellCentre(map, cell), radius + 6)}`);
 }
 
 function dropState({ say, commit }, map, ended, point) {
@@ -278,6 +279,11 @@ function doubleClick({ page, toDocument, openField }, event) {
   const { model } = page;
   if (model.mode !== 'idle') return;
   const map = model.map;
+  // A machine with no state starts again in its first cell, wherever the picture shown is.
+  if (map?.states.length === 0) {
+    openField({ kind: 'state', cell: { row: 0, column: 0 } });
+    return;
+  }
   const point = map && toDocument(event);
   if (!point) return;
   const label = labelAt(map, point);

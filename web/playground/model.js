@@ -9,6 +9,10 @@
 // After each change of the text (an edit, typing, undo, redo) it is found again in the new
 // map, or dropped, and then `dropped` says what was lost so that the page can show it.
 //
+// A machine with no state reads but does not draw (its start names no state). Its reading is a
+// failure, but the picture can still start it again: the reading then carries the grid the
+// library would give it, and the model's map is a map of no part on that grid.
+//
 // The mode is one of MODES, changed only by the events of MODE_EVENTS:
 //
 //   idle     --drag-->  dragging   --drop, cancel-->   idle
@@ -100,6 +104,16 @@ export function describe(map, chosen) {
   return label ? `transition ${label} ${ends}` : `transition ${ends}`;
 }
 
+// The map of a machine with no state on the grid `grid` ({ origin, pitch, radius }).
+export function blankMap(grid) {
+  const { origin, pitch } = grid;
+  return {
+    states: [], transitions: [], texts: [], grid,
+    start: { state: '', span: null, path: { begin: 0, end: 0 }, texts: [] },
+    viewBox: { x: origin.x - pitch / 2, y: origin.y - pitch / 2, width: pitch, height: pitch },
+  };
+}
+
 // ---------------------------------------------------------------------------------------------
 // The model.
 // ---------------------------------------------------------------------------------------------
@@ -121,6 +135,8 @@ class Model {
     this.inspection = null;
     // Why the text last read gives no diagram ({ text, error }), or null when it drew.
     this.failure = null;
+    // The map of no part, when the text that failed is a machine with no state; else null.
+    this.blank = null;
     this.chosen = null;
     // What a change of the text lost of the choice (the identity), until the next choice.
     this.dropped = null;
@@ -135,11 +151,12 @@ class Model {
     for (const listener of this.listeners[kind]) listener(this);
   }
 
-  // The map of the text as it stands, when that text drew; null while it fails or is not yet
-  // drawn.
+  // The map of the text as it stands, when that text drew (or is a machine with no state); null
+  // while it fails or is not yet drawn.
   get map() {
+    if (this.failure !== null) return this.blank !== null && this.failure.text === this.text ? this.blank : null;
     const inspection = this.inspection;
-    return inspection !== null && this.failure === null && inspection.text === this.text ? inspection.map : null;
+    return inspection !== null && inspection.text === this.text ? inspection.map : null;
   }
 
   // The chosen part as the map's index ({ kind, index }), or null.
@@ -236,11 +253,15 @@ class Model {
     return { text: this.text, chosen: this.chosen };
   }
 
-  // A new reading of the text: its inspection or its failure. The choice is found again in it.
+  // A new reading of the text: its inspection or its failure (with `blank`, the grid of a
+  // machine with no state). The choice is found again in it.
   read(result) {
     if (result.failure) {
       this.failure = result.failure;
+      this.blank = result.blank ? blankMap(result.blank) : null;
+      if (this.blank !== null) this.refind();
     } else {
+      this.blank = null;
       this.inspection = result.inspection;
       this.failure = null;
       this.refind();

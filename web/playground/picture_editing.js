@@ -19,6 +19,7 @@ const HELP = 'Drag a state to another cell, or from its rim to a state to add a 
 // What the page says when the library makes no edit for an action.
 const CANNOT = 'The picture cannot make this change to the text as it stands. Edit the text itself.';
 const NOT_YET = 'This change cannot be made in the picture yet. Edit the text itself.';
+const EMPTY = 'The machine has no state: add one (N, or double-click the picture) to start it again.';
 
 export function attachPictureEditing(page, view) {
   const { diagram, model } = page;
@@ -50,6 +51,7 @@ export function attachPictureEditing(page, view) {
   const describer = describeDiagram(page);
   page.onDrawn(() => {
     ctx.field.drawn();
+    if (model.map?.states.length === 0) ctx.say(EMPTY);
     describer();
     showTools(ctx);
     announce(ctx);
@@ -112,7 +114,9 @@ function openField({ page, field, gestures }, spec) {
     point = map.texts.find((text) => text.index === t.texts[0])?.anchor ?? t.extent;
   }
   if (model.mode === 'idle') model.fire('edit');
-  field.open(spec, gestures.toScreen(point));
+  // With no picture shown yet (a machine of no state from the first), the panel's middle.
+  const box = page.diagram.getBoundingClientRect();
+  field.open(spec, gestures.toScreen(point) ?? { x: box.x + box.width / 2, y: box.y + box.height / 2 });
 }
 
 const VIEWS = { 'zoom-in': 'zoomIn', 'zoom-out': 'zoomOut', fit: 'fit' };
@@ -142,10 +146,16 @@ function showTools({ at, buttons }) {
     const reason = action.enabled(now);
     const name = action.name(now);
     if (button.textContent !== name) button.textContent = name;
-    button.setAttribute('aria-disabled', String(reason !== null));
-    button.title = reason ?? '';
-    if (action.pressed) button.setAttribute('aria-pressed', String(action.pressed(now)));
+    setIfChanged(button, 'aria-disabled', String(reason !== null));
+    setIfChanged(button, 'title', reason ?? '');
+    if (action.pressed) setIfChanged(button, 'aria-pressed', String(action.pressed(now)));
   }
+}
+
+// Most keys change none of the toolbar's states: an attribute set again to its value would still
+// have the browser work out the buttons' style anew.
+function setIfChanged(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
 }
 
 // The chosen part, announced; a choice that a change of the text took away, told.
@@ -176,8 +186,10 @@ function describeDiagram(page) {
       const map = page.failure === null ? page.inspection?.map : null;
       if (!map) return;
       const { name, description } = textAlternative(map);
-      document.getElementById('diagram-title').textContent = name;
-      document.getElementById('diagram-desc').textContent = description;
+      for (const [id, text] of [['diagram-title', name], ['diagram-desc', description]]) {
+        const element = document.getElementById(id);
+        if (element.textContent !== text) element.textContent = text;
+      }
     }, { timeout: 500 });
   };
 }

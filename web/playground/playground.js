@@ -182,27 +182,44 @@ function countLines(text) {
   return count;
 }
 
-function lineHeight() {
-  return parseFloat(getComputedStyle(spec).lineHeight) || 18;
+// The editor's line height and top padding, read again only when it is resized: reading them
+// from its style on every keystroke would have the browser work out the page's style anew.
+let editorMetrics = null;
+function metrics() {
+  if (editorMetrics === null) {
+    const style = getComputedStyle(spec);
+    editorMetrics = { height: parseFloat(style.lineHeight) || 18, padding: parseFloat(style.paddingTop) || 0 };
+  }
+  return editorMetrics;
 }
+
+const lineHeight = () => metrics().height;
+
+// What the numbers show: the first and last line in view, the marked line and the offset.
+let painted = null;
 
 // Numbers the lines in view, from the editor's scroll position: the editor does not wrap, so
 // line n starts (n - 1) line heights below its top padding, which the numbers' column shares.
+// The elements are touched only when what is in view changed, as it has not for most keys.
 function paintLineNumbers() {
-  const height = lineHeight();
-  const padding = parseFloat(getComputedStyle(spec).paddingTop) || 0;
-  const top = spec.scrollTop - padding;
+  const { height, padding } = metrics();
+  const scrollTop = spec.scrollTop;
+  const top = scrollTop - padding;
   const first = Math.max(1, Math.min(lineCount, Math.floor(top / height) + 1));
   const last = Math.max(first, Math.min(lineCount, Math.ceil((top + spec.clientHeight) / height)));
+  const now = { first, last, markedLine, offset: (first - 1) * height - scrollTop };
+  if (painted !== null && Object.keys(now).every((key) => now[key] === painted[key])) return;
+  painted = now;
   const shown = last - first + 1;
   while (numbers.childElementCount > shown) numbers.lastElementChild.remove();
   while (numbers.childElementCount < shown) numbers.append(document.createElement('span'));
   let number = numbers.firstElementChild;
   for (let n = first; n <= last; ++n, number = number.nextElementSibling) {
-    number.textContent = String(n);
+    const written = String(n);
+    if (number.textContent !== written) number.textContent = written;
     number.classList.toggle('error-line', n === markedLine);
   }
-  numbers.style.transform = `translateY(${(first - 1) * height - spec.scrollTop}px)`;
+  numbers.style.transform = `translateY(${now.offset}px)`;
 }
 
 function showLineNumbers(text) {
@@ -216,6 +233,7 @@ function showLineNumbers(text) {
 }
 
 function markLine(line) {
+  if (line === markedLine) return;
   markedLine = line;
   paintLineNumbers();
 }
@@ -261,6 +279,31 @@ function overMachineBound(text) {
   return bytes > MAX_MACHINE_BYTES;
 }
 
+// The grid of a machine with no state, which reads but does not draw, or null for any other
+// failure: the library adds a first state to it, and the machine so made draws with that one
+// state. Its grid is where the page's first state goes.
+function blankGrid(text) {
+  if (overMachineBound(text)) return null;
+  const edits = quillmap.edit(text, { kind: 'add-state', cell: { row: 0, column: 0 }, name: 'q' });
+  if (edits.length === 0) return null;
+  let made = '';
+  let at = 0;
+  for (const e of [...edits].sort((a, b) => a.begin - b.begin)) {
+    made += text.slice(at, e.begin) + e.text;
+    at = e.end;
+  }
+  const drawnOnce = quillmap.inspect(made + text.slice(at), { fit: fitToggle.checked });
+  return drawnOnce.map?.states.length === 1 ? drawnOnce.map.grid : null;
+}
+
+// The diagram's panel is named and described for a reader as the copied figure is (its name and
+// description, written when the page is idle); the document's root inside it is hidden from
+// readers, which would otherwise read its texts one after another as the image's name.
+function hideShownRoot() {
+  const root = page.shownSvg();
+  if (root !== null && root.getAttribute('aria-hidden') !== 'true') root.setAttribute('aria-hidden', 'true');
+}
+
 function draw() {
   frameRequested = false;
   if (rendering) return;
@@ -278,6 +321,7 @@ function draw() {
     if (result.svg !== undefined) {
       drawn = result.svg;
       shownDocument = showDocument(diagram, result.svg, shownDocument);
+      hideShownRoot();
       diagram.classList.remove('stale');
       error.textContent = '';
       excerpt.textContent = '';
@@ -286,7 +330,7 @@ function draw() {
                                  analysis: result.analysis, tests: result.tests,
                                  testProblems: result.testProblems } });
     } else {
-      model.read({ failure: { text, error: result.error } });
+      model.read({ failure: { text, error: result.error }, blank: blankGrid(text) });
       // The message quotes names from the input, so it goes in as text only. The last good
       // diagram stays, dimmed. The fault's span may stand a line before the place the reader
       // stopped at: the heading, the excerpt and the marked line show the span.
@@ -376,7 +420,11 @@ fitToggle.addEventListener('change', () => {
   requestDraw();
 });
 spec.addEventListener('scroll', paintLineNumbers);
-new ResizeObserver(paintLineNumbers).observe(spec);
+new ResizeObserver(() => {
+  editorMetrics = null;
+  painted = null;
+  paintLineNumbers();
+}).observe(spec);
 
 // ---------------------------------------------------------------------------------------------
 // The text in the URL's fragment, so that a link draws the same diagram: #m= and the text's

@@ -66,33 +66,52 @@ function rootRule() {
   return sheet.cssRules[0].style;
 }
 
+// Sizes and places the shown root (through `rule`) for the view of `box`, the document's view box.
+function placeRoot(rule, diagram, box, view) {
+  const place = {
+    width: `${box.width * view.scale}px`,
+    height: `${box.height * view.scale}px`,
+    transform: `translate(${view.x + box.x * view.scale}px, ${view.y + box.y * view.scale}px)`,
+  };
+  // A new drawing mostly keeps the view as it was; the rule is left alone then.
+  for (const [name, value] of Object.entries(place)) if (rule[name] !== value) rule[name] = value;
+  const scale = view.scale.toFixed(4);
+  if (diagram.dataset.scale !== scale) diagram.dataset.scale = scale;
+}
+
+// The pixels a drag at the client point (x, y) scrolls the view by: some way towards the panel's
+// edge it is near, else none.
+function edgeStep(diagram, x, y) {
+  const rect = diagram.getBoundingClientRect();
+  const step = (at, low, high) => (at < low + EDGE ? PAN_STEP / 4 : at > high - EDGE ? -PAN_STEP / 4 : 0);
+  return { dx: step(x, rect.left, rect.right), dy: step(y, rect.top, rect.bottom) };
+}
+
 export function attachView(page) {
   const { diagram } = page;
   // Pixels = units * scale + (x, y), relative to the panel's top left.
   let view = null;
   let following = true;
   let region = null;
+  // The panel's size in pixels, as it is laid out now.
+  const size = () => ({ width: diagram.clientWidth, height: diagram.clientHeight });
 
   const rule = rootRule();
 
   function apply() {
     const box = page.inspection?.map.viewBox;
-    if (view === null || !box) return;
-    rule.width = `${box.width * view.scale}px`;
-    rule.height = `${box.height * view.scale}px`;
-    rule.transform = `translate(${view.x + box.x * view.scale}px, ${view.y + box.y * view.scale}px)`;
-    diagram.dataset.scale = view.scale.toFixed(4);
+    if (view !== null && box) placeRoot(rule, diagram, box, view);
   }
 
   function fit(most = MAX_FIT) {
     if (region === null) return;
-    view = fitted(region, diagram.clientWidth, diagram.clientHeight, most);
+    view = fitted(region, size().width, size().height, most);
     following = true;
     apply();
   }
 
   // Zooms by `factor` about the panel's pixel (px, py).
-  function zoom(factor, px = diagram.clientWidth / 2, py = diagram.clientHeight / 2) {
+  function zoom(factor, px = size().width / 2, py = size().height / 2) {
     if (view === null) return;
     const scale = Math.min(MAX_SCALE, Math.max(MIN_SCALE, view.scale * factor));
     const k = scale / view.scale;
@@ -110,16 +129,13 @@ export function attachView(page) {
 
   function reveal(box) {
     if (view === null) return;
-    const { dx, dy } = revealing(view, box, diagram.clientWidth, diagram.clientHeight);
+    const { dx, dy } = revealing(view, box, size().width, size().height);
     if (dx !== 0 || dy !== 0) pan(dx, dy);
   }
 
   // While a drag is near the panel's edge, the view scrolls that way.
   function nudge(clientX, clientY) {
-    const rect = diagram.getBoundingClientRect();
-    const step = (at, low, high) => (at < low + EDGE ? PAN_STEP / 4 : at > high - EDGE ? -PAN_STEP / 4 : 0);
-    const dx = step(clientX, rect.left, rect.right);
-    const dy = step(clientY, rect.top, rect.bottom);
+    const { dx, dy } = edgeStep(diagram, clientX, clientY);
     if (dx !== 0 || dy !== 0) pan(dx, dy);
   }
 

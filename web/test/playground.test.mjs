@@ -83,6 +83,7 @@ describe('the playground', { skip, timeout: 300_000 }, () => {
   const shownDocument = (page) => page.evaluate(() => {
     const svg = document.querySelector('#diagram svg').cloneNode(true);
     svg.querySelector(':scope > g[data-qm-overlay]')?.remove();
+    svg.removeAttribute('aria-hidden');
     for (const text of svg.querySelectorAll('[class*="qm-"]')) {
       text.classList.remove(...[...text.classList].filter((name) => name.startsWith('qm-')));
       if (text.classList.length === 0) text.removeAttribute('class');

@@ -120,6 +120,8 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
       [['state', 'busy'], 's', { kind: 'make-start', name: 'busy' }, 'Chosen: state busy.'],
       [['state', 'done'], 'ArrowLeft', { kind: 'move-state', from: { row: 1, column: 1 }, to: { row: 1, column: 0 } },
        'Chosen: state done.'],
+      [['state', 'idle'], 'ArrowUp', { kind: 'move-state', from: { row: 0, column: 0 }, to: { row: -1, column: 0 } },
+       'Chosen: state idle.'],
       [['label', 'go'], 'Delete', { kind: 'delete-transition', index: 0 }, 'Nothing chosen.'],
       [['label', 'stop'], 'f', { kind: 'flip-arc', index: 1 }, 'Chosen: transition stop from busy to idle.'],
       [['label', 'go'], 'b', { kind: 'set-shape', index: 0, shape: 'arc' }, 'Chosen: transition go from idle to busy.'],
@@ -146,6 +148,29 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
       assert.equal(await chosen(page), after, `${label}, redone`);
       await drawn(page, () => page.keyboard.press('Control+z'));
     }
+    assert.deepEqual(page.consoleErrors, []);
+  });
+
+  test('from one state to none and back: the picture starts a machine with no state again', async () => {
+    const one = '{"states": [["solo"]], "accept": [], "start": "solo", "transitions": []}';
+    const page = await open(one);
+    await click(page, await labelAt(page, 'solo'));
+    const none = await drawn(page, () => page.keyboard.press('Delete'));
+    assert.equal(none, edited(one, { kind: 'delete-state', cell: { row: 0, column: 0 } }));
+    assert.match(await page.textContent('#edit-status'), /no state: add one/);
+    // By the key and by a double click in the picture, each undone and redone whole.
+    const again = edited(none, { kind: 'add-state', cell: { row: 0, column: 0 }, name: 'fresh' });
+    for (const open of [() => page.keyboard.press('n'), () => page.dblclick('#diagram')]) {
+      await open();
+      await page.keyboard.type('fresh');
+      assert.equal(await drawn(page, () => page.keyboard.press('Enter')), again);
+      assert.equal(await chosen(page), 'Chosen: state fresh.');
+      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), none);
+      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), one);
+      assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), none);
+    }
+    assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), again);
+    assert.equal(await page.textContent('#error'), '');
     assert.deepEqual(page.consoleErrors, []);
   });
 

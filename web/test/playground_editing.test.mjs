@@ -95,6 +95,9 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
       [worker, [0, 0], [2, 0], '[[null, null, "busy"], [null, "done"], ["idle"]]'],
       [worker, [1, 1], [0, 3], '[["idle", null, "busy", "done"]]'],
       [worker, [0, 2], [1, 0], '[["idle"], ["busy", "done"]]'],
+      // Into the row above or the column left of the grid, which the drop inserts.
+      [worker, [0, 2], [-1, 0], '[["busy"], ["idle"], [null, "done"]]'],
+      [worker, [1, 1], [0, -1], '[["done", "idle", null, "busy"]]'],
       [odd, [1, 1], [0, 1], '[\n      [ "a" ,  "b" ]\n  ]'],
     ];
     for (const [text, [r0, c0], [r1, c1], grid] of cases) {
@@ -246,6 +249,11 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
                              'Change end', 'Flip arc', 'Make arc', 'Undo', 'Redo', 'Zoom in', 'Zoom out', 'Fit']);
     assert.equal(await page.getAttribute('#diagram', 'tabindex'), '0');
     assert.ok(await page.getAttribute('#diagram', 'aria-describedby'));
+    // A reader hears the figure's name, not the document's texts one after another.
+    await page.waitForFunction(() => document.getElementById('diagram-title').textContent !== '');
+    const heard = await page.locator('#diagram').ariaSnapshot();
+    assert.match(heard, /application "State machine with 3 states; start: idle; accepting: done"/);
+    assert.doesNotMatch(heard, /img|idle busy/);
 
     // ] chooses the first state, idle; the arrow keys move it.
     await page.focus('#diagram');

@@ -100,7 +100,8 @@ test('each action says why it cannot be taken, or asks the library for an edit i
     [null, 'running', 'add-state', 'The machine is running: stop the run to edit it.'],
     [null, 'dragging', 'accepting', 'Finish what the pointer or the field is doing first.'],
     [{ kind: 'state', index: 0 }, 'idle', 'start', 'That state is the start already.'],
-    [{ kind: 'state', index: 0 }, 'idle', 'move-up', 'The grid has no cell there.'],
+    [{ kind: 'state', index: 0 }, 'idle', 'move-up', null,
+     { kind: 'move-state', from: { row: 0, column: 0 }, to: { row: -1, column: 0 } }],
     [{ kind: 'state', index: 0 }, 'idle', 'move-right', null,
      { kind: 'move-state', from: { row: 0, column: 0 }, to: { row: 0, column: 1 } }],
     [{ kind: 'state', index: 2 }, 'idle', 'delete', null, { kind: 'delete-state', cell: { row: 1, column: 1 } }],
@@ -121,6 +122,21 @@ test('each action says why it cannot be taken, or asks the library for an edit i
     if (edit) assert.deepEqual(action.run(at(model)).edit, edit, id);
   }
   model.mode = 'idle';
+  // A machine of one state has no other to pass the start to; one of none (a failure that
+  // carries its grid) can still take a state, and nothing else.
+  const one = '[[["solo"]], [], "solo", []]';
+  const lone = drawnModel(one);
+  lone.choose({ kind: 'start' });
+  assert.equal(actionById.get('delete').enabled(at(lone)), 'The start has no other state to pass to: add one first.');
+  const none = '[[], [], "", []]';
+  const blank = createModel();
+  blank.reset(none);
+  blank.read({ failure: { text: none, error: quillmap.inspect(none).error }, blank: quillmap.inspect(one).map.grid });
+  assert.equal(actionById.get('add-state').enabled(at(blank)), null);
+  assert.deepEqual(actionById.get('add-state').run(at(blank)).field, { kind: 'state', cell: { row: 0, column: 0 } });
+  assert.equal(actionById.get('delete').enabled(at(blank)), 'Choose a part to delete first.');
+  blank.read({ failure: { text: none, error: quillmap.inspect(none).error } });
+  assert.equal(actionById.get('add-state').enabled(at(blank)), 'The text does not draw: mend it first.');
   // The keys name their actions; every action has a key and a name.
   assert.equal(actionOfKey({ key: 'Delete' }).id, 'delete');
   assert.equal(actionOfKey({ key: 'Z', ctrlKey: true, shiftKey: true }).id, 'redo');

@@ -80,10 +80,12 @@ describe('the playground\'s diagram, updated in place', { skip, timeout: 300_000
     origin = served;
   });
 
-  // The shown root's own children and the document drawn, each serialised as one root.
+  // The shown root's own children and the document drawn, each serialised as one root (less the
+  // page's hiding of the root from readers).
   const shownAndExpected = (page, svg) => page.evaluate((svg) => {
     const root = document.querySelector('#diagram > svg');
     const shown = root.cloneNode(false);
+    shown.removeAttribute('aria-hidden');
     for (const child of root.children) {
       if (!child.hasAttribute('data-qm-overlay')) shown.append(child.cloneNode(true));
     }
