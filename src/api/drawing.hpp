@@ -9,6 +9,7 @@
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/document.hpp"
 #include "diagram/system.hpp"
+#include "diagram/warnings.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
@@ -45,6 +46,15 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
                                      std::string& document,
                                      const diagram::System& system = platform_system());
+
+// Reads the machine from `source` into `machine`, recording in `spans` where its parts stand,
+// and draws it as draw_document does while mapping it into `map` and `facts`
+// (diagram::DrawingMapper). With `document`, the document is written there as it is drawn, the
+// bytes of draw_document; without, none is written and the map's path ranges count instructions
+// rather than bytes. A failure comes back as draw_machine with spans gives it.
+std::optional<Failure> draw_mapped(format::ByteSource& source, format::StateMachine& machine,
+                                   format::SourceSpans& spans, std::string* document,
+                                   DrawingMap& map, diagram::DrawingFacts& facts);
 
 // Reads the machine of `json` into `machine` without drawing it, when it can be drawn; else the
 // failure render_machine gives for it, its span counted as an editor counts it.
