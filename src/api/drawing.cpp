@@ -65,12 +65,11 @@ std::optional<Failure> take_read_machine(format::SpecificationResult& read,
 }
 
 std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
-                                         format::StateMachine& machine, diagram::Svg& canvas,
-                                         diagram::DrawingRanges* ranges) {
+                                         format::StateMachine& machine, diagram::Svg& canvas) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
-  diagram::lay_out_states(machine, canvas, ranges);
-  return draw_start_and_transitions(machine, canvas, ranges);
+  diagram::lay_out_states(machine, canvas);
+  return draw_start_and_transitions(machine, canvas, nullptr);
 }
 
 }  // namespace
@@ -85,18 +84,7 @@ diagram::System platform_system() {
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas) {
   format::SpecificationResult read = format::read_specification(source, canvas.system());
-  return draw_read_machine(read, machine, canvas, nullptr);
-}
-
-std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRanges* ranges) {
-  format::SpecificationResult read = format::read_specification(source, spans, canvas.system());
-  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
-  if (failure && failure->kind == FailureKind::UnknownState) {
-    failure->span = unknown_state_span(machine, spans);
-  }
-  return failure;
+  return draw_read_machine(read, machine, canvas);
 }
 
 std::optional<Failure> read_machine(std::string_view json, format::StateMachine& machine) {
