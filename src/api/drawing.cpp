@@ -1,11 +1,13 @@
 #include "api/drawing.hpp"
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "api/editor_spans.hpp"
+#include "diagram/drawing_map.hpp"
 #include "diagram/states.hpp"
 #include "diagram/transitions.hpp"
 #include "format/machine_reader.hpp"
@@ -35,7 +37,10 @@ std::optional<Failure> draw_start_and_transitions(const format::StateMachine& ma
   if (auto message = diagram::draw_start_marker(machine, canvas)) {
     return unknown_state(std::move(*message), machine);
   }
-  if (ranges != nullptr) ranges->start = diagram::range_to(start, canvas);
+  if (ranges != nullptr) {
+    ranges->start = diagram::range_to(start, canvas);
+    ranges->start_drawn = true;
+  }
   if (auto message = diagram::draw_transitions(machine, canvas, ranges)) {
     return unknown_state(std::move(*message), machine);
   }
@@ -60,12 +65,11 @@ std::optional<Failure> take_read_machine(format::SpecificationResult& read,
 }
 
 std::optional<Failure> draw_read_machine(format::SpecificationResult& read,
-                                         format::StateMachine& machine, diagram::Svg& canvas,
-                                         diagram::DrawingRanges* ranges) {
+                                         format::StateMachine& machine, diagram::Svg& canvas) {
   if (auto failure = take_read_machine(read, machine)) return failure;
 
-  diagram::lay_out_states(machine, canvas, ranges);
-  return draw_start_and_transitions(machine, canvas, ranges);
+  diagram::lay_out_states(machine, canvas);
+  return draw_start_and_transitions(machine, canvas, nullptr);
 }
 
 }  // namespace
@@ -80,18 +84,7 @@ diagram::System platform_system() {
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas) {
   format::SpecificationResult read = format::read_specification(source, canvas.system());
-  return draw_read_machine(read, machine, canvas, nullptr);
-}
-
-std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRanges* ranges) {
-  format::SpecificationResult read = format::read_specification(source, spans, canvas.system());
-  std::optional<Failure> failure = draw_read_machine(read, machine, canvas, ranges);
-  if (failure && failure->kind == FailureKind::UnknownState) {
-    failure->span = unknown_state_span(machine, spans);
-  }
-  return failure;
+  return draw_read_machine(read, machine, canvas);
 }
 
 std::optional<Failure> read_machine(std::string_view json, format::StateMachine& machine) {
@@ -135,6 +128,47 @@ std::optional<Failure> draw_document(format::ByteSource& source, format::StateMa
   // the document is at its largest.
   machine.keep_only_text();
   document = drawn.finish();
+  return std::nullopt;
+}
+
+std::optional<Failure> draw_mapped(format::ByteSource& source, format::StateMachine& machine,
+                                   format::SourceSpans& spans, std::string* document,
+                                   DrawingMap& map, diagram::DrawingFacts& facts) {
+  const diagram::System system = platform_system();
+  format::SpecificationResult read = format::read_specification(source, spans, system);
+  if (auto failure = take_read_machine(read, machine)) return failure;
+
+  // As in draw_document, the bounds are final before anything is drawn.
+  diagram::Svg canvas(system);
+  const diagram::PlacedStates placed = diagram::place_states(machine, canvas);
+  const diagram::TransitionSurvey survey = diagram::survey_transitions(machine, canvas);
+  diagram::DrawingRanges ranges;
+  diagram::DrawingMapper mapper(machine, ranges, spans, kDocumentScale, kScaleCentre, map, facts);
+  std::optional<diagram::DrawnDocument> drawn;
+  std::optional<diagram::MeasuredDrawing> measured;
+  if (document != nullptr) {
+    drawn.emplace(canvas, kDocumentScale, kScaleCentre, kScaleCentre);
+    drawn->open(diagram::document_capacity(placed.instructions() + 5 + survey.instructions,
+                                           placed.named_cells + 1 + machine.transitions.size(),
+                                           placed.name_bytes + survey.label_bytes),
+                &mapper);
+  } else {
+    measured.emplace(canvas, mapper);
+  }
+  diagram::lay_out_states(machine, canvas, &ranges);
+  if (auto failure = draw_start_and_transitions(machine, canvas, &ranges)) {
+    if (failure->kind == FailureKind::UnknownState) {
+      failure->span = unknown_state_span(machine, spans);
+    }
+    return failure;
+  }
+  if (document != nullptr) {
+    *document = drawn->finish();
+    mapper.finish(diagram::document_view_box(*document));
+  } else {
+    measured->end();
+    mapper.finish(diagram::measured_view_box(canvas, kDocumentScale, kScaleCentre));
+  }
   return std::nullopt;
 }
 

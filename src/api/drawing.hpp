@@ -9,6 +9,7 @@
 #include "diagram/canvas_ranges.hpp"
 #include "diagram/document.hpp"
 #include "diagram/system.hpp"
+#include "diagram/warnings.hpp"
 #include "format/byte_source.hpp"
 #include "format/source_spans.hpp"
 #include "format/state_machine.hpp"
@@ -30,13 +31,6 @@ diagram::System platform_system();
 // labels from `machine`, which must outlive it.
 std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
                                     diagram::Svg& canvas);
-// The same, recording in `spans` where the names, the start and the transitions stand; a
-// failure then carries the span of what it is about, an unknown state's name included. For a
-// map of the drawing, `ranges` receives what each part put on the canvas.
-std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMachine& machine,
-                                    diagram::Svg& canvas, format::SourceSpans& spans,
-                                    diagram::DrawingRanges* ranges = nullptr);
-
 // Reads the machine from `source` into `machine` and writes its document into `document` as
 // it draws: the bytes of draw_machine and render_document, without the canvas's instructions
 // ever being kept, with `system`. A failure comes back as draw_machine gives it; `document` is
@@ -45,6 +39,16 @@ std::optional<Failure> draw_machine(format::ByteSource& source, format::StateMac
 std::optional<Failure> draw_document(format::ByteSource& source, format::StateMachine& machine,
                                      std::string& document,
                                      const diagram::System& system = platform_system());
+
+// Reads the machine from `source` into `machine`, recording in `spans` where its parts stand,
+// and draws it as draw_document does while mapping it into `map` and `facts`
+// (diagram::DrawingMapper). With `document`, the document is written there as it is drawn, the
+// bytes of draw_document; without, none is written and the map's path ranges count instructions
+// rather than bytes. A failure comes back as draw_machine gives it, and carries the span of what
+// it is about, an unknown state's name included when `spans` records the transitions' ends.
+std::optional<Failure> draw_mapped(format::ByteSource& source, format::StateMachine& machine,
+                                   format::SourceSpans& spans, std::string* document,
+                                   DrawingMap& map, diagram::DrawingFacts& facts);
 
 // Reads the machine of `json` into `machine` without drawing it, when it can be drawn; else the
 // failure render_machine gives for it, its span counted as an editor counts it.

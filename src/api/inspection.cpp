@@ -11,7 +11,6 @@
 #include "api/fixes.hpp"
 #include "api/inspecting.hpp"
 #include "api/machine_run.hpp"
-#include "diagram/canvas_ranges.hpp"
 #include "diagram/drawing_map.hpp"
 #include "diagram/input_warnings.hpp"
 #include "diagram/warnings.hpp"
@@ -82,20 +81,14 @@ std::optional<Failure> draw_and_map(std::string_view json, Warnings warnings,
                                     Inspection& inspection) {
   format::MemorySource source(json);
   format::StateMachine machine;
-  diagram::Svg canvas(platform_system());
   format::SourceSpans spans;
-  diagram::DrawingRanges ranges;
   // The names of the transitions' ends are placed only for a failure, by reading again.
   spans.record_ends = false;
-  if (auto failure = draw_machine(source, machine, canvas, spans, &ranges)) return failure;
   diagram::DrawingFacts facts;
-  if (warnings == Warnings::Measured) {
-    diagram::measure_mapped(std::move(canvas), machine, ranges, spans, kDocumentScale, kScaleCentre,
-                            inspection.map, facts);
-  } else {
-    // Written as render_machine writes it, using the canvas up on the way.
-    inspection.svg = diagram::render_mapped(std::move(canvas), machine, ranges, spans,
-                                            kDocumentScale, kScaleCentre, inspection.map, facts);
+  // Without warnings to measure, the document is written as render_machine writes it.
+  std::string* document = warnings == Warnings::Measured ? nullptr : &inspection.svg;
+  if (auto failure = draw_mapped(source, machine, spans, document, inspection.map, facts)) {
+    return failure;
   }
   if (warnings != Warnings::Left) {
     inspection.warnings = diagram::find_warnings(machine, inspection.map, facts);

@@ -231,11 +231,13 @@ PathInstruction PathList::operator[](std::size_t index) const {
 void PathList::clear() {
   blocks_.clear();
   size_ = 0;
+  sent_ = 0;
 }
 
 void TextList::push_back(const TextItem& item) {
   if (sink_ != nullptr) {
     sink_->take(item);
+    ++sent_;
     return;
   }
   blocks_.commit(records::put_text_item(blocks_.room(), item,
@@ -254,6 +256,7 @@ TextItem TextList::operator[](std::size_t index) const {
 void TextList::clear() {
   blocks_.clear();
   size_ = 0;
+  sent_ = 0;
   text_bytes_ = 0;
   last_ = TextItem{};
 }

@@ -399,6 +399,9 @@ class PathList {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The instructions added since the list was last cleared, those kept and those sent to a sink
+  // alike (a run a sink put in place counts none).
+  std::size_t drawn() const { return size_ + sent_; }
   // What the instructions take in storage.
   std::size_t stored_bytes() const { return blocks_.used_bytes(); }
   const_iterator begin() const {
@@ -444,6 +447,7 @@ class PathList {
   void add(const Instruction& instruction) {
     if (sink_ != nullptr) {
       sink_->take(instruction);
+      ++sent_;
       return;
     }
     blocks_.commit(records::put_instruction(blocks_.room(), instruction));
@@ -452,6 +456,7 @@ class PathList {
 
   ByteBlocks blocks_;
   std::size_t size_ = 0;
+  std::size_t sent_ = 0;
   PathSink* sink_ = nullptr;
 };
 
@@ -482,6 +487,8 @@ class TextList {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // The items added since the list was last cleared, those kept and those sent to a sink alike.
+  std::size_t drawn() const { return size_ + sent_; }
   // The bytes of all the texts together, before escaping.
   std::size_t text_bytes() const { return text_bytes_; }
   // What the items take in storage (their texts stay in the machine).
@@ -530,6 +537,7 @@ class TextList {
  private:
   ByteBlocks blocks_;
   std::size_t size_ = 0;
+  std::size_t sent_ = 0;
   std::size_t text_bytes_ = 0;
   TextItem last_{};
   TextSink* sink_ = nullptr;

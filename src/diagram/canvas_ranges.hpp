@@ -10,7 +10,8 @@
 
 namespace quillmap::diagram {
 
-// Positions [first, end) in the canvas's path list and text list.
+// Positions [first, end) in the canvas's path list and text list, counting what was sent past
+// the lists as well as what they keep.
 struct CanvasRange {
   std::size_t first_instruction = 0;
   std::size_t end_instruction = 0;
@@ -25,6 +26,7 @@ struct CanvasRange {
 struct DrawingRanges {
   std::vector<CanvasRange> states;
   CanvasRange start;
+  bool start_drawn = false;  // whether `start` is recorded yet
   std::vector<CanvasRange> transitions;
   std::vector<std::size_t> state_entries;                      // for each named cell
   std::vector<std::array<std::size_t, 2>> transition_entries;  // from and to; a loop's twice
@@ -33,14 +35,14 @@ struct DrawingRanges {
 
 // A range that starts where the canvas's lists now end.
 inline CanvasRange range_from(const Svg& canvas) {
-  return CanvasRange{canvas.paths.size(), canvas.paths.size(), canvas.texts.size(),
-                     canvas.texts.size()};
+  return CanvasRange{canvas.paths.drawn(), canvas.paths.drawn(), canvas.texts.drawn(),
+                     canvas.texts.drawn()};
 }
 
 // The range, closed where the canvas's lists now end.
 inline CanvasRange range_to(CanvasRange range, const Svg& canvas) {
-  range.end_instruction = canvas.paths.size();
-  range.end_text = canvas.texts.size();
+  range.end_instruction = canvas.paths.drawn();
+  range.end_text = canvas.texts.drawn();
   return range;
 }
 

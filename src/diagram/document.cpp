@@ -207,12 +207,6 @@ struct UsingUp {
   }
 };
 
-// No one to tell of the path data.
-struct Unwatched {
-  void instruction(const PathInstruction&, std::size_t) {}
-  void path_end(std::size_t) {}
-};
-
 // Everything before the path data: the view box 8 units outside the bounds on every side,
 // the white background, the style, and the path's start tag up to its data.
 void append_opening(std::string& out, const Bounds& bounds) {
@@ -237,25 +231,14 @@ void append_opening(std::string& out, const Bounds& bounds) {
   out += "<path d=\"";
 }
 
-template <class Traversal, class Canvas, class Scaling, class Watch = Unwatched>
-void append_document(std::string& out, Canvas& svg, const Scaling& scaling, Watch&& watch = {}) {
+template <class Traversal, class Canvas, class Scaling>
+void append_document(std::string& out, Canvas& svg, const Scaling& scaling) {
   out.reserve(out.size() + document_capacity(svg));
   append_opening(out, scaling.bounds(svg));
-  if constexpr (std::is_same_v<std::decay_t<Watch>, Unwatched>) {
+  {
     PathDataWriter path_data(out);
     Traversal::each(svg.paths,
                     [&](const auto& instruction) { path_data(scaling.instruction(instruction)); });
-  } else {
-    const std::size_t data_start = out.size();
-    PathDataWriter path_data(out);
-    Traversal::each(svg.paths, [&](const auto& instruction) {
-      const auto scaled = scaling.instruction(instruction);
-      // Every instruction after the first follows its one-space separator.
-      const std::size_t at = out.size() - data_start;
-      path_data(scaled);
-      watch.instruction(PathInstruction(scaled), at == 0 ? 0 : at + 1);
-    });
-    watch.path_end(out.size() - data_start);
   }
   out += "\"/>";
   Traversal::each(svg.texts, [&](const TextItem& item) { append_render(out, scaling.item(item)); });
@@ -290,12 +273,6 @@ std::string render_scaled(const Svg& svg, double factor, double cx, double cy) {
 std::string render_scaled(Svg&& svg, double factor, double cx, double cy) {
   std::string out;
   append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy});
-  return out;
-}
-
-std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWatch& watch) {
-  std::string out;
-  append_document<UsingUp>(out, svg, CanvasScaling{factor, factor, cx, cy}, watch);
   return out;
 }
 
@@ -388,7 +365,8 @@ class StepTexts {
 // grows the string. Every step is written after a space; the very first one's is dropped.
 class DrawnDocument::PathData final : public PathSink {
  public:
-  PathData(std::string& out, const CanvasScaling& scaling) : out_(out), scaling_(scaling) {}
+  PathData(std::string& out, const CanvasScaling& scaling, DrawingWatch* watch)
+      : out_(out), scaling_(scaling), watch_(watch), path_start_(out.size()) {}
 
   void take(const PathInstruction& instruction) override {
     std::visit([this](const auto& kind) { write(kind); }, instruction);
@@ -401,6 +379,10 @@ class DrawnDocument::PathData final : public PathSink {
   // only taken whole: a run at the very start (whose first space is dropped) or one during
   // which the buffer was added to the document is not remembered.
   bool start_run(RunKind kind, double value) override {
+    if (watch_ != nullptr && watch_->tells_steps(kind)) {
+      run_start_ = nullptr;
+      return false;
+    }
     if (static_cast<std::size_t>(std::end(buffer_) - at_) < StepTexts::kMostBytes) flush();
     run_key_ = step_key(kRunKinds + static_cast<unsigned>(kind), value);
     if (!first_) {
@@ -419,6 +401,11 @@ class DrawnDocument::PathData final : public PathSink {
     run_start_ = nullptr;
   }
 
+  // The bytes of path data written so far, in the document and gathered.
+  std::size_t written() const {
+    return out_.size() - path_start_ + static_cast<std::size_t>(at_ - data_start_);
+  }
+
   // Adds what is gathered to the document.
   void flush() {
     out_.append(data_start_, static_cast<std::size_t>(at_ - data_start_));
@@ -430,6 +417,9 @@ class DrawnDocument::PathData final : public PathSink {
  private:
   template <class Kind>
   void write(const Kind& instruction) {
+    // Every instruction after the first follows its one-space separator.
+    if (watch_ != nullptr)
+      watch_->instruction(PathInstruction(instruction), first_ ? 0 : written() + 1);
     if (static_cast<std::size_t>(std::end(buffer_) - at_) < kStepRoom) flush();
     char* const start = at_;
     if (start == buffer_ && first_) data_start_ = buffer_ + 1;
@@ -456,6 +446,8 @@ class DrawnDocument::PathData final : public PathSink {
 
   std::string& out_;
   CanvasScaling scaling_;
+  DrawingWatch* watch_;
+  std::size_t path_start_;
   StepTexts texts_;
   StepKey run_key_{};
   const char* run_start_ = nullptr;
@@ -470,9 +462,11 @@ class DrawnDocument::PathData final : public PathSink {
 // they are: eight bytes each, read back once.
 class DrawnDocument::Texts final : public TextSink {
  public:
-  explicit Texts(LargeBlockSource large_blocks) : blocks_(large_blocks) {}
+  Texts(LargeBlockSource large_blocks, DrawingWatch* watch)
+      : blocks_(large_blocks), watch_(watch) {}
 
   void take(const TextItem& item) override {
+    if (watch_ != nullptr) watch_->text(item);
     std::byte* out = blocks_.room();
     const auto* rotate = std::get_if<Rotate>(&item.extra);
     const bool centred =
@@ -547,6 +541,7 @@ class DrawnDocument::Texts final : public TextSink {
   }
 
   ByteBlocks blocks_;
+  DrawingWatch* watch_;
 };
 
 DrawnDocument::DrawnDocument(Svg& canvas, double factor, double cx, double cy)
@@ -557,20 +552,24 @@ DrawnDocument::~DrawnDocument() {
   canvas_.texts.send_to(nullptr);
 }
 
-void DrawnDocument::open(std::size_t capacity) {
+void DrawnDocument::open(std::size_t capacity, DrawingWatch* watch) {
   const CanvasScaling scaling{factor_, factor_, cx_, cy_};
   out_.reserve(capacity);
   append_opening(out_, scaling.bounds(canvas_));
-  path_data_ = std::make_unique<PathData>(out_, scaling);
+  watch_ = watch;
+  path_data_ = std::make_unique<PathData>(out_, scaling, watch);
   canvas_.paths.send_to(path_data_.get());
-  texts_ = std::make_unique<Texts>(canvas_.system().large_blocks);
+  texts_ = std::make_unique<Texts>(canvas_.system().large_blocks, watch);
   canvas_.texts.send_to(texts_.get());
 }
 
 std::string DrawnDocument::finish() {
   canvas_.paths.send_to(nullptr);
   canvas_.texts.send_to(nullptr);
-  if (path_data_ != nullptr) path_data_->flush();
+  if (path_data_ != nullptr) {
+    path_data_->flush();
+    if (watch_ != nullptr) watch_->path_end(path_data_->written());
+  }
   const CanvasScaling scaling{factor_, factor_, cx_, cy_};
   out_ += "\"/>";
   // The text elements are gathered as the path data was, each whole in the buffer unless its

@@ -50,6 +50,22 @@ std::string render_scaled(Svg&& svg, double factor, double cx, double cy);
 // follows the document on standard output.
 std::size_t document_capacity(std::size_t instructions, std::size_t texts, std::size_t text_bytes);
 
+// Told of a drawing whose document is written as it is drawn: each instruction as drawn, before
+// scaling, with the offset of its command letter in the path data's text; each text item as
+// drawn, before scaling; and, once the drawing is done, the path data's length.
+class DrawingWatch {
+ public:
+  virtual void instruction(const geometry::PathInstruction& drawn, std::size_t offset) = 0;
+  virtual void text(const TextItem& item) = 0;
+  virtual void path_end(std::size_t size) = 0;
+  // Whether the steps of a run of `kind` are to be told one by one. When they need not be, a
+  // run written before is put in place without them, and only its first move is told.
+  virtual bool tells_steps(RunKind kind) const = 0;
+
+ protected:
+  ~DrawingWatch() = default;
+};
+
 class DrawnDocument {
  public:
   DrawnDocument(Svg& canvas, double factor, double cx, double cy);
@@ -57,8 +73,10 @@ class DrawnDocument {
   DrawnDocument& operator=(const DrawnDocument&) = delete;
   ~DrawnDocument();
 
-  // `capacity` is room for the whole document, a guess: the text still grows past it.
-  void open(std::size_t capacity);
+  // `capacity` is room for the whole document, a guess: the text still grows past it. With
+  // `watch`, it is told of everything drawn from then on and, in finish(), of the path data's
+  // length.
+  void open(std::size_t capacity, DrawingWatch* watch = nullptr);
   std::string finish();
 
  private:
@@ -70,22 +88,8 @@ class DrawnDocument {
   std::string out_;
   std::unique_ptr<PathData> path_data_;
   std::unique_ptr<Texts> texts_;
+  DrawingWatch* watch_ = nullptr;
 };
-
-// Told of the path data as a document is written: each instruction as scaled, with the offset
-// of its command letter in the `d` value, and then the value's length, before any text element
-// is written (the canvas's texts are still all there then).
-class PathWatch {
- public:
-  virtual void instruction(const geometry::PathInstruction& scaled, std::size_t offset) = 0;
-  virtual void path_end(std::size_t size) = 0;
-
- protected:
-  ~PathWatch() = default;
-};
-
-// The same document as render_scaled of a canvas used up, with `watch` told of its path data.
-std::string render_scaled(Svg&& svg, double factor, double cx, double cy, PathWatch& watch);
 
 ExtraData scaled_independent(const ExtraData& extra, double sx, double sy, double cx, double cy);
 ExtraData scaled(const ExtraData& extra, double factor, double cx, double cy);

@@ -1,6 +1,7 @@
 #include "diagram/drawing_map.hpp"
 
 #include <limits>
+#include <type_traits>
 #include <variant>
 
 #include "diagram/states.hpp"
@@ -70,240 +71,100 @@ void map_ends(const format::StateMachine& machine, const format::Transition& t,
 
 namespace {
 
-// Builds the map in one pass over the path data as the document writes it, in drawing order:
-// as each part's last instruction has been written, its entry is made and its text elements
-// are read, the texts lying in the same order as the parts. The canvas's texts are read while
-// its path is used up, and are all there until the path data ends.
-class Mapper final : public PathWatch {
- public:
-  Mapper(const format::StateMachine& machine, const Svg& canvas, const DrawingRanges& ranges,
-         const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
-         DrawingFacts& facts)
-      : machine_(machine),
-        ranges_(ranges),
-        spans_(spans),
-        factor_(factor),
-        scaling_(geometry::make_scaling(factor, factor, centre, centre)),
-        text_(canvas.texts.begin()),
-        parts_(ranges.states.size() + 1 + ranges.transitions.size()),
-        map_(map),
-        facts_(facts) {
-    map_.states.reserve(ranges.states.size());
-    map_.transitions.reserve(ranges.transitions.size());
-    map_.texts.reserve(canvas.texts.size());
-    state_of_entry_.resize(ranges.entries);
-    for (std::size_t s = 0; s < ranges.state_entries.size(); ++s) {
-      state_of_entry_[ranges.state_entries[s]] = s;  // the last cell of a name wins
-    }
-    facts_.kept.reserve(ranges.state_entries.size());
-    for (const std::size_t entry : ranges.state_entries) {
-      facts_.kept.push_back(state_of_entry_[entry]);
-    }
-    facts_.ends.reserve(ranges.transition_entries.size());
-    for (const auto& [from, to] : ranges.transition_entries) {
-      facts_.ends.push_back({state_of_entry_[from], state_of_entry_[to]});
-    }
-    facts_.strokes.resize(ranges.transitions.size());
-  }
-
-  void instruction(const geometry::PathInstruction& scaled, std::size_t offset) override {
-    finish_parts_to(instruction_, offset);
-    if (part_ < parts_ && range(part_).first_instruction == instruction_) part_begin_ = offset;
-    // A state's outline is its circle, whose box its centre and radius give; only the
-    // arrows and loops are followed.
-    if (part_ >= ranges_.states.size() && part_ < parts_) {
-      extent_(scaled);
-      if (part_ > ranges_.states.size()) follow_stroke(scaled);
-    }
-    ++instruction_;
-  }
-
-  void path_end(std::size_t size) override {
-    finish_parts_to(std::numeric_limits<std::size_t>::max(), size);
-    map_.extent = map_box(everything_);
-  }
-
- private:
-  const CanvasRange& range(std::size_t part) const {
-    if (part < ranges_.states.size()) return ranges_.states[part];
-    if (part == ranges_.states.size()) return ranges_.start;
-    return ranges_.transitions[part - ranges_.states.size() - 1];
-  }
-
-  // A straight arrow's or an arc's stroke: an absolute move, then a relative line or cubic.
-  void follow_stroke(const geometry::PathInstruction& scaled) {
-    const std::size_t t = part_ - ranges_.states.size() - 1;
-    const std::size_t step = instruction_ - range(part_).first_instruction;
-    Stroke& stroke = facts_.strokes[t];
-    if (step == 0) {
-      if (const auto* move = std::get_if<geometry::MoveTo>(&scaled)) {
-        stroke.points[0] = MapPoint{move->x, move->y};
-        stroke.count = 1;  // begun
-      }
-      return;
-    }
-    if (step != 1 || stroke.count != 1) return;
-    stroke.count = 0;
-    const MapPoint p0 = stroke.points[0];
-    if (const auto* line = std::get_if<geometry::LineBy>(&scaled)) {
-      stroke.points[1] = MapPoint{p0.x + line->x, p0.y + line->y};
-      stroke.count = 2;
-    } else if (const auto* cubic = std::get_if<geometry::CubicBy>(&scaled)) {
-      stroke.points[1] = MapPoint{p0.x + cubic->x1, p0.y + cubic->y1};
-      stroke.points[2] = MapPoint{p0.x + cubic->x2, p0.y + cubic->y2};
-      stroke.points[3] = MapPoint{p0.x + cubic->x, p0.y + cubic->y};
-      stroke.count = 4;
-    }
-  }
-
-  // Makes the entry of every part whose instructions all lie before `instruction`, which
-  // starts at `offset` of the path data (or the path data ends there).
-  void finish_parts_to(std::size_t instruction, std::size_t offset) {
-    while (part_ < parts_ && range(part_).end_instruction <= instruction) {
-      geometry::Box box = extent_.box();
-      extent_.restart();
-      const CanvasRange& drawn = range(part_);
-      // Each range ends at the separator before the next instruction.
-      PathRange path{offset, offset};
-      if (drawn.end_instruction > drawn.first_instruction) {
-        path.begin = part_begin_;
-        if (drawn.end_instruction == instruction) path.end = offset - 1;
-      }
-      if (part_ < ranges_.states.size()) {
-        box = add_state(drawn, path);
-      } else if (part_ == ranges_.states.size()) {
-        add_start(drawn, path);
-      } else {
-        add_transition(drawn, path);
-      }
-      box.add(read_texts_to(drawn.end_text));
-      everything_.add(box);
-      if (part_ > ranges_.states.size()) map_.transitions.back().extent = map_box(box);
-      ++part_;
-    }
-  }
-  // Maps the text elements up to `end` and gives the box of those that draw something.
-  geometry::Box read_texts_to(std::size_t end) {
-    geometry::Box drawn;
-    while (map_.texts.size() < end) {
-      const TextItem& item = *text_;
-      MappedText& text = map_.texts.emplace_back();
-      text.index = kFirstTextChild + map_.texts.size() - 1;
-      text.anchor = MapPoint{scaling_.px(item.x), scaling_.py(item.y)};
-      geometry::Box box = unturned_text_box(item.text, item.extra, text.anchor.x, text.anchor.y);
-      if (const Rotate* rotate = std::get_if<Rotate>(&item.extra)) {
-        text.rotation = upright_degrees(rotate->angle);
-        box = turned_box(box, text.rotation, scaling_.px(rotate->cx), scaling_.py(rotate->cy));
-      }
-      // An empty text's box is its anchor alone, and it adds nothing to any extent.
-      text.box = box.empty() ? MapBox{text.anchor.x, text.anchor.y, text.anchor.x, text.anchor.y}
-                             : map_box(box);
-      drawn.add(box);
-      ++text_;
-    }
-    return drawn;
-  }
-
-  // The states are the named cells in grid order.
-  geometry::Box add_state(const CanvasRange& drawn, const PathRange& path) {
-    while (row_ < machine_.row_count() && (column_ >= machine_.row(row_).size() ||
-                                           machine_.row(row_)[column_] == format::kNoName)) {
-      if (column_ >= machine_.row(row_).size()) {
-        ++row_;
-        column_ = 0;
-      } else {
-        ++column_;
-      }
-    }
-    if (row_ >= machine_.row_count()) return {};
-    MappedState& state = map_.states.emplace_back();
-    const format::NameIndex named = machine_.row(row_)[column_];
-    state.name = machine_.name(named);
-    state.row = row_;
-    state.column = column_;
-    // A state's name is anchored at its centre.
-    if (drawn.end_text > drawn.first_text) {
-      const TextItem& name = *text_;
-      state.centre = MapPoint{scaling_.px(name.x), scaling_.py(name.y)};
-    }
-    state.radius = kStateRadius * factor_;
-    // An accepting state's name is set in bold.
-    state.accepting =
-        drawn.end_text > drawn.first_text && std::holds_alternative<FinalState>(text_->extra);
-    if (row_ < spans_.cells.size() && column_ < spans_.cells[row_].size()) {
-      state.span = span_of(spans_.cells[row_][column_]);
-    }
-    state.path = path;
-    state.texts = text_indices(drawn);
-    // The start marker points at the last cell of its name, as transitions do.
-    if (named == machine_.start) {
-      if (start_state_ < map_.states.size()) map_.states[start_state_].start = false;
-      start_state_ = map_.states.size() - 1;
-      state.start = true;
-    }
-    ++column_;
-    return geometry::Box{state.centre.x - state.radius, state.centre.y - state.radius,
-                         state.centre.x + state.radius, state.centre.y + state.radius};
-  }
-
-  void add_start(const CanvasRange& drawn, const PathRange& path) {
-    map_.start.state = machine_.name(machine_.start);
-    map_.start.path = path;
-    map_.start.span = span_of(spans_.start);
-    map_.start.texts = text_indices(drawn);
-  }
-
-  void add_transition(const CanvasRange& drawn, const PathRange& path) {
-    const std::size_t t = map_.transitions.size();
-    MappedTransition& transition = map_.transitions.emplace_back();
-    transition.index = t;
-    transition.path = path;
-    if (t < facts_.strokes.size() && facts_.strokes[t].count == 1) facts_.strokes[t].count = 0;
-    if (t < machine_.transitions.size()) map_ends(machine_, machine_.transitions[t], transition);
-    if (t < spans_.transitions.size()) transition.span = span_of(spans_.transitions[t]);
-    transition.texts = text_indices(drawn);
-  }
-
-  const format::StateMachine& machine_;
-  const DrawingRanges& ranges_;
-  const format::SourceSpans& spans_;
-  double factor_;
-  geometry::Scaling scaling_;
-  TextList::const_iterator text_;
-  std::size_t parts_;
-  DrawingMap& map_;
-  DrawingFacts& facts_;
-  std::vector<std::size_t> state_of_entry_;  // the last state of each name
-
-  geometry::PathExtent extent_;
-  geometry::Box everything_;
-  std::size_t part_begin_ = 0;  // where the part being followed starts in the path data
-  std::size_t instruction_ = 0;
-  std::size_t part_ = 0;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
-  std::size_t start_state_ = std::numeric_limits<std::size_t>::max();
-};
+bool is_final(const TextItem& item) {
+  return std::holds_alternative<FinalState>(item.extra);
+}
 
 }  // namespace
 
-std::string render_mapped(Svg&& canvas, const format::StateMachine& machine,
-                          const DrawingRanges& ranges, const format::SourceSpans& spans,
-                          double factor, double centre, DrawingMap& map, DrawingFacts& facts) {
-  Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
-  std::string document = render_scaled(std::move(canvas), factor, centre, centre, mapper);
-  map.view_box = view_box_of(document);
-  // Cell (0, 0) lies one pitch right of the canvas's origin.
-  const geometry::Scaling scaling = geometry::make_scaling(factor, factor, centre, centre);
-  map.grid =
-      MapGrid{MapPoint{scaling.px(kPitch), scaling.py(0)}, kPitch * factor, kStateRadius * factor};
-  return document;
+DrawingMapper::DrawingMapper(const format::StateMachine& machine, const DrawingRanges& ranges,
+                             const format::SourceSpans& spans, double factor, double centre,
+                             DrawingMap& map, DrawingFacts& facts)
+    : machine_(machine),
+      ranges_(ranges),
+      spans_(spans),
+      factor_(factor),
+      scaling_(geometry::make_scaling(factor, factor, centre, centre)),
+      states_(machine.named_cell_count),
+      parts_(machine.named_cell_count + 1 + machine.transitions.size()),
+      map_(map),
+      facts_(facts) {
+  map_.states.reserve(states_);
+  map_.transitions.reserve(machine.transitions.size());
+  map_.texts.reserve(parts_);
+  facts_.strokes.resize(machine.transitions.size());
 }
 
-void measure_mapped(Svg&& canvas, const format::StateMachine& machine, const DrawingRanges& ranges,
-                    const format::SourceSpans& spans, double factor, double centre, DrawingMap& map,
-                    DrawingFacts& facts) {
-  Mapper mapper(machine, canvas, ranges, spans, factor, centre, map, facts);
+void DrawingMapper::instruction(const geometry::PathInstruction& drawn, std::size_t offset) {
+  finish_parts_to(instruction_, offset);
+  if (!begun_) {
+    part_begin_ = offset;
+    step_ = 0;
+    begun_ = true;
+  }
+  // A state's outline is its circle, whose box its centre and radius give; only the arrows and
+  // loops are followed.
+  if (part_ >= states_ && part_ < parts_) {
+    std::visit(
+        [this](const auto& kind) {
+          const auto scaled = scaling_(kind);
+          extent_(scaled);
+          if (part_ > states_) follow_stroke(scaled);
+        },
+        drawn);
+  }
+  ++step_;
+  ++instruction_;
+}
+
+void DrawingMapper::text(const TextItem& item) {
+  MappedText& text = map_.texts.emplace_back();
+  text.index = kFirstTextChild + map_.texts.size() - 1;
+  text.anchor = MapPoint{scaling_.px(item.x), scaling_.py(item.y)};
+  geometry::Box box = unturned_text_box(item.text, item.extra, text.anchor.x, text.anchor.y);
+  if (const Rotate* rotate = std::get_if<Rotate>(&item.extra)) {
+    text.rotation = upright_degrees(rotate->angle);
+    box = turned_box(box, text.rotation, scaling_.px(rotate->cx), scaling_.py(rotate->cy));
+  }
+  // An empty text's box is its anchor alone, and it adds nothing to any extent.
+  text.box = box.empty() ? MapBox{text.anchor.x, text.anchor.y, text.anchor.x, text.anchor.y}
+                         : map_box(box);
+  pending_.push_back(PendingText{box, is_final(item)});
+}
+
+void DrawingMapper::path_end(std::size_t size) {
+  finish_parts_to(std::numeric_limits<std::size_t>::max(), size);
+  map_.extent = map_box(everything_);
+}
+
+bool DrawingMapper::tells_steps(RunKind kind) const {
+  return kind != RunKind::StateOutline;
+}
+
+void DrawingMapper::finish(const ViewBox& view_box) {
+  std::vector<std::size_t> state_of_entry(ranges_.entries);
+  for (std::size_t s = 0; s < ranges_.state_entries.size(); ++s) {
+    state_of_entry[ranges_.state_entries[s]] = s;  // the last cell of a name wins
+  }
+  facts_.kept.reserve(ranges_.state_entries.size());
+  for (const std::size_t entry : ranges_.state_entries) {
+    facts_.kept.push_back(state_of_entry[entry]);
+  }
+  facts_.ends.reserve(ranges_.transition_entries.size());
+  for (const auto& [from, to] : ranges_.transition_entries) {
+    facts_.ends.push_back({state_of_entry[from], state_of_entry[to]});
+  }
+  map_.view_box = view_box;
+  // Cell (0, 0) lies one pitch right of the canvas's origin.
+  map_.grid = MapGrid{MapPoint{scaling_.px(kPitch), scaling_.py(0)}, kPitch * factor_,
+                      kStateRadius * factor_};
+}
+
+ViewBox document_view_box(std::string_view document) {
+  return view_box_of(document);
+}
+
+ViewBox measured_view_box(const Svg& canvas, double factor, double centre) {
   const geometry::Scaling scaling = geometry::make_scaling(factor, factor, centre, centre);
   // The view box as the document's opening writes it, 8 units outside the scaled bounds, and as
   // the map reads it back from there: to two decimals.
@@ -316,15 +177,173 @@ void measure_mapped(Svg&& canvas, const format::StateMachine& machine, const Dra
     text::append_two_decimals(opening, value);
     opening += ' ';
   }
-  // Each instruction is told at its place in the list, not in a text that is never written.
-  std::size_t at = 0;
-  canvas.paths.consume([&](const auto& instruction) {
-    mapper.instruction(geometry::PathInstruction(scaling(instruction)), at++);
-  });
-  mapper.path_end(at);
-  map.view_box = view_box_of(opening);
-  map.grid =
-      MapGrid{MapPoint{scaling.px(kPitch), scaling.py(0)}, kPitch * factor, kStateRadius * factor};
+  return view_box_of(opening);
+}
+
+bool DrawingMapper::recorded(std::size_t part) const {
+  if (part < states_) return part < ranges_.states.size();
+  if (part == states_) return ranges_.start_drawn;
+  return part - states_ - 1 < ranges_.transitions.size();
+}
+
+const CanvasRange& DrawingMapper::range(std::size_t part) const {
+  if (part < states_) return ranges_.states[part];
+  if (part == states_) return ranges_.start;
+  return ranges_.transitions[part - states_ - 1];
+}
+
+// A straight arrow's or an arc's stroke: an absolute move, then a relative line or cubic.
+template <class Kind>
+void DrawingMapper::follow_stroke(const Kind& scaled) {
+  const std::size_t t = part_ - states_ - 1;
+  Stroke& stroke = facts_.strokes[t];
+  if (step_ == 0) {
+    if constexpr (std::is_same_v<Kind, geometry::MoveTo>) {
+      stroke.points[0] = MapPoint{scaled.x, scaled.y};
+      stroke.count = 1;  // begun
+    }
+    return;
+  }
+  if (step_ != 1 || stroke.count != 1) return;
+  stroke.count = 0;
+  const MapPoint p0 = stroke.points[0];
+  if constexpr (std::is_same_v<Kind, geometry::LineBy>) {
+    stroke.points[1] = MapPoint{p0.x + scaled.x, p0.y + scaled.y};
+    stroke.count = 2;
+  } else if constexpr (std::is_same_v<Kind, geometry::CubicBy>) {
+    stroke.points[1] = MapPoint{p0.x + scaled.x1, p0.y + scaled.y1};
+    stroke.points[2] = MapPoint{p0.x + scaled.x2, p0.y + scaled.y2};
+    stroke.points[3] = MapPoint{p0.x + scaled.x, p0.y + scaled.y};
+    stroke.count = 4;
+  }
+}
+
+// Makes the entry of every part whose instructions all lie before `instruction`, which starts at
+// `offset` of the path data (or the path data ends there). A part is known to be done once the
+// drawing has recorded its range, which it does before the next part draws anything.
+void DrawingMapper::finish_parts_to(std::size_t instruction, std::size_t offset) {
+  while (part_ < parts_ && recorded(part_) && range(part_).end_instruction <= instruction) {
+    geometry::Box box = extent_.box();
+    extent_.restart();
+    const CanvasRange& drawn = range(part_);
+    // Each range ends at the separator before the next instruction.
+    PathRange path{offset, offset};
+    if (drawn.end_instruction > drawn.first_instruction) {
+      path.begin = part_begin_;
+      if (drawn.end_instruction == instruction) path.end = offset - 1;
+    }
+    if (part_ < states_) {
+      box = add_state(drawn, path);
+    } else if (part_ == states_) {
+      add_start(drawn, path);
+    } else {
+      add_transition(drawn, path);
+    }
+    box.add(texts_to(drawn.end_text));
+    everything_.add(box);
+    if (part_ > states_) map_.transitions.back().extent = map_box(box);
+    ++part_;
+    begun_ = false;
+  }
+}
+
+// The box of the texts up to `end` that draw something, each mapped as it was drawn.
+geometry::Box DrawingMapper::texts_to(std::size_t end) {
+  geometry::Box drawn;
+  std::size_t taken = 0;
+  while (taken < pending_.size() && texts_done_ + taken < end) drawn.add(pending_[taken++].box);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(taken));
+  texts_done_ += taken;
+  return drawn;
+}
+
+// The states are the named cells in grid order.
+geometry::Box DrawingMapper::add_state(const CanvasRange& drawn, const PathRange& path) {
+  while (row_ < machine_.row_count() &&
+         (column_ >= machine_.row(row_).size() || machine_.row(row_)[column_] == format::kNoName)) {
+    if (column_ >= machine_.row(row_).size()) {
+      ++row_;
+      column_ = 0;
+    } else {
+      ++column_;
+    }
+  }
+  if (row_ >= machine_.row_count()) return {};
+  MappedState& state = map_.states.emplace_back();
+  const format::NameIndex named = machine_.row(row_)[column_];
+  state.name = machine_.name(named);
+  state.row = row_;
+  state.column = column_;
+  // A state's name is anchored at its centre, and an accepting state's is set in bold.
+  const bool named_text = drawn.end_text > drawn.first_text && !pending_.empty();
+  if (named_text) state.centre = map_.texts[texts_done_].anchor;
+  state.radius = kStateRadius * factor_;
+  state.accepting = named_text && pending_.front().final;
+  if (row_ < spans_.cells.size() && column_ < spans_.cells[row_].size()) {
+    state.span = span_of(spans_.cells[row_][column_]);
+  }
+  state.path = path;
+  state.texts = text_indices(drawn);
+  // The start marker points at the last cell of its name, as transitions do.
+  if (named == machine_.start) {
+    if (start_state_ < map_.states.size()) map_.states[start_state_].start = false;
+    start_state_ = map_.states.size() - 1;
+    state.start = true;
+  }
+  ++column_;
+  return geometry::Box{state.centre.x - state.radius, state.centre.y - state.radius,
+                       state.centre.x + state.radius, state.centre.y + state.radius};
+}
+
+void DrawingMapper::add_start(const CanvasRange& drawn, const PathRange& path) {
+  map_.start.state = machine_.name(machine_.start);
+  map_.start.path = path;
+  map_.start.span = span_of(spans_.start);
+  map_.start.texts = text_indices(drawn);
+}
+
+void DrawingMapper::add_transition(const CanvasRange& drawn, const PathRange& path) {
+  const std::size_t t = map_.transitions.size();
+  MappedTransition& transition = map_.transitions.emplace_back();
+  transition.index = t;
+  transition.path = path;
+  if (t < facts_.strokes.size() && facts_.strokes[t].count == 1) facts_.strokes[t].count = 0;
+  if (t < machine_.transitions.size()) map_ends(machine_, machine_.transitions[t], transition);
+  if (t < spans_.transitions.size()) transition.span = span_of(spans_.transitions[t]);
+  transition.texts = text_indices(drawn);
+}
+
+MeasuredDrawing::MeasuredDrawing(Svg& canvas, DrawingWatch& watch)
+    : canvas_(canvas), watch_(watch) {
+  canvas_.paths.send_to(this);
+  canvas_.texts.send_to(this);
+}
+
+MeasuredDrawing::~MeasuredDrawing() {
+  canvas_.paths.send_to(nullptr);
+  canvas_.texts.send_to(nullptr);
+}
+
+void MeasuredDrawing::take(const geometry::PathInstruction& instruction) {
+  watch_.instruction(instruction, told_++);
+}
+void MeasuredDrawing::take(const geometry::MoveTo& instruction) {
+  watch_.instruction(instruction, told_++);
+}
+void MeasuredDrawing::take(const geometry::LineBy& instruction) {
+  watch_.instruction(instruction, told_++);
+}
+void MeasuredDrawing::take(const geometry::CubicBy& instruction) {
+  watch_.instruction(instruction, told_++);
+}
+void MeasuredDrawing::take(const TextItem& item) {
+  watch_.text(item);
+}
+
+void MeasuredDrawing::end() {
+  canvas_.paths.send_to(nullptr);
+  canvas_.texts.send_to(nullptr);
+  watch_.path_end(told_);
 }
 
 }  // namespace quillmap::diagram
