@@ -11,6 +11,7 @@ import {
   strokeTest, transitionHandle,
 } from './hit_test.js';
 import { identityOf } from './model.js';
+import { editBetween, withEdits } from './text_edits.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 // Pixels the pointer goes before a press becomes a drag, and how near a line a press takes it.
@@ -20,26 +21,6 @@ const REACH = 6;
 const ON_LINE = 0.15;
 
 const circle = ({ x, y }, r) => `M ${x + r} ${y} A ${r} ${r} 0 1 0 ${x - r} ${y} A ${r} ${r} 0 1 0 ${x + r} ${y}`;
-
-// The one edit that turns `from` into `to`: the stretch between their common ends.
-function difference(from, to) {
-  let begin = 0;
-  const most = Math.min(from.length, to.length);
-  while (begin < most && from[begin] === to[begin]) ++begin;
-  let end = 0;
-  while (end < most - begin && from[from.length - 1 - end] === to[to.length - 1 - end]) ++end;
-  return [{ begin, end: from.length - end, text: to.slice(begin, to.length - end) }];
-}
-
-function applied(text, edits) {
-  let out = '';
-  let at = 0;
-  for (const e of edits) {
-    out += text.slice(at, e.begin) + e.text;
-    at = e.end;
-  }
-  return out + text.slice(at);
-}
 
 export function attachGestures(page, view, { say, commit, editsOf, openField }) {
   const { diagram, model } = page;
@@ -263,15 +244,15 @@ function bend({ page, say, commit, editsOf }, map, index, point, choose) {
   // Straight made an arc, then flipped when the library's sweep bows the other way: one step.
   const arced = editsOf({ kind: 'set-shape', index, shape: 'arc' });
   if (arced === null) return;
-  const text = applied(model.text, arced);
+  const text = withEdits(model.text, arced);
   const drawn = page.quillmap.inspect(text, { fit: document.getElementById('fit')?.checked === true });
   let final = text;
   if (drawn.map && bulge(drawn.map) !== side) {
     const flipped = page.quillmap.edit(text, { kind: 'flip-arc', index });
-    if (flipped.length > 0) final = applied(text, flipped);
+    if (flipped.length > 0) final = withEdits(text, flipped);
   }
   say('');
-  page.edit(difference(model.text, final), { choose });
+  page.edit([editBetween(model.text, final)], { choose });
   diagram.focus({ preventScroll: true });
 }
 

@@ -17,6 +17,7 @@ import { attachSimulation } from './simulation.js';
 import { attachAnalysisLine } from './analysis_line.js';
 import { attachTestTable } from './test_table.js';
 import { showDocument } from './shown_document.js';
+import { withEdits } from './text_edits.js';
 import { faultExcerpt, faultHeading, faultPlace } from './fault_text.js';
 
 const DEFAULT_EXAMPLE = 'worker.json';
@@ -86,15 +87,7 @@ const page = {
   // part to choose once drawn (by default the choice is found again).
   edit(edits, { choose } = {}) {
     if (edits.length === 0) return;
-    const sorted = [...edits].sort((a, b) => a.begin - b.begin);
-    const text = spec.value;
-    let next = '';
-    let at = 0;
-    for (const e of sorted) {
-      next += text.slice(at, e.begin) + e.text;
-      at = e.end;
-    }
-    next += text.slice(at);
+    const next = withEdits(spec.value, edits);
     model.edited(next, choose === undefined ? model.chosen : choose);
     showText(next);
   },
@@ -286,13 +279,7 @@ function blankGrid(text) {
   if (overMachineBound(text)) return null;
   const edits = quillmap.edit(text, { kind: 'add-state', cell: { row: 0, column: 0 }, name: 'q' });
   if (edits.length === 0) return null;
-  let made = '';
-  let at = 0;
-  for (const e of [...edits].sort((a, b) => a.begin - b.begin)) {
-    made += text.slice(at, e.begin) + e.text;
-    at = e.end;
-  }
-  const drawnOnce = quillmap.inspect(made + text.slice(at), { fit: fitToggle.checked });
+  const drawnOnce = quillmap.inspect(withEdits(text, edits), { fit: fitToggle.checked });
   return drawnOnce.map?.states.length === 1 ? drawnOnce.map.grid : null;
 }
 

@@ -103,28 +103,3 @@ export function isWordList(text) {
   const [record] = csvRecords(text);
   return record !== undefined && record.length >= 2 && verdictOf(record.at(-1).text) !== null;
 }
-
-// `text` with `edits` made ({ begin, end, text }, not overlapping).
-export function withEdits(text, edits) {
-  let out = text;
-  for (const edit of [...edits].sort((a, b) => b.begin - a.begin)) {
-    out = out.slice(0, edit.begin) + edit.text + out.slice(edit.end);
-  }
-  return out;
-}
-
-// The one edit that makes `after` of `before`: the stretch between their common start and
-// end, never splitting a surrogate pair.
-export function editBetween(before, after) {
-  let start = 0;
-  const shortest = Math.min(before.length, after.length);
-  while (start < shortest && before.charCodeAt(start) === after.charCodeAt(start)) ++start;
-  if (start > 0 && (before.charCodeAt(start - 1) & 0xfc00) === 0xd800) --start;
-  let tail = 0;
-  while (tail < shortest - start
-         && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) {
-    ++tail;
-  }
-  if (tail > 0 && (before.charCodeAt(before.length - tail) & 0xfc00) === 0xdc00) --tail;
-  return { begin: start, end: before.length - tail, text: after.slice(start, after.length - tail) };
-}

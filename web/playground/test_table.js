@@ -5,7 +5,8 @@
 // add-test, set-test and remove-test) made through page.edit, one step of the editor's undo;
 // the table copies as CSV. The words stay as the file holds them, the empty word shown as ε.
 
-import { csvOf, editBetween, isWordList, pastedWords, withEdits } from './test_csv.js';
+import { csvOf, isWordList, pastedWords } from './test_csv.js';
+import { editBetween, withEdits } from './text_edits.js';
 
 const EMPTY_WORD = 'ε';
 // The most words a paste adds. Each is the library's edit of the text as the last left it, so a

@@ -3,7 +3,7 @@
 
 import { after, before } from 'node:test';
 
-import { launchChromium, missingBrowser, mustRun, serveFolder } from '../../tests/browser/chromium.mjs';
+import { launchChromium, missingBrowser, mustRun, openPage, serveFolder } from '../../tests/browser/chromium.mjs';
 import { packageDir } from './support.mjs';
 
 // Why the browser tests skip here (a text for node:test's `skip`), or false when they run. With
@@ -29,4 +29,27 @@ export function withBrowser(ready) {
     await browser?.close();
     server?.close();
   });
+}
+
+// Opens `url` (the playground) in a new page of `browser` and waits until it is ready, keeping
+// in `window.drawnText` the editor's text at each drawing, for drawnBy.
+export async function openPlayground(browser, url, { viewport, permissions } = {}) {
+  const page = await openPage(browser, { viewport });
+  if (permissions) await page.context().grantPermissions(permissions, { origin: new URL(url).origin });
+  await page.goto(url);
+  await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
+  await page.evaluate(() => {
+    document.getElementById('diagram').addEventListener('quillmap:drawn', () => {
+      window.drawnText = document.getElementById('spec').value;
+    });
+  });
+  return page;
+}
+
+// Runs `action` and waits until the page has drawn the text it leaves; returns that text.
+export async function drawnBy(page, action) {
+  await action();
+  const text = await page.inputValue('#spec');
+  await page.waitForFunction((text) => window.drawnText === text, text, { timeout: 20_000 });
+  return text;
 }

@@ -8,8 +8,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { openPage } from '../../tests/browser/chromium.mjs';
-import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { browserSkip, drawnBy, openPlayground, withBrowser } from './browser_suite.mjs';
 import { loadQuillmap, sourceDir } from './support.mjs';
 
 const quillmap = await loadQuillmap();
@@ -46,25 +45,12 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
   });
 
   async function open(text = worker) {
-    const page = await openPage(browser, { viewport: { width: 1400, height: 900 } });
-    await page.goto(`${origin}/playground/`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
-    await page.evaluate(() => {
-      document.getElementById('diagram').addEventListener('quillmap:drawn', () => {
-        window.drawnText = document.getElementById('spec').value;
-      });
-    });
+    const page = await openPlayground(browser, `${origin}/playground/`, { viewport: { width: 1400, height: 900 } });
     await page.waitForSelector('#diagram svg');
-    if (await page.inputValue('#spec') !== text) await drawn(page, () => page.fill('#spec', text));
+    if (await page.inputValue('#spec') !== text) await drawnBy(page, () => page.fill('#spec', text));
     return page;
   }
 
-  async function drawn(page, action) {
-    await action();
-    const text = await page.inputValue('#spec');
-    await page.waitForFunction((text) => window.drawnText === text, text, { timeout: 20_000 });
-    return text;
-  }
 
   // The screen point of the state named `name`, or of the middle of the label `label`.
   const stateAt = (page, name) => page.evaluate((centre) => {
@@ -83,32 +69,32 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
     const page = await open();
     await click(page, await stateAt(page, 'idle'));
     assert.equal(await chosen(page), 'Chosen: state idle.');
-    const moved = await drawn(page, () => page.keyboard.press('ArrowDown'));
+    const moved = await drawnBy(page, () => page.keyboard.press('ArrowDown'));
     assert.notEqual(moved, worker);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
     assert.equal(await chosen(page), 'Chosen: state idle.');
-    const deleted = await drawn(page, () => page.keyboard.press('Delete'));
+    const deleted = await drawnBy(page, () => page.keyboard.press('Delete'));
     assert.equal(deleted, edited(worker, { kind: 'delete-state', cell: { row: 0, column: 0 } }));
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
     assert.equal(await chosen(page), 'Chosen: state idle.');
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), deleted);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), deleted);
     assert.deepEqual(page.consoleErrors, []);
   });
 
   test('the in-place field\'s typing is no step of its own', async () => {
     const page = await open();
     await click(page, await stateAt(page, 'idle'));
-    const accepting = await drawn(page, () => page.keyboard.press('a'));
+    const accepting = await drawnBy(page, () => page.keyboard.press('a'));
     await page.mouse.dblclick(...Object.values(await labelAt(page, 'go')));
     await page.keyboard.type('zz');
-    const labelled = await drawn(page, () => page.keyboard.press('Enter'));
+    const labelled = await drawnBy(page, () => page.keyboard.press('Enter'));
     assert.equal(labelled, accepting.replace('"label": "go"', '"label": "zz"'));
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), accepting);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), accepting);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
     assert.equal(await page.textContent('#edit-status'), 'Nothing to undo.');
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), accepting);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+y')), labelled);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), accepting);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+y')), labelled);
     assert.deepEqual(page.consoleErrors, []);
   });
 
@@ -133,7 +119,7 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
       await click(page, what === 'state' ? await stateAt(page, name) : await labelAt(page, name));
       const before = await chosen(page);
       const expected = edited(worker, action);
-      const text = await drawn(page, () => page.keyboard.press(key));
+      const text = await drawnBy(page, () => page.keyboard.press(key));
       if (expected === null) {
         // Not made by this library yet: said so, and nothing changed.
         assert.equal(text, worker, label);
@@ -142,11 +128,11 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
       }
       assert.equal(text, expected, label);
       assert.equal(await chosen(page), after, label);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker, `${label}, undone`);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker, `${label}, undone`);
       assert.equal(await chosen(page), before, `${label}, undone`);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), expected, `${label}, redone`);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), expected, `${label}, redone`);
       assert.equal(await chosen(page), after, `${label}, redone`);
-      await drawn(page, () => page.keyboard.press('Control+z'));
+      await drawnBy(page, () => page.keyboard.press('Control+z'));
     }
     assert.deepEqual(page.consoleErrors, []);
   });
@@ -155,7 +141,7 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
     const one = '{"states": [["solo"]], "accept": [], "start": "solo", "transitions": []}';
     const page = await open(one);
     await click(page, await labelAt(page, 'solo'));
-    const none = await drawn(page, () => page.keyboard.press('Delete'));
+    const none = await drawnBy(page, () => page.keyboard.press('Delete'));
     assert.equal(none, edited(one, { kind: 'delete-state', cell: { row: 0, column: 0 } }));
     assert.match(await page.textContent('#edit-status'), /no state: add one/);
     // By the key and by a double click in the picture, each undone and redone whole.
@@ -163,13 +149,13 @@ describe('the picture\'s actions, undone and redone', { skip, timeout: 300_000 }
     for (const open of [() => page.keyboard.press('n'), () => page.dblclick('#diagram')]) {
       await open();
       await page.keyboard.type('fresh');
-      assert.equal(await drawn(page, () => page.keyboard.press('Enter')), again);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Enter')), again);
       assert.equal(await chosen(page), 'Chosen: state fresh.');
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), none);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), one);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), none);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), none);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), one);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), none);
     }
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), again);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), again);
     assert.equal(await page.textContent('#error'), '');
     assert.deepEqual(page.consoleErrors, []);
   });

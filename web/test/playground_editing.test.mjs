@@ -7,8 +7,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { openPage } from '../../tests/browser/chromium.mjs';
-import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { browserSkip, drawnBy, openPlayground, withBrowser } from './browser_suite.mjs';
 import { loadQuillmap, sourceDir } from './support.mjs';
 
 const quillmap = await loadQuillmap();
@@ -37,14 +36,7 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
   // The playground with `text` in its editor, drawn.
   async function open(text = worker) {
     // Tall enough that every cell these machines use is on the screen beside the page's controls.
-    const page = await openPage(browser, { viewport: { width: 1600, height: 1200 } });
-    await page.goto(`${origin}/playground/`);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
-    await page.evaluate(() => {
-      document.getElementById('diagram').addEventListener('quillmap:drawn', () => {
-        window.drawnText = document.getElementById('spec').value;
-      });
-    });
+    const page = await openPlayground(browser, `${origin}/playground/`, { viewport: { width: 1600, height: 1200 } });
     await page.waitForSelector('#diagram svg');
     await put(page, text);
     return page;
@@ -52,16 +44,9 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
 
   // Puts `text` in the editor, as a paste would, and waits for its drawing.
   async function put(page, text) {
-    if (await page.inputValue('#spec') !== text) await drawn(page, () => page.fill('#spec', text));
+    if (await page.inputValue('#spec') !== text) await drawnBy(page, () => page.fill('#spec', text));
   }
 
-  // Runs `action` and waits until the page has drawn the text it leaves; returns that text.
-  async function drawn(page, action) {
-    await action();
-    const text = await page.inputValue('#spec');
-    await page.waitForFunction((text) => window.drawnText === text, text, { timeout: 20_000 });
-    return text;
-  }
 
   // Where a point of the document (in its own units) is on the screen.
   const screen = (page, x, y) => page.evaluate(({ x, y }) => {
@@ -103,7 +88,7 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     for (const [text, [r0, c0], [r1, c1], grid] of cases) {
       const page = await open(text);
       const before = text === worker ? workerGrid : odd.slice(odd.indexOf('[\n'), odd.indexOf('],\n  "accept"') + 1);
-      const after = await drawn(page, async () => drag(page, await cell(page, r0, c0), await cell(page, r1, c1)));
+      const after = await drawnBy(page, async () => drag(page, await cell(page, r0, c0), await cell(page, r1, c1)));
       assert.equal(after, text.replace(before, grid), `(${r0}, ${c0}) to (${r1}, ${c1})`);
       assert.equal(await page.textContent('#error'), '');
       assert.deepEqual(page.consoleErrors, []);
@@ -121,12 +106,12 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
 
   test('Ctrl+Z brings the text back, in the picture and in the editor', async () => {
     const page = await open();
-    const moved = await drawn(page, async () => drag(page, await cell(page, 1, 1), await cell(page, 0, 1)));
+    const moved = await drawnBy(page, async () => drag(page, await cell(page, 1, 1), await cell(page, 0, 1)));
     assert.notEqual(moved, worker);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+Shift+z')), moved);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+Shift+z')), moved);
     await page.focus('#spec');
-    assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker);
+    assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker);
   });
 
   test('a drag from a rim to a state adds a transition, its label typed in place', async () => {
@@ -150,7 +135,7 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
       await page.waitForSelector('#edit-field:not([hidden])');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'edit-text');
       assert.equal(await page.textContent('#edit-text-name'), `Label of the new transition from ${name}`);
-      const after = await drawn(page, async () => {
+      const after = await drawnBy(page, async () => {
         await page.keyboard.type('new');
         await page.keyboard.press('Enter');
       });
@@ -170,14 +155,14 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     await page.keyboard.press('Enter');
     assert.equal(await page.getAttribute('#edit-text', 'aria-invalid'), 'true');
     assert.equal(await page.inputValue('#spec'), worker);
-    let text = await drawn(page, async () => {
+    let text = await drawnBy(page, async () => {
       await page.fill('#edit-text', 'new');
       await page.keyboard.press('Enter');
     });
     assert.equal(text, worker.replace('[null, "done"]', '["new", "done"]'));
     // Past the grid's last row.
     await page.mouse.dblclick(...Object.values(await cell(page, 2, 1)));
-    text = await drawn(page, async () => {
+    text = await drawnBy(page, async () => {
       await page.keyboard.type('far');
       await page.keyboard.press('Enter');
     });
@@ -185,7 +170,7 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
 
     await page.mouse.dblclick(...Object.values(await textAt(page, 'stop')));
     assert.equal(await page.inputValue('#edit-text'), 'stop');
-    const labelled = await drawn(page, async () => {
+    const labelled = await drawnBy(page, async () => {
       await page.fill('#edit-text', 'halt "now"');
       await page.keyboard.press('Enter');
     });
@@ -214,8 +199,8 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     const page = await open();
     for (const [[row, column], key, expected] of cases) {
       await page.mouse.click(...Object.values(await cell(page, row, column)));
-      assert.equal(await drawn(page, () => page.keyboard.press(key)), expected, `${key} on (${row}, ${column})`);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), worker, `${key} undone`);
+      assert.equal(await drawnBy(page, () => page.keyboard.press(key)), expected, `${key} on (${row}, ${column})`);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), worker, `${key} undone`);
     }
     assert.deepEqual(page.consoleErrors, []);
   });
@@ -258,16 +243,16 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     // ] chooses the first state, idle; the arrow keys move it.
     await page.focus('#diagram');
     await page.keyboard.press(']');
-    let text = await drawn(page, () => page.keyboard.press('ArrowDown'));
+    let text = await drawnBy(page, () => page.keyboard.press('ArrowDown'));
     assert.equal(text, worker.replace(workerGrid, '[[null, null, "busy"], ["idle", "done"]]'));
-    text = await drawn(page, () => page.keyboard.press('ArrowDown'));
+    text = await drawnBy(page, () => page.keyboard.press('ArrowDown'));
     assert.equal(text, worker.replace(workerGrid, '[[null, null, "busy"], [null, "done"], ["idle"]]'));
     // Still idle, now last in grid order: T, a target, a label.
     await page.keyboard.press('t');
     await page.selectOption('#edit-target', 'busy');
     await page.check('#edit-arc');
     await page.focus('#edit-text');
-    text = await drawn(page, async () => {
+    text = await drawnBy(page, async () => {
       await page.keyboard.type('up');
       await page.keyboard.press('Enter');
     });
@@ -275,7 +260,7 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
       .replace(workerGrid, '[[null, null, "busy"], [null, "done"], ["idle"]]'));
     // The new transition is chosen: F2 edits its label.
     await page.keyboard.press('F2');
-    text = await drawn(page, async () => {
+    text = await drawnBy(page, async () => {
       await page.fill('#edit-text', 'down');
       await page.keyboard.press('Enter');
     });
@@ -284,15 +269,15 @@ describe('editing in the picture', { skip, timeout: 300_000 }, () => {
     // The toolbar: Add state puts a new state right of the chosen one; Make start.
     await page.mouse.click(...Object.values(await cell(page, 2, 0)));
     await page.getByRole('button', { name: 'Add state' }).click();
-    text = await drawn(page, async () => {
+    text = await drawnBy(page, async () => {
       await page.keyboard.type('next');
       await page.keyboard.press('Enter');
     });
     assert.match(text, /"states": \[\[null, null, "busy"\], \[null, "done"\], \["idle", "next"\]\]/);
-    text = await drawn(page, () => page.getByRole('button', { name: 'Make start' }).click());
+    text = await drawnBy(page, () => page.getByRole('button', { name: 'Make start' }).click());
     assert.match(text, /"start": "next"/);
     assert.equal(await page.getAttribute('#edit-accepting', 'aria-pressed'), 'false');
-    await drawn(page, () => page.getByRole('button', { name: 'Accepting' }).click());
+    await drawnBy(page, () => page.getByRole('button', { name: 'Accepting' }).click());
     assert.equal(await page.getAttribute('#edit-accepting', 'aria-pressed'), 'true');
     assert.deepEqual(page.consoleErrors, []);
   });

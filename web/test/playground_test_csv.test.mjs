@@ -8,8 +8,10 @@ import { pathToFileURL } from 'node:url';
 
 import { sourceDir } from './support.mjs';
 
-const { csvOf, editBetween, isWordList, pastedWords, withEdits } =
+const { csvOf, isWordList, pastedWords } =
   await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'test_csv.js')).href);
+const { editBetween, withEdits } =
+  await import(pathToFileURL(join(sourceDir, 'web', 'playground', 'text_edits.js')).href);
 
 test('pasted lines are words taking the chosen verdict, or CSV lines with their own', () => {
   // [pasted text, the words and verdicts read from it with 'rejected' chosen]

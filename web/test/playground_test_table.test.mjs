@@ -7,8 +7,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { openPage } from '../../tests/browser/chromium.mjs';
-import { browserSkip, withBrowser } from './browser_suite.mjs';
+import { browserSkip, drawnBy, openPlayground, withBrowser } from './browser_suite.mjs';
 import { loadQuillmap } from './support.mjs';
 
 const quillmap = await loadQuillmap();
@@ -48,25 +47,12 @@ describe('the test table in the playground', { skip, timeout: 300_000 }, () => {
   });
 
   async function open(url = `${origin}/playground/`) {
-    const page = await openPage(browser, { viewport: { width: 1400, height: 1000 } });
-    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
-    await page.goto(url);
-    await page.waitForFunction(() => document.documentElement.dataset.ready === 'true');
-    await page.evaluate(() => {
-      document.getElementById('diagram').addEventListener('quillmap:drawn', () => {
-        window.drawnText = document.getElementById('spec').value;
-      });
+    const page = await openPlayground(browser, url, {
+      viewport: { width: 1400, height: 1000 }, permissions: ['clipboard-read', 'clipboard-write'],
     });
     return page;
   }
 
-  // Runs `action` and waits until the page has drawn the text it leaves; returns that text.
-  async function drawn(page, action) {
-    await action();
-    const text = await page.inputValue('#spec');
-    await page.waitForFunction((text) => window.drawnText === text, text, { timeout: 20_000 });
-    return text;
-  }
 
   // The rows as shown: word (as the box holds it, or its placeholder when empty), expected
   // verdict, and the result cell.
@@ -81,7 +67,7 @@ describe('the test table in the playground', { skip, timeout: 300_000 }, () => {
 
   test('each change in the table is the library\'s edit, and one Ctrl+Z takes it back', async () => {
     const page = await open();
-    await drawn(page, () => page.fill('#spec', machine));
+    await drawnBy(page, () => page.fill('#spec', machine));
     assert.deepEqual(await rows(page), [
       ['ε', 'accepted', 'pass: accepted'], ['aa', 'accepted', 'pass: accepted'],
       ['b', 'accepted', 'fail: `b` is not a symbol of this machine'], ['a', 'rejected', 'pass: rejected']]);
@@ -111,41 +97,41 @@ describe('the test table in the playground', { skip, timeout: 300_000 }, () => {
        edited(machine, { kind: 'remove-test', verdict: 'accepted', index: 1 })],
     ];
     for (const [name, change, expected] of changes) {
-      assert.equal(await drawn(page, change), expected, name);
+      assert.equal(await drawnBy(page, change), expected, name);
       // Undone from the table, where the keys stay.
       assert.equal(await page.evaluate(() => document.getElementById('test-table').contains(document.activeElement)), true, name);
-      assert.equal(await drawn(page, () => page.keyboard.press('Control+z')), machine, `${name}, undone`);
+      assert.equal(await drawnBy(page, () => page.keyboard.press('Control+z')), machine, `${name}, undone`);
     }
   });
 
   test('rows pass or fail as the machine changes, copy as CSV and stay in the link', async () => {
     const page = await open();
-    await drawn(page, () => page.fill('#spec', machine));
+    await drawnBy(page, () => page.fill('#spec', machine));
     // Both states accepting: "a" is now accepted, against its row.
-    await drawn(page, () => page.fill('#spec', machine.replace('"accept": ["even"]', '"accept": ["even", "odd"]')));
+    await drawnBy(page, () => page.fill('#spec', machine.replace('"accept": ["even"]', '"accept": ["even", "odd"]')));
     assert.deepEqual((await rows(page)).map((shown) => shown[2]),
                      ['pass: accepted', 'pass: accepted', 'fail: `b` is not a symbol of this machine', 'fail: accepted']);
     // A loop on "b": the word reads, and the machine sticks on nothing.
     const looped = machine.replace('"sweep": "clockwise"}\n  ]', '"sweep": "clockwise"},\n    {"type": "self-arc", "state": "even", "label": "b", "position": "bottom"}\n  ]');
-    await drawn(page, () => page.fill('#spec', looped));
+    await drawnBy(page, () => page.fill('#spec', looped));
     assert.deepEqual((await rows(page)).map((shown) => shown[2]),
                      ['pass: accepted', 'pass: accepted', 'pass: accepted', 'pass: rejected']);
     // A text that does not read leaves the rows as they were, with nothing to edit.
-    await drawn(page, () => page.fill('#spec', looped.slice(0, -2)));
+    await drawnBy(page, () => page.fill('#spec', looped.slice(0, -2)));
     assert.equal(await page.isDisabled(newWord), true);
 
     // A word whose box cannot hold it (a line break) keeps its own text when its verdict changes.
     const broken = machine.replace('"rejected": ["a"]', '"rejected": ["a\\na"]');
-    await drawn(page, () => page.fill('#spec', broken));
-    assert.equal(await drawn(page, () => row(page, 3).locator('select').selectOption('accepted')),
+    await drawnBy(page, () => page.fill('#spec', broken));
+    assert.equal(await drawnBy(page, () => row(page, 3).locator('select').selectOption('accepted')),
                  edited(broken, { kind: 'set-test', verdict: 'rejected', index: 0, word: 'a\na', to: 'accepted' }));
 
-    await drawn(page, () => page.fill('#spec', machine));
+    await drawnBy(page, () => page.fill('#spec', machine));
     await page.click('#test-table .qm-tests-copy');
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
                  'word,verdict,result\n,accepted,pass\naa,accepted,pass\nb,accepted,fail\na,rejected,pass\n');
 
-    const added = await drawn(page, async () => {
+    const added = await drawnBy(page, async () => {
       await page.fill(newWord, 'a a a');
       await page.click('#test-table .qm-tests-add');
     });
