@@ -38,6 +38,10 @@ constexpr std::size_t kBytesPerListedName = kBytesPerIndexedName;
 constexpr std::size_t kBytesPerListedName = 64;
 #endif
 constexpr std::size_t kMostNamesReserved = std::size_t{1} << 22;
+// The names a machine holds before room is made for the rest: below this the lists and the
+// index grow as they fill, which costs little, and a large input holding a small machine
+// (most of it in a member the drawing skips) touches no room it does not use.
+constexpr std::size_t kNamesBeforeRoom = 4096;
 
 }  // namespace
 
@@ -110,6 +114,7 @@ NameIndex MachineBuilder::name(std::string_view name, bool near) {
   const std::size_t entry = table.add(found, kept, {});
   if (near) names_->recent.entries = {entry, names_->recent.entries[0]};
   machine_.names.push_back(kept);
+  if (machine_.names.size() == kNamesBeforeRoom) make_room_for_names();
   return static_cast<NameIndex>(entry);
 }
 
@@ -166,6 +171,7 @@ void MachineBuilder::resolve_pending_cells() {
       const std::string_view kept = machine_.text.keep(name);
       entry = table.add(found, kept, {});
       machine_.names.push_back(kept);
+      if (machine_.names.size() == kNamesBeforeRoom) make_room_for_names();
     }
     cell(static_cast<NameIndex>(entry));
   }
@@ -193,7 +199,8 @@ void MachineBuilder::reserve_transitions(std::size_t input_size) {
   }
 }
 
-void MachineBuilder::reserve_names(std::size_t input_size) {
+void MachineBuilder::make_room_for_names() {
+  const std::size_t input_size = input_size_;
   const std::size_t listed = std::min(input_size / kBytesPerListedName, kMostNamesReserved);
   if (listed <= machine_.names.capacity()) return;
   try {

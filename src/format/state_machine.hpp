@@ -121,14 +121,17 @@ class MachineBuilder {
   void reserve_transitions(std::size_t input_size);
   // Room for about as many names as an input of `input_size` bytes is likely to hold, so that
   // the lists of names and the index do not grow and move name by name: a guess on the low
-  // side for the index, whose every page is touched.
-  void reserve_names(std::size_t input_size);
+  // side for the index, whose every page is touched. The room is made once the machine has
+  // named enough states to show that its names, and not some other member, fill the input.
+  void reserve_names(std::size_t input_size) { input_size_ = input_size; }
 
   StateMachine finish();
 
  private:
   struct Names;
   void resolve_pending_cells();
+  void make_room_for_names();
+  std::size_t input_size_ = 0;
 
   std::unique_ptr<Names> names_;
   StateMachine machine_;
