@@ -313,7 +313,7 @@ inline constexpr bool kRemembered =
 // a text written before, which is the text written for exactly these numbers.
 class StepTexts {
  public:
-  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kSlots = 1024;
   static constexpr std::size_t kMostBytes = 192;
 
   // Writes the remembered text of the step after a space at `out`, which has kMostBytes
