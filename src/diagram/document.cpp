@@ -283,7 +283,13 @@ struct StepKey {
   std::uint64_t kind;  // a number of its own for each kind, and an arc's two flags
   std::array<std::uint64_t, 6> bits;
 
-  bool operator==(const StepKey&) const = default;
+  // Word by word, with no branch and no call: a defaulted comparison calls memcmp for the
+  // numbers, on every step and every run.
+  bool operator==(const StepKey& other) const {
+    std::uint64_t differ = kind ^ other.kind;
+    for (std::size_t i = 0; i < bits.size(); ++i) differ |= bits[i] ^ other.bits[i];
+    return differ == 0;
+  }
 };
 
 template <class... Numbers>
