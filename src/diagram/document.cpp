@@ -283,7 +283,13 @@ struct StepKey {
   std::uint64_t kind;  // a number of its own for each kind, and an arc's two flags
   std::array<std::uint64_t, 6> bits;
 
-  bool operator==(const StepKey&) const = default;
+  // Word by word, with no branch and no call: a defaulted comparison calls memcmp for the
+  // numbers, on every step and every run.
+  bool operator==(const StepKey& other) const {
+    std::uint64_t differ = kind ^ other.kind;
+    for (std::size_t i = 0; i < bits.size(); ++i) differ |= bits[i] ^ other.bits[i];
+    return differ == 0;
+  }
 };
 
 template <class... Numbers>
@@ -313,21 +319,21 @@ inline constexpr bool kRemembered =
 // a text written before, which is the text written for exactly these numbers.
 class StepTexts {
  public:
-  static constexpr std::size_t kSlots = 64;
+  static constexpr std::size_t kSlots = 1024;
   static constexpr std::size_t kMostBytes = 192;
 
   // Writes the remembered text of the step after a space at `out`, which has kMostBytes
   // bytes free, and gives its end; nullptr when the step's text is not remembered. The slot's
   // whole text room is copied: a copy of fixed size costs less than finding the size first.
-  char* write(const StepKey& key, char* out) const {
-    const std::size_t at = slot_of(key);
+  char* write(const StepKey& key, char* out) const { return write(key, slot_of(key), out); }
+  char* write(const StepKey& key, std::size_t at, char* out) const {
     if (sizes_[at] == 0 || !(slots_[at].key == key)) return nullptr;
     std::memcpy(out, slots_[at].text, kMostBytes);
     return out + sizes_[at];
   }
-  void remember(const StepKey& key, std::string_view text) {
+  void remember(const StepKey& key, std::string_view text) { remember(key, slot_of(key), text); }
+  void remember(const StepKey& key, std::size_t at, std::string_view text) {
     if (text.empty() || text.size() > kMostBytes) return;
-    const std::size_t at = slot_of(key);
     slots_[at].key = key;
     sizes_[at] = static_cast<std::uint8_t>(text.size());
     std::memcpy(slots_[at].text, text.data(), text.size());
@@ -344,11 +350,25 @@ class StepTexts {
   // Each number is multiplied by a constant of its own, all side by side, rather than one
   // after another through one running hash: a slot is found for every step and every run.
   static std::size_t slot_of(const StepKey& key) {
-    constexpr std::array<std::uint64_t, 6> kFactors = {
-        0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL,
-        0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL, 0xff51afd7ed558ccdULL};
-    std::uint64_t h = key.kind * 0x9e3779b97f4a7c15ULL;
+    std::uint64_t h = key.kind * kKindFactor;
     for (std::size_t i = 0; i < kFactors.size(); ++i) h ^= key.bits[i] * kFactors[i];
+    return slot_of_hash(h);
+  }
+
+ public:
+  // The slot of a key of one number, the rest zero: slot_of's, without the products of the
+  // zeros.
+  static std::size_t slot_of_one(std::uint64_t kind, std::uint64_t bits) {
+    return slot_of_hash(kind * kKindFactor ^ bits * kFactors[0]);
+  }
+
+ private:
+  static constexpr std::uint64_t kKindFactor = 0x9e3779b97f4a7c15ULL;
+  static constexpr std::array<std::uint64_t, 6> kFactors = {
+      0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL,
+      0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL, 0xff51afd7ed558ccdULL};
+
+  static std::size_t slot_of_hash(std::uint64_t h) {
     h ^= h >> 29;
     return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> (64 - std::countr_zero(kSlots)));
   }
@@ -384,9 +404,15 @@ class DrawnDocument::PathData final : public PathSink {
       return false;
     }
     if (static_cast<std::size_t>(std::end(buffer_) - at_) < StepTexts::kMostBytes) flush();
-    run_key_ = step_key(kRunKinds + static_cast<unsigned>(kind), value);
+    // The key is written in place, field by field: a key built whole and copied in was read
+    // back in wider loads than it was stored with, which stalled every run.
+    const std::uint64_t run_kind = kRunKinds + static_cast<unsigned>(kind);
+    const auto value_bits = geometry::bit_cast<std::uint64_t>(value);
+    run_key_.kind = run_kind;
+    run_key_.bits[0] = value_bits;
+    run_slot_ = StepTexts::slot_of_one(run_kind, value_bits);
     if (!first_) {
-      if (char* const end = texts_.write(run_key_, at_); end != nullptr) {
+      if (char* const end = texts_.write(run_key_, run_slot_, at_); end != nullptr) {
         at_ = end;
         return true;
       }
@@ -396,7 +422,7 @@ class DrawnDocument::PathData final : public PathSink {
   }
   void end_run() override {
     if (run_start_ == nullptr) return;
-    texts_.remember(run_key_,
+    texts_.remember(run_key_, run_slot_,
                     std::string_view(run_start_, static_cast<std::size_t>(at_ - run_start_)));
     run_start_ = nullptr;
   }
@@ -449,7 +475,8 @@ class DrawnDocument::PathData final : public PathSink {
   DrawingWatch* watch_;
   std::size_t path_start_;
   StepTexts texts_;
-  StepKey run_key_{};
+  StepKey run_key_{};  // only kind and bits[0] are ever set
+  std::size_t run_slot_ = 0;
   const char* run_start_ = nullptr;
   bool first_ = true;
   char buffer_[32768];

@@ -3,8 +3,12 @@
 // A run fills a handful of large blocks: the machine's transitions, the grid's rows and the
 // document text. (The canvas takes its 2 MiB blocks from the system itself and gives each
 // back as soon as it has been written out, see diagram/canvas_lists.hpp.) Every request of
-// kLargeRequest bytes or more is served by a block of its own from the system, aligned to
-// 2 MiB and backed by huge pages where the system has them; smaller requests go to malloc.
+// a whole huge page or more is served by a block of its own from the system, aligned to
+// 2 MiB and backed by huge pages where the system has them. Requests from kLargeRequest up to
+// a huge page share huge pages: each is cut from the page taken last while it has room, and a
+// page goes back to the system once every request cut from it is freed. A huge page is zeroed
+// whole when it is first touched, so three tables of a few hundred kilobytes cost one page's
+// zeroing rather than three. Smaller requests go to malloc.
 // This file replaces the global operator new and delete, so it is linked into the executable
 // only.
 //
@@ -21,10 +25,11 @@ namespace {
 
 // A fault of a 4 KiB page costs about a fiftieth of one of a whole huge page, so from an
 // eighth of a huge page up (a document of a thousand states, the name lists of ten thousand),
-// a huge page of its own is faster than faulting the block in 4 KiB at a time; below that it
-// only adds memory.
+// a huge page is faster than faulting the block in 4 KiB at a time; below that it only adds
+// memory. Shared requests are cut at multiples of kSharedAlignment.
 constexpr std::size_t kLargeRequest = std::size_t{256} << 10;
 constexpr std::size_t kBlockAlignment = std::size_t{2} << 20;
+constexpr std::size_t kSharedAlignment = 64;
 
 struct LiveBlock {
   void* start = nullptr;
@@ -46,6 +51,60 @@ void* large_block(std::size_t size) {
   return std::malloc(size);
 }
 
+// A huge page that requests share, and how many of them are still live.
+struct SharedPage {
+  char* start = nullptr;
+  std::size_t used = 0;
+  std::size_t live = 0;
+};
+
+// A run shares a page or two; with every entry in use a request gets a block of its own.
+SharedPage shared_pages[8];
+SharedPage* current_page = nullptr;
+// The lowest and highest address any shared page covers, so that freeing a pointer outside
+// them looks at no entry.
+std::uintptr_t shared_low = ~std::uintptr_t{0};
+std::uintptr_t shared_high = 0;
+
+void* shared_block(std::size_t size) {
+  size = (size + kSharedAlignment - 1) & ~(kSharedAlignment - 1);
+  if (current_page == nullptr || kBlockAlignment - current_page->used < size) {
+    current_page = nullptr;
+    for (SharedPage& page : shared_pages) {
+      if (page.start != nullptr) continue;
+      void* block = quillmap::platform::map_block(kBlockAlignment, kBlockAlignment);
+      if (block == nullptr) return nullptr;
+      page = SharedPage{static_cast<char*>(block), 0, 0};
+      const auto low = reinterpret_cast<std::uintptr_t>(block);
+      if (low < shared_low) shared_low = low;
+      if (low + kBlockAlignment > shared_high) shared_high = low + kBlockAlignment;
+      current_page = &page;
+      break;
+    }
+    if (current_page == nullptr) return large_block(size);
+  }
+  char* const block = current_page->start + current_page->used;
+  current_page->used += size;
+  ++current_page->live;
+  return block;
+}
+
+bool release_if_shared(void* pointer) {
+  const auto address = reinterpret_cast<std::uintptr_t>(pointer);
+  if (address < shared_low || address >= shared_high) return false;
+  for (SharedPage& page : shared_pages) {
+    const auto start = reinterpret_cast<std::uintptr_t>(page.start);
+    if (page.start == nullptr || address < start || address - start >= kBlockAlignment) continue;
+    if (--page.live == 0) {
+      quillmap::platform::release_block(page.start, kBlockAlignment, kBlockAlignment);
+      if (current_page == &page) current_page = nullptr;
+      page = SharedPage{};
+    }
+    return true;
+  }
+  return false;
+}
+
 // Only a pointer at a 2 MiB boundary can be one of the blocks; malloc's pointers almost
 // never are, so the table is rarely looked at.
 bool release_if_large(void* pointer) {
@@ -62,7 +121,9 @@ bool release_if_large(void* pointer) {
 }  // namespace
 
 void* operator new(std::size_t size) {
-  void* pointer = size >= kLargeRequest ? large_block(size) : std::malloc(size != 0 ? size : 1);
+  void* pointer = size >= kBlockAlignment ? large_block(size)
+                  : size >= kLargeRequest ? shared_block(size)
+                                          : std::malloc(size != 0 ? size : 1);
   if (pointer == nullptr) throw std::bad_alloc();
   return pointer;
 }
@@ -72,7 +133,7 @@ void* operator new[](std::size_t size) {
 }
 
 void operator delete(void* pointer) noexcept {
-  if (pointer == nullptr || release_if_large(pointer)) return;
+  if (pointer == nullptr || release_if_shared(pointer) || release_if_large(pointer)) return;
   std::free(pointer);
 }
 

@@ -225,12 +225,13 @@ struct RememberedText {
 };
 
 // Only the first 2^8 slots are used at first; whenever the misses outnumber the slots in
-// use twice over, four times as many are, up to all 2^12. A small run so touches a page or
-// two of each table, and a large drawing's few thousand distinct numbers still find room. A
+// use twice over, four times as many are, up to all 2^14. A small run so touches a page or
+// two of each table, and the tens of thousands of distinct numbers of a drawing of a hundred
+// thousand states still mostly find room (with 2^12 slots they drove each other out). A
 // text left in a slot by the smaller index is still the text of its bits: nothing is emptied.
 struct RememberedTexts {
   static constexpr int kFirstBits = 8;
-  static constexpr int kMostBits = 12;
+  static constexpr int kMostBits = 14;
   RememberedText slots[std::size_t{1} << kMostBits];
   int bits_added;
   std::size_t misses;
