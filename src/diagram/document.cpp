@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <type_traits>
 
@@ -319,8 +320,14 @@ inline constexpr bool kRemembered =
 // a text written before, which is the text written for exactly these numbers.
 class StepTexts {
  public:
-  static constexpr std::size_t kSlots = 1024;
   static constexpr std::size_t kMostBytes = 192;
+
+  // A document of `capacity` bytes: a small one takes few slots, so that it does not pay for
+  // room a large drawing's many different steps need.
+  explicit StepTexts(std::size_t capacity)
+      : bits_(capacity < kLargeDocument ? kFewSlotBits : kManySlotBits),
+        sizes_(new std::uint8_t[std::size_t{1} << bits_]()),
+        slots_(new Slot[std::size_t{1} << bits_]) {}
 
   // Writes the remembered text of the step after a space at `out`, which has kMostBytes
   // bytes free, and gives its end; nullptr when the step's text is not remembered. The slot's
@@ -349,7 +356,7 @@ class StepTexts {
 
   // Each number is multiplied by a constant of its own, all side by side, rather than one
   // after another through one running hash: a slot is found for every step and every run.
-  static std::size_t slot_of(const StepKey& key) {
+  std::size_t slot_of(const StepKey& key) const {
     std::uint64_t h = key.kind * kKindFactor;
     for (std::size_t i = 0; i < kFactors.size(); ++i) h ^= key.bits[i] * kFactors[i];
     return slot_of_hash(h);
@@ -358,7 +365,7 @@ class StepTexts {
  public:
   // The slot of a key of one number, the rest zero: slot_of's, without the products of the
   // zeros.
-  static std::size_t slot_of_one(std::uint64_t kind, std::uint64_t bits) {
+  std::size_t slot_of_one(std::uint64_t kind, std::uint64_t bits) const {
     return slot_of_hash(kind * kKindFactor ^ bits * kFactors[0]);
   }
 
@@ -368,13 +375,20 @@ class StepTexts {
       0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0x27d4eb2f165667c5ULL,
       0x94d049bb133111ebULL, 0xbf58476d1ce4e5b9ULL, 0xff51afd7ed558ccdULL};
 
-  static std::size_t slot_of_hash(std::uint64_t h) {
+  std::size_t slot_of_hash(std::uint64_t h) const {
     h ^= h >> 29;
-    return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> (64 - std::countr_zero(kSlots)));
+    return static_cast<std::size_t>((h * 0x9e3779b97f4a7c15ULL) >> (64 - bits_));
   }
 
-  std::array<std::uint8_t, kSlots> sizes_{};  // 0: empty
-  std::array<Slot, kSlots> slots_;
+  // From a document of this size up, 1024 slots, so that a large drawing's different steps do
+  // not drive each other out; below it 64.
+  static constexpr std::size_t kLargeDocument = std::size_t{256} << 10;
+  static constexpr unsigned kFewSlotBits = 6;
+  static constexpr unsigned kManySlotBits = 10;
+
+  unsigned bits_;
+  std::unique_ptr<std::uint8_t[]> sizes_;  // 0: empty
+  std::unique_ptr<Slot[]> slots_;
 };
 
 }  // namespace
@@ -386,7 +400,11 @@ class StepTexts {
 class DrawnDocument::PathData final : public PathSink {
  public:
   PathData(std::string& out, const CanvasScaling& scaling, DrawingWatch* watch)
-      : out_(out), scaling_(scaling), watch_(watch), path_start_(out.size()) {}
+      : out_(out),
+        scaling_(scaling),
+        watch_(watch),
+        path_start_(out.size()),
+        texts_(out.capacity()) {}
 
   void take(const PathInstruction& instruction) override {
     std::visit([this](const auto& kind) { write(kind); }, instruction);
@@ -410,7 +428,7 @@ class DrawnDocument::PathData final : public PathSink {
     const auto value_bits = geometry::bit_cast<std::uint64_t>(value);
     run_key_.kind = run_kind;
     run_key_.bits[0] = value_bits;
-    run_slot_ = StepTexts::slot_of_one(run_kind, value_bits);
+    run_slot_ = texts_.slot_of_one(run_kind, value_bits);
     if (!first_) {
       if (char* const end = texts_.write(run_key_, run_slot_, at_); end != nullptr) {
         at_ = end;
