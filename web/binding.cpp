@@ -341,6 +341,28 @@ int outcome_of(const quillmap::Result& drawn) {
   return static_cast<int>(Outcome::OutOfMemory);
 }
 
+// A failure where a call's result goes: its span into the details, itself into the result.
+void hand_over(quillmap::Failure& failure) {
+  details.span(failure.span);
+  result = std::move(failure);
+}
+
+// Runs `write`, which writes a call's details (or hands a failure over), and closes the
+// details' texts; when memory runs out on the way, the details are dropped and the result is
+// the out-of-memory failure. Whether the details were written.
+template <typename Write>
+bool write_details(Write&& write) {
+  try {
+    write();
+    details.texts += ']';
+    return true;
+  } catch (const std::bad_alloc&) {
+    details = Details();
+    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -379,7 +401,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
   details = Details();
   quillmap::InspectionResult inspected =
       quillmap::inspect_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
-  try {
+  write_details([&] {
     if (auto* inspection = std::get_if<quillmap::Inspection>(&inspected)) {
       const quillmap::DrawingMap& map = inspection->map;
       details.numbers.reserve(64 + 20 * map.states.size() + 24 * map.transitions.size() +
@@ -387,15 +409,9 @@ EMSCRIPTEN_KEEPALIVE int quillmap_inspect(const char* bytes, std::size_t size, i
       write_inspection(details, *inspection);
       result = std::move(inspection->svg);
     } else {
-      auto& failure = std::get<quillmap::Failure>(inspected);
-      details.span(failure.span);
-      result = std::move(failure);
+      hand_over(std::get<quillmap::Failure>(inspected));
     }
-    details.texts += ']';
-  } catch (const std::bad_alloc&) {
-    details = Details();
-    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
-  }
+  });
   note_where();
   return outcome_of(result);
 }
@@ -421,22 +437,16 @@ EMSCRIPTEN_KEEPALIVE int quillmap_run(const char* bytes, std::size_t size, const
   quillmap::RunResult ran = quillmap::run_machine(std::string_view(bytes, size),
                                                   std::string_view(word, word_size), options);
   int outcome = 0;
-  try {
+  write_details([&] {
     if (const auto* run = std::get_if<quillmap::MachineRun>(&ran)) {
       write_run(details, *run);
     } else if (const auto* error = std::get_if<quillmap::WordError>(&ran)) {
       write_word_error(details, *error);
       outcome = kWordFault;
     } else {
-      auto& failure = std::get<quillmap::Failure>(ran);
-      details.span(failure.span);
-      result = std::move(failure);
+      hand_over(std::get<quillmap::Failure>(ran));
     }
-    details.texts += ']';
-  } catch (const std::bad_alloc&) {
-    details = Details();
-    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
-  }
+  });
   note_where();
   return std::holds_alternative<quillmap::Failure>(result) ? outcome_of(result) : outcome;
 }
@@ -450,7 +460,7 @@ EMSCRIPTEN_KEEPALIVE int quillmap_fix(const char* bytes, std::size_t size, int f
   fixed_text = std::string();
   std::variant<quillmap::FixRun, quillmap::Failure> fixed =
       quillmap::fix_machine(std::string_view(bytes, size), quillmap::Options{fit != 0});
-  try {
+  const bool written = write_details([&] {
     if (auto* run = std::get_if<quillmap::FixRun>(&fixed)) {
       write_inspection(details, run->inspection);
       details.number(static_cast<std::uint64_t>(run->applied.size()));
@@ -463,16 +473,10 @@ EMSCRIPTEN_KEEPALIVE int quillmap_fix(const char* bytes, std::size_t size, int f
       result = std::move(run->inspection.svg);
       fixed_text = std::move(run->text);
     } else {
-      auto& failure = std::get<quillmap::Failure>(fixed);
-      details.span(failure.span);
-      result = std::move(failure);
+      hand_over(std::get<quillmap::Failure>(fixed));
     }
-    details.texts += ']';
-  } catch (const std::bad_alloc&) {
-    details = Details();
-    fixed_text = std::string();
-    result = quillmap::make_failure(quillmap::FailureKind::OutOfMemory, "Out of memory");
-  }
+  });
+  if (!written) fixed_text = std::string();
   return outcome_of(result);
 }
 
